@@ -1,0 +1,43 @@
+// The player: plays the embedded song in real time, or with -w [path]
+// renders it into a WAV file ("out.wav" by default).
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "app/wav_writer.h"
+#include "data/song_data.h"
+#include "engine/song.h"
+
+namespace {
+
+int ExportWav(const char* path) {
+    Song song(kSongData);
+    std::printf("WAV writer activated.\n");
+    std::printf("Rendering...\n");
+    std::fflush(stdout);
+    WavWriter writer(&song);
+    std::string error;
+    if (!writer.Write(path, &error)) {
+        std::printf("\n");
+        std::fflush(stdout);
+        std::fprintf(stderr, "player: %s\n", error.c_str());
+        return 1;
+    }
+    std::printf("\n\nWAV file written to \"%s\". Enjoy.\n", path);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc >= 2 && std::strcmp(argv[1], "-w") == 0) {
+        const char* path = argc >= 3 ? argv[2] : "out.wav";
+        if (path[0] == '\0') {
+            std::fprintf(stderr, "player: -w needs a file name, not an empty one (or nothing, for out.wav)\n");
+            return 2;
+        }
+        return ExportWav(path);
+    }
+    std::fprintf(stderr, "player: real-time playback is not available yet; use -w [path] to write a WAV file\n");
+    return 1;
+}

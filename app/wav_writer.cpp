@@ -1,0 +1,92 @@
+#include "app/wav_writer.h"
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+
+#include "dsp/rounding.h"
+#include "engine/song.h"
+
+namespace {
+
+void PutLE(uint8_t* at, uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) at[i] = uint8_t(value >> (8 * i));
+}
+
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+}  // namespace
+
+int32_t WavWriter::SampleCount(const Song& song) {
+    return song.LengthInSamples() / kBlockSamples * kBlockSamples;
+}
+
+std::array<uint8_t, 44> WavWriter::Header(int32_t sampleRate, int32_t sampleCount) {
+    const uint32_t dataSize = uint32_t(sampleCount) * 4;
+    std::array<uint8_t, 44> header{};
+    uint8_t* h = header.data();
+    std::memcpy(h + 0, "RIFF", 4);
+    PutLE(h + 4, dataSize + 36, 4);
+    std::memcpy(h + 8, "WAVE", 4);
+    std::memcpy(h + 12, "fmt ", 4);
+    PutLE(h + 16, 16, 4);
+    PutLE(h + 20, 1, 2);  // PCM
+    PutLE(h + 22, 2, 2);  // channels
+    PutLE(h + 24, uint32_t(sampleRate), 4);
+    PutLE(h + 28, uint32_t(sampleRate) * 4, 4);
+    PutLE(h + 32, 4, 2);   // bytes per frame
+    PutLE(h + 34, 16, 2);  // bits per sample
+    std::memcpy(h + 36, "data", 4);
+    PutLE(h + 40, dataSize, 4);
+    return header;
+}
+
+std::string WavWriter::ProgressBar(int32_t position, int32_t sampleCount) {
+    const int32_t filled = RoundToInt(double(position) / sampleCount * 31);
+    std::string bar = "\r[";
+    for (int32_t i = 0; i < kBarWidth; ++i) bar += i <= filled ? '*' : '-';
+    bar += ']';
+    return bar;
+}
+
+bool WavWriter::Write(const std::string& path, std::string* error) {
+    const int32_t sampleCount = SampleCount(*song);
+    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
+    if (!file) {
+        *error = path + ": cannot create the file: " + std::strerror(errno);
+        return false;
+    }
+    auto fail = [&](const char* what) {
+        *error = path + ": " + what + ": " + std::strerror(errno);
+        file.reset();
+        std::remove(path.c_str());
+        return false;
+    };
+    const std::array<uint8_t, 44> header = Header(song->sampleRate, sampleCount);
+    if (std::fwrite(header.data(), 1, header.size(), file.get()) != header.size()) return fail("write failed");
+
+    int16_t block[2 * kBlockSamples];
+    int32_t countdown = 0;
+    for (int32_t c = 0; c < sampleCount; c += kBlockSamples) {
+        song->Render(block, 2 * kBlockSamples);
+        if (std::fwrite(block, sizeof block[0], 2 * kBlockSamples, file.get()) != 2 * kBlockSamples) {
+            return fail("write failed");
+        }
+        if (--countdown <= 0) {
+            if (progress) {
+                std::fputs(ProgressBar(c, sampleCount).c_str(), progress);
+                std::fflush(progress);
+            }
+            countdown = kBlocksPerDrawing;
+        }
+    }
+    if (std::fflush(file.get()) != 0) return fail("write failed");
+    if (std::fclose(file.release()) != 0) {
+        *error = path + ": write failed: " + std::strerror(errno);
+        std::remove(path.c_str());
+        return false;
+    }
+    return true;
+}

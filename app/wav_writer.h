@@ -1,0 +1,33 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+class Song;
+
+// Renders a whole song into a 16-bit stereo PCM WAV file, 100 samples per
+// channel at a time, drawing a progress bar as it goes.
+class WavWriter {
+public:
+    static constexpr int32_t kBlockSamples = 100;
+    static constexpr int32_t kBarWidth = 32;
+    static constexpr int32_t kBlocksPerDrawing = 200;
+
+    explicit WavWriter(Song* song) : song(song) {}
+
+    // Writes the file. On failure returns false with "path: reason" in
+    // *error, and removes what was written.
+    bool Write(const std::string& path, std::string* error);
+
+    // Song length in samples per channel, cut down to whole blocks.
+    static int32_t SampleCount(const Song& song);
+    // The 44-byte RIFF/WAVE header.
+    static std::array<uint8_t, 44> Header(int32_t sampleRate, int32_t sampleCount);
+    // "\r[" + 32 marks + "]" for block position c of sampleCount.
+    static std::string ProgressBar(int32_t position, int32_t sampleCount);
+
+    Song* song;                    // not owned
+    std::FILE* progress = stdout;  // where the bar is drawn; null draws nothing
+};

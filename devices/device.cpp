@@ -1,0 +1,37 @@
+#include "devices/device.h"
+
+#include <cstring>
+
+#include "dsp/globals.h"
+
+void Device::SetSampleRate(float rate) { globalSampleRate = rate; }
+
+void Device::SetTempo(int32_t bpm) { globalTempo = bpm; }
+
+void Device::LoadState(const uint8_t* block, int32_t size) {
+    // The count comes from the size alone; the trailing size word is not read.
+    const int32_t n = (size - 4) / 4;
+    for (int32_t i = 0; i < n; ++i) {
+        float value;
+        std::memcpy(&value, block + 4 * i, sizeof value);
+        SetParameter(i, value);
+    }
+}
+
+int32_t Device::SaveState(const uint8_t** out) {
+    const int32_t size = 4 * parameterCount + 4;
+    if (!savedState) savedState = std::make_unique<uint8_t[]>(size_t(size));
+    for (int32_t i = 0; i < parameterCount; ++i) {
+        const float value = GetParameter(i);
+        std::memcpy(savedState.get() + 4 * i, &value, sizeof value);
+    }
+    std::memcpy(savedState.get() + 4 * parameterCount, &size, sizeof size);
+    *out = savedState.get();
+    return size;
+}
+
+void Device::ZeroOutputs(float** outputs, int32_t count) {
+    if (count <= 0) return;
+    std::memset(outputs[0], 0, sizeof(float) * size_t(count));
+    std::memset(outputs[1], 0, sizeof(float) * size_t(count));
+}

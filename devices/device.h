@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+// One element of a track's chain, instrument or effect. Parameters cross
+// this interface normalised (normally 0..1); each device keeps them in its
+// own units. Devices are created while a song loads and live until it is
+// deleted; nothing here allocates while rendering.
+class Device {
+public:
+    explicit Device(int32_t parameterCount) : parameterCount(parameterCount) {}
+    virtual ~Device() = default;
+    Device(const Device&) = delete;
+    Device& operator=(const Device&) = delete;
+
+    // Renders count samples. The track passes its four channels as both
+    // inputs and outputs: devices work in place on channels 0 and 1 and may
+    // read 2 and 3 as a side-chain. position is the block's start in seconds.
+    virtual void Process(double position, float** inputs, float** outputs, int32_t count) = 0;
+    virtual void AllNotesOff() {}
+    // offset: samples after the first sample of the next Process call.
+    virtual void NoteOn(int32_t /*note*/, int32_t /*velocity*/, int32_t /*offset*/) {}
+    virtual void NoteOff(int32_t /*note*/, int32_t /*offset*/) {}
+    // Both write the engine-wide settings that every device reads.
+    virtual void SetSampleRate(float rate);
+    virtual void SetTempo(int32_t bpm);
+    virtual void SetParameter(int32_t /*index*/, float /*value*/) {}
+    virtual float GetParameter(int32_t /*index*/) { return 0.0f; }
+    // Saved state: parameterCount floats, then the block size as int32.
+    virtual void LoadState(const uint8_t* block, int32_t size);
+    // The block stays owned by the device; a later call reuses it.
+    virtual int32_t SaveState(const uint8_t** out);
+    virtual void ZeroOutputs(float** outputs, int32_t count);
+
+    const int32_t parameterCount;
+
+private:
+    std::unique_ptr<uint8_t[]> savedState;
+};

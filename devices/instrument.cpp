@@ -1,0 +1,106 @@
+#include "devices/instrument.h"
+
+#include "dsp/globals.h"
+
+void Instrument::Process(double position, float** /*inputs*/, float** outputs, int32_t count) {
+    ZeroOutputs(outputs, count);
+    float* c0 = outputs[0];
+    float* c1 = outputs[1];
+    double p = position;
+    while (count > 0) {
+        int32_t n = count;
+        for (QueuedEvent& event : queue) {
+            if (event.kind == QueuedEvent::Free) continue;
+            if (event.delay != 0) {
+                if (event.delay < n) n = event.delay;
+                continue;
+            }
+            if (event.kind == QueuedEvent::Start) {
+                StartNote(event.note, event.velocity);
+            } else if (event.kind == QueuedEvent::Release) {
+                for (auto& voice : voices) {
+                    if (voice->sounding && voice->note == event.note) voice->NoteOff();
+                }
+            }
+            event.kind = QueuedEvent::Free;
+        }
+        float* pair[2] = {c0, c1};
+        for (auto& voice : voices) {
+            if (voice->sounding) voice->Process(p, pair, n);
+        }
+        for (QueuedEvent& event : queue) {
+            if (event.kind != QueuedEvent::Free) event.delay -= n;
+        }
+        p += n / globalSampleRate;
+        c0 += n;
+        c1 += n;
+        count -= n;
+    }
+}
+
+void Instrument::StartNote(int32_t note, int32_t velocity) {
+    // A count below 1 only comes from parameter values below 0; it starts
+    // nothing rather than every free voice.
+    if (voiceCount <= 0) return;
+    int32_t k = voiceCount;
+    const double divisor = voiceCount > 1 ? double(voiceCount - 1) : 1.0;
+    for (auto& voice : voices) {
+        if (voice->sounding) continue;
+        --k;
+        const double t = k / divisor;
+        const double detune = t * voiceDetune;
+        const double pan = 0.5 + (2.0 * voiceSpread - 1.0) * (t - 0.5);
+        voice->NoteOn(note, velocity, float(detune), float(pan));
+        if (k == 0) break;
+    }
+}
+
+void Instrument::AllNotesOff() {
+    for (auto& voice : voices) {
+        if (voice->sounding) voice->NoteOff();
+    }
+    for (QueuedEvent& event : queue) event.kind = QueuedEvent::Free;
+}
+
+void Instrument::NoteOn(int32_t note, int32_t velocity, int32_t offset) {
+    if (QueuedEvent* event = Queue(QueuedEvent::Start, note, offset)) event->velocity = velocity;
+}
+
+void Instrument::NoteOff(int32_t note, int32_t offset) {
+    // A release keeps whatever velocity its entry held before.
+    Queue(QueuedEvent::Release, note, offset);
+}
+
+QueuedEvent* Instrument::Queue(int32_t kind, int32_t note, int32_t offset) {
+    for (QueuedEvent& event : queue) {
+        if (event.kind != QueuedEvent::Free) continue;
+        event.kind = kind;
+        event.delay = offset < 0 ? 0 : offset;  // a negative delay would never fire
+        event.note = note;
+        return &event;
+    }
+    return nullptr;  // a full queue drops the call
+}
+
+void Instrument::SetCommonParameter(CommonParam which, float x) {
+    switch (which) {
+        case VoiceCount: voiceCount = ParamToVoiceCount(x); break;
+        case VoiceDetune: voiceDetune = x; break;
+        case VoiceSpread: voiceSpread = x; break;
+        case VibratoFreq: vibratoFreq = ParamToVibratoFreq(x); break;
+        case VibratoAmount: vibratoAmount = x; break;
+        case PitchOffset: pitchOffset = x; break;
+    }
+}
+
+float Instrument::GetCommonParameter(CommonParam which) const {
+    switch (which) {
+        case VoiceCount: return VoiceCountToParam(voiceCount);
+        case VoiceDetune: return voiceDetune;
+        case VoiceSpread: return voiceSpread;
+        case VibratoFreq: return VibratoFreqToParam(vibratoFreq);
+        case VibratoAmount: return vibratoAmount;
+        case PitchOffset: return pitchOffset;
+    }
+    return 0.0f;
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+#include "devices/device.h"
+#include "devices/queued_event.h"
+#include "devices/voice.h"
+#include "dsp/curves.h"
+
+// Base of the three instruments: a fixed pool of voices, a queue of note
+// events with their sample offsets, and unison. Process cuts each block at
+// every queued event time, so notes start and end on their exact sample.
+class Instrument : public Device {
+public:
+    static constexpr int32_t VoicePoolSize = 256;
+    static constexpr int32_t EventQueueSize = 256;
+
+    // Indices of the six common settings within an instrument's table,
+    // counted from the instrument's first common parameter.
+    enum CommonParam : int32_t { VoiceCount, VoiceDetune, VoiceSpread, VibratoFreq, VibratoAmount, PitchOffset };
+
+    explicit Instrument(int32_t parameterCount) : Device(parameterCount) {}
+
+    void Process(double position, float** inputs, float** outputs, int32_t count) override;
+    void AllNotesOff() override;
+    void NoteOn(int32_t note, int32_t velocity, int32_t offset) override;
+    void NoteOff(int32_t note, int32_t offset) override;
+
+    int32_t voiceCount = 1;       // unison voices per note, 1..16
+    float voiceDetune = 0.0f;     // semitones of the most detuned unison voice
+    float voiceSpread = 0.5f;     // 0.5 keeps every unison voice centred
+    double vibratoFreq = ParamToVibratoFreq(0.0f);  // radians per second
+    float vibratoAmount = 0.0f;   // semitones
+    float pitchOffset = 0.0f;     // units of 24 semitones
+    std::array<std::unique_ptr<Voice>, VoicePoolSize> voices;  // filled by the derived constructor
+    std::array<QueuedEvent, EventQueueSize> queue{};
+
+protected:
+    // The common settings for derived SetParameter / GetParameter.
+    void SetCommonParameter(CommonParam which, float x);
+    float GetCommonParameter(CommonParam which) const;
+
+private:
+    QueuedEvent* Queue(int32_t kind, int32_t note, int32_t offset);
+    void StartNote(int32_t note, int32_t velocity);
+};

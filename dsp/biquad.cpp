@@ -1,0 +1,52 @@
+#include "dsp/biquad.h"
+
+#include <cmath>
+
+#include "dsp/globals.h"
+
+double Biquad::Process(float x) {
+    if (dirty) {
+        ComputeCoefficients();
+        dirty = false;
+    }
+    const double y = double(b1) * x1 + double(b0) * x + double(b2) * x2 - double(a1) * y1 - double(a2) * y2;
+    x2 = x1;
+    x1 = x;
+    // Flush a tiny previous output as it moves into y2 so silence never
+    // decays into denormals.
+    if (std::fabs(y1) <= 1e-7f) y1 = 0.0f;
+    y2 = y1;
+    y1 = float(y);
+    return y;
+}
+
+void Biquad::ComputeCoefficients() {
+    double w = frequency * double(6.283184f) / globalSampleRate;
+    double alpha = std::sin(w) / (2.0 * q);
+    if (type == BiquadType::Peaking) {
+        w = float(w);
+        alpha = float(alpha);
+        const double a = std::pow(10.0, gain * double(0.025f));
+        const double cosW = std::cos(w);
+        const double a0 = 1.0 + alpha / a;
+        b0 = float((1.0 + alpha * a) / a0);
+        b1 = float(-2.0 * cosW / a0);
+        b2 = float((1.0 - alpha * a) / a0);
+        a1 = float(-2.0 * cosW / a0);
+        a2 = float((1.0 - alpha / a) / a0);
+        return;
+    }
+    const double cosW = std::cos(w);
+    const double a0 = 1.0 + alpha;
+    if (type == BiquadType::HighPass) {
+        b0 = float((1.0 + cosW) * 0.5 / a0);
+        b1 = float(-(1.0 + cosW) / a0);
+        b2 = float((1.0 + cosW) * 0.5 / a0);
+    } else {
+        b0 = float((1.0 - cosW) * 0.5 / a0);
+        b1 = float((1.0 - cosW) / a0);
+        b2 = float((1.0 - cosW) * 0.5 / a0);
+    }
+    a1 = float(-2.0 * cosW / a0);
+    a2 = float((1.0 - alpha) / a0);
+}

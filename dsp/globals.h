@@ -1,0 +1,9 @@
+#pragma once
+
+#include <cstdint>
+
+// Engine-wide settings. Written while a song loads (before any rendering
+// thread exists) and read everywhere without locking.
+inline double globalSampleRate = 44100.0;  // samples per second
+inline int32_t globalTempo = 120;          // beats per minute
+inline int32_t randomSeed = 1;             // state of Random(); odd, never 0

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+
+#include "dsp/globals.h"
+
+enum class SvFilterType : int32_t { Low = 0, High = 1, Band = 2, Notch = 3 };
+
+// Chamberlin state-variable filter run at twice the sample rate. The owner
+// writes type, frequency and damping; they apply from the next Process call.
+class SvFilter {
+public:
+    SvFilterType type = SvFilterType::Low;  // any other value acts as Low
+    float frequency = 20.0f;  // Hz
+    float damping = 1.0f;     // inverse resonance; 0 is undamped
+
+    double Process(float x) {
+        freqCoef = float(1.5 * std::sin(frequency * 3.141592 * 0.5 / globalSampleRate));
+        dampCoef = damping;
+        const float r1 = float(Step(float((double(lastInput) + x) * 0.5f)));
+        const double r2 = Step(x);
+        lastInput = x;
+        return (r2 + r1) * 0.5f + 1e-20f;
+    }
+
+private:
+    double Step(float v) {
+        low = float(low + double(freqCoef) * band + 1e-20f);
+        const double high = dampCoef * (double(v) - band) - low + 1e-20f;
+        band = float(band + freqCoef * high + 1e-20f);
+        switch (type) {
+            case SvFilterType::High:
+                return high;
+            case SvFilterType::Band:
+                return band;
+            case SvFilterType::Notch:
+                return high + low;
+            default:
+                return low;
+        }
+    }
+
+    float lastInput = 0.0f;
+    float low = 0.0f;
+    float band = 0.0f;
+    float freqCoef = 0.0f;
+    float dampCoef = 0.0f;
+};

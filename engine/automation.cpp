@@ -1,0 +1,33 @@
+#include "engine/automation.h"
+
+#include "devices/device.h"
+#include "engine/song.h"
+#include "engine/song_reader.h"
+
+Automation::Automation(Song* song, Device* device) : device(device) {
+    parameter = ReadField<int32_t>(song->cursor);
+    const int32_t pointCount = ReadField<int32_t>(song->cursor);
+    points.resize(size_t(pointCount));
+    for (AutomationPoint& point : points) {
+        point.time = ReadField<int32_t>(song->cursor);
+        point.value = ReadField<float>(song->cursor);
+    }
+}
+
+void Automation::Process(int32_t n) {
+    const int32_t pointCount = int32_t(points.size());
+    while (nextPoint < pointCount && points[size_t(nextPoint)].time <= position) ++nextPoint;
+    float value;
+    if (nextPoint == pointCount) {
+        value = points.back().value;
+    } else if (nextPoint == 0) {
+        value = points.front().value;
+    } else {
+        const AutomationPoint& a = points[size_t(nextPoint - 1)];
+        const AutomationPoint& b = points[size_t(nextPoint)];
+        const double x = double(position - a.time) / double(b.time - a.time);
+        value = float((1.0 - x) * a.value + x * b.value);
+    }
+    device->SetParameter(parameter, value);
+    position += n;
+}

@@ -1,0 +1,42 @@
+#include "engine/song.h"
+
+#include <algorithm>
+
+#include "dsp/globals.h"
+#include "dsp/rounding.h"
+#include "engine/song_reader.h"
+
+Song::Song(const uint8_t* data) : cursor(data) {
+    tempo = ReadField<int32_t>(cursor);
+    sampleRate = ReadField<int32_t>(cursor);
+    length = ReadField<double>(cursor);
+    trackCount = ReadField<int32_t>(cursor);
+    tracks.resize(size_t(trackCount));
+    for (auto& track : tracks) track = std::make_unique<Track>(this);
+    // Rendering always draws the same noise, whatever loading drew.
+    randomSeed = 1;
+}
+
+int32_t Song::LengthInSamples() const { return RoundToInt(double(sampleRate) * length); }
+
+void Song::Render(int16_t* out, int32_t valueCount) {
+    int32_t remaining = std::max(valueCount, 0) / 2;
+    do {
+        const int32_t n = std::min(remaining, sampleRate);
+        RenderBlock(out, n);
+        out += 2 * n;
+        remaining -= n;
+    } while (remaining > 0);
+    if (valueCount > 0 && valueCount % 2 != 0) *out = 0;
+}
+
+void Song::RenderBlock(int16_t* out, int32_t n) {
+    for (auto& track : tracks) track->Process(n);
+    const Track& master = *tracks.back();
+    for (int32_t i = 0; i < 2 * n; ++i) {
+        const int32_t value = RoundToInt(master.channels[size_t(i % 2)][size_t(i / 2)] * 32767.0);
+        const int32_t clamped = std::clamp(value, -32768, 32767);
+        if (clamped != value) ++clampedCount;
+        out[i] = int16_t(clamped);
+    }
+}

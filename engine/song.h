@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "engine/track.h"
+
+// The song model built from song data, and the block renderer. Tracks run in
+// index order; the last one, the master, is the output.
+class Song {
+public:
+    // Builds the whole song from trusted data (the embedded song, or a file
+    // that passed SongCheck). Loading allocates everything rendering needs.
+    explicit Song(const uint8_t* data);
+
+    // Renders valueCount / 2 samples per channel as interleaved 16-bit
+    // stereo, continuing where the previous call ended. Requests longer than
+    // one second are rendered in one-second blocks; an odd last value is 0.
+    void Render(int16_t* out, int32_t valueCount);
+
+    // Song length in samples per channel: length × rate, nearest integer.
+    int32_t LengthInSamples() const;
+
+    const uint8_t* cursor;  // read position while loading; then just past the data
+    int32_t tempo = 0;       // beats per minute
+    int32_t sampleRate = 0;  // samples per second
+    double length = 0.0;     // seconds
+    int32_t trackCount = 0;
+    std::vector<std::unique_ptr<Track>> tracks;
+    int64_t clampedCount = 0;  // output values clamped at the 16-bit rails
+
+private:
+    void RenderBlock(int16_t* out, int32_t n);
+};
