@@ -19,9 +19,7 @@ struct FileCloser {
 
 }  // namespace
 
-int32_t WavWriter::SampleCount(const Song& song) {
-    return song.LengthInSamples() / kBlockSamples * kBlockSamples;
-}
+int32_t WavWriter::SampleCount(const Song& song) { return song.LengthInSamples() / kBlockSamples * kBlockSamples; }
 
 std::array<uint8_t, 44> WavWriter::Header(int32_t sampleRate, int32_t sampleCount) {
     const uint32_t dataSize = uint32_t(sampleCount) * 4;

@@ -20,8 +20,8 @@ enum class DeviceType : int32_t {
 inline constexpr int32_t kDeviceTypeCount = 9;
 
 struct DeviceTypeInfo {
-    std::string_view name;      // short name, as in song sources
-    int32_t parameterCount;     // length of the parameter table
+    std::string_view name;   // short name, as in song sources
+    int32_t parameterCount;  // length of the parameter table
     bool isInstrument;
 };
 

@@ -28,12 +28,12 @@ public:
     void NoteOn(int32_t note, int32_t velocity, int32_t offset) override;
     void NoteOff(int32_t note, int32_t offset) override;
 
-    int32_t voiceCount = 1;       // unison voices per note, 1..16
-    float voiceDetune = 0.0f;     // semitones of the most detuned unison voice
-    float voiceSpread = 0.5f;     // 0.5 keeps every unison voice centred
-    double vibratoFreq = ParamToVibratoFreq(0.0f);  // radians per second
-    float vibratoAmount = 0.0f;   // semitones
-    float pitchOffset = 0.0f;     // units of 24 semitones
+    int32_t voiceCount = 1;                                    // unison voices per note, 1..16
+    float voiceDetune = 0.0f;                                  // semitones of the most detuned unison voice
+    float voiceSpread = 0.5f;                                  // 0.5 keeps every unison voice centred
+    double vibratoFreq = ParamToVibratoFreq(0.0f);             // radians per second
+    float vibratoAmount = 0.0f;                                // semitones
+    float pitchOffset = 0.0f;                                  // units of 24 semitones
     std::array<std::unique_ptr<Voice>, VoicePoolSize> voices;  // filled by the derived constructor
     std::array<QueuedEvent, EventQueueSize> queue{};
 

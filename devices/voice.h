@@ -25,8 +25,8 @@ public:
 
     bool sounding = false;
     int32_t note = 0;
-    float detune = 0.0f;       // semitones
-    float pan = 0.5f;          // 0 left .. 1 right
-    double vibratoPhase = 0.0; // radians; runs on from note to note
-    Instrument* instrument;    // not owned
+    float detune = 0.0f;        // semitones
+    float pan = 0.5f;           // 0 left .. 1 right
+    double vibratoPhase = 0.0;  // radians; runs on from note to note
+    Instrument* instrument;     // not owned
 };

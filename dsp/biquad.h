@@ -20,6 +20,6 @@ private:
     void ComputeCoefficients();
 
     float b0 = 0.0f, b1 = 0.0f, b2 = 0.0f, a1 = 0.0f, a2 = 0.0f;  // divided by a0
-    float x1 = 0.0f, x2 = 0.0f;  // previous inputs
-    float y1 = 0.0f, y2 = 0.0f;  // previous outputs
+    float x1 = 0.0f, x2 = 0.0f;                                   // previous inputs
+    float y1 = 0.0f, y2 = 0.0f;                                   // previous outputs
 };

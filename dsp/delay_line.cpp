@@ -6,8 +6,8 @@
 #include "dsp/rounding.h"
 
 void DelayLine::SetLength(float milliseconds) {
-    int32_t n = RoundToInt(milliseconds * globalSampleRate * 0.001);
-    n = std::clamp(n, 1, kMaxLength);
+    const double samples = milliseconds * globalSampleRate * 0.001;
+    const int32_t n = samples >= kMaxLength ? kMaxLength : std::max(RoundToInt(samples), 1);
     if (n == length) return;
     buffer.assign(size_t(n), 0.0f);
     position = 0;

@@ -12,11 +12,11 @@ enum class EnvelopeState : int32_t { Attack = 0, Decay = 1, Sustain = 2, Release
 class Envelope {
 public:
     EnvelopeState state = EnvelopeState::Finished;
-    float attack = 1.0f;   // ms
-    float decay = 5.0f;    // ms
-    float sustain = 0.5f;  // level
-    float release = 1.5f;  // ms
-    float time = 0.0f;     // ms spent in the current stage
+    float attack = 1.0f;        // ms
+    float decay = 5.0f;         // ms
+    float sustain = 0.5f;       // level
+    float release = 1.5f;       // ms
+    float time = 0.0f;          // ms spent in the current stage
     float releaseLevel = 0.0f;  // value when the release began
 
     bool IsFinished() const { return state == EnvelopeState::Finished; }
@@ -40,21 +40,18 @@ public:
 
     double Value() const {
         switch (state) {
-            case EnvelopeState::Attack:
-                return double(time) / attack;
+            case EnvelopeState::Attack: return double(time) / attack;
             case EnvelopeState::Decay: {
                 const double q = 1.0 - double(time) / decay;
                 const double a = q * q;
                 return a + sustain * (1.0 - a);
             }
-            case EnvelopeState::Sustain:
-                return sustain;
+            case EnvelopeState::Sustain: return sustain;
             case EnvelopeState::Release: {
                 const double q = 1.0 - double(time) / release;
                 return releaseLevel * (q * q);
             }
-            default:
-                return 0.0;
+            default: return 0.0;
         }
     }
 
@@ -82,8 +79,7 @@ public:
                 if (s >= release) state = EnvelopeState::Finished;
                 break;
             }
-            default:
-                break;
+            default: break;
         }
     }
 };

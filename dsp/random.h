@@ -8,6 +8,6 @@
 // Returns one of 509 evenly spaced values in -254/255 .. 254/255.
 inline double Random() {
     randomSeed = int32_t(uint32_t(randomSeed) * 22695477u);  // wraps like 32-bit signed
-    const int32_t r = randomSeed % 255;                       // keeps the sign of the seed
+    const int32_t r = randomSeed % 255;                      // keeps the sign of the seed
     return r * double(0.003921569f);
 }

@@ -12,8 +12,8 @@ enum class SvFilterType : int32_t { Low = 0, High = 1, Band = 2, Notch = 3 };
 class SvFilter {
 public:
     SvFilterType type = SvFilterType::Low;  // any other value acts as Low
-    float frequency = 20.0f;  // Hz
-    float damping = 1.0f;     // inverse resonance; 0 is undamped
+    float frequency = 20.0f;                // Hz
+    float damping = 1.0f;                   // inverse resonance; 0 is undamped
 
     double Process(float x) {
         freqCoef = float(1.5 * std::sin(frequency * 3.141592 * 0.5 / globalSampleRate));
@@ -30,14 +30,10 @@ private:
         const double high = dampCoef * (double(v) - band) - low + 1e-20f;
         band = float(band + freqCoef * high + 1e-20f);
         switch (type) {
-            case SvFilterType::High:
-                return high;
-            case SvFilterType::Band:
-                return band;
-            case SvFilterType::Notch:
-                return high + low;
-            default:
-                return low;
+            case SvFilterType::High: return high;
+            case SvFilterType::Band: return band;
+            case SvFilterType::Notch: return high + low;
+            default: return low;
         }
     }
 

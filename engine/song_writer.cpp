@@ -34,8 +34,7 @@ SongWriter::Track& SongWriter::Track::Note(int32_t start, int32_t noteLength, ui
     return *this;
 }
 
-SongWriter::Track& SongWriter::Track::Automate(int32_t device, int32_t parameter,
-                                               std::vector<AutomationPoint> points) {
+SongWriter::Track& SongWriter::Track::Automate(int32_t device, int32_t parameter, std::vector<AutomationPoint> points) {
     automations.push_back({device, parameter, std::move(points)});
     return *this;
 }
@@ -74,8 +73,7 @@ std::vector<uint8_t> SongWriter::Bytes() const {
             out.insert(out.end(), device.state.begin(), device.state.end());
         }
         std::vector<Event> events = track.events;
-        std::stable_sort(events.begin(), events.end(),
-                         [](const Event& a, const Event& b) { return a.time < b.time; });
+        std::stable_sort(events.begin(), events.end(), [](const Event& a, const Event& b) { return a.time < b.time; });
         Put(out, int32_t(events.size()));
         int32_t previous = 0;
         for (const Event& event : events) {
