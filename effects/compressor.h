@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+
+#include "devices/device.h"
+#include "dsp/delay_line.h"
+
+// Stereo peak compressor with a 2 ms look-ahead: the audio on channels 0 and
+// 1 is delayed by the line length minus one sample while a slew-limited
+// detector follows the louder channel of 0/1, or of 2/3 with the side-chain
+// on, and one hard-knee gain drives both outputs. Channels 2 and 3 are only
+// read.
+class Compressor final : public Device {
+public:
+    enum Param : int32_t { SideChain, InputGain, Threshold, Ratio, AttackTime, ReleaseTime, OutputGain };
+
+    Compressor() : Device(7) {}
+
+    void Process(double position, float** inputs, float** outputs, int32_t count) override;
+    void SetParameter(int32_t index, float value) override;
+    float GetParameter(int32_t index) override;
+
+private:
+    bool sideChain = false;      // detector listens to channels 2 and 3
+    float inputGain = 0.0f;      // dB, -12..12, before the detector and the lines
+    float threshold = 0.0f;      // dB, -36..0
+    float ratio = 2.0f;          // 2..20
+    float attackTime = 1.0f;     // ms for the detector level to rise by 1.0
+    float releaseTime = 200.0f;  // ms for the detector level to fall by 1.0
+    float outputGain = 0.0f;     // dB, -12..12, make-up
+    DelayLine leftLine;          // look-ahead of channel 0
+    DelayLine rightLine;         // look-ahead of channel 1
+    float detectorLevel = 0.0f;  // linear amplitude
+};

@@ -1,0 +1,91 @@
+#include "effects/reverb.h"
+
+#include <algorithm>
+
+#include "dsp/curves.h"
+
+namespace {
+
+constexpr float kRoomStepSize = 0.5f;  // 1 / 2 room-size steps
+
+}  // namespace
+
+Reverb::Reverb() : Device(5) {
+    for (int32_t c = 0; c < 2; ++c) {
+        highPassFilter[c].type = SvFilterType::High;
+        lowPassFilter[c].type = SvFilterType::Low;
+    }
+}
+
+void Reverb::Process(double /*position*/, float** inputs, float** outputs, int32_t count) {
+    // Only parameter values outside 0..1 give a size outside 0..2; they get
+    // the nearest factor there is.
+    const int32_t factor = ReverbSizeFactors[size_t(std::clamp(roomSize, 0, 2))];
+    std::array<float*, kLineCount> buffer;
+    std::array<int32_t, kLineCount> length;
+    std::array<int32_t, kLineCount> position;
+    for (int32_t k = 0; k < kLineCount; ++k) {
+        lines[k].SetLength(float(factor * ReverbBaseLengths[k]));
+        buffer[k] = lines[k].buffer.data();
+        length[k] = lines[k].length;
+        position[k] = lines[k].position;
+    }
+    for (int32_t c = 0; c < 2; ++c) {
+        highPassFilter[c].frequency = highPassFreq;
+        lowPassFilter[c].frequency = lowPassFreq;
+    }
+
+    std::array<SvFilter, 2> highPass = highPassFilter;
+    std::array<SvFilter, 2> lowPass = lowPassFilter;
+    const double fb = feedback;
+    const double wet = mix;
+    const double dry = 1.0 - double(mix);
+    for (int32_t i = 0; i < count; ++i) {
+        double raw[2];
+        double filtered[2];
+        for (int32_t c = 0; c < 2; ++c) {
+            const float x = inputs[c][i];
+            raw[c] = x;
+            filtered[c] = highPass[c].Process(float(lowPass[c].Process(x)));
+            outputs[c][i] = 0.0f;
+        }
+        // Lines 0..3 take the right input and sound on the left; 4..7 the
+        // reverse. Lines 7..4 are read before their write (length samples
+        // back), lines 3..0 after it (length - 1 samples back).
+        for (int32_t k = 0; k < kLineCount; ++k) {
+            const int32_t partner = kLineCount - 1 - k;
+            const double tap = buffer[partner][position[partner]];
+            const int32_t side = k < 4 ? 1 : 0;
+            buffer[k][position[k]] = float(fb * tap + filtered[side] + 1e-20f);
+            if (++position[k] == length[k]) position[k] = 0;
+            outputs[side][i] = float(outputs[side][i] + (dry * raw[side] + wet * tap + 1e-20f));
+        }
+        outputs[0][i] = float(outputs[0][i] * 0.25);
+        outputs[1][i] = float(outputs[1][i] * 0.25);
+    }
+
+    for (int32_t k = 0; k < kLineCount; ++k) lines[k].position = position[k];
+    highPassFilter = highPass;
+    lowPassFilter = lowPass;
+}
+
+void Reverb::SetParameter(int32_t index, float value) {
+    switch (index) {
+        case RoomSize: roomSize = ParamToStep(value, 2); break;
+        case Feedback: feedback = float((double(value) + 1.0) * 0.5); break;
+        case HighPassFreq: highPassFreq = ParamToFrequency(value); break;
+        case LowPassFreq: lowPassFreq = ParamToFrequency(value); break;
+        case Mix: mix = value; break;
+        default: break;
+    }
+}
+
+float Reverb::GetParameter(int32_t index) {
+    switch (index) {
+        case Feedback: return float((double(feedback) - 0.5) * 2.0);
+        case HighPassFreq: return FrequencyToParam(highPassFreq);
+        case LowPassFreq: return FrequencyToParam(lowPassFreq);
+        case Mix: return mix;
+        default: return StepToParam(roomSize, kRoomStepSize);
+    }
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "devices/device.h"
+#include "dsp/delay_line.h"
+#include "dsp/sv_filter.h"
+
+// Stereo reverberator: eight delay lines coupled in four two-line loops
+// (line k fed back from line 7 - k) that cross between the channels. The
+// input is band-limited before it enters the lines; inside the loops there
+// is only the feedback gain. A change of room size clears the lines.
+class Reverb final : public Device {
+public:
+    enum Param : int32_t { RoomSize, Feedback, HighPassFreq, LowPassFreq, Mix };
+
+    static constexpr int32_t kLineCount = 8;
+    // Line lengths in ms before the room-size factor.
+    static constexpr std::array<int32_t, kLineCount> ReverbBaseLengths{7, 21, 17, 13, 3, 11, 23, 31};
+    static constexpr std::array<int32_t, 3> ReverbSizeFactors{1, 5, 10};
+
+    Reverb();
+
+    void Process(double position, float** inputs, float** outputs, int32_t count) override;
+    void SetParameter(int32_t index, float value) override;
+    float GetParameter(int32_t index) override;
+
+private:
+    int32_t roomSize = 1;         // 0..2: length factor 1, 5 or 10
+    float highPassFreq = 200.0f;  // Hz, input high-pass
+    float lowPassFreq = 8000.0f;  // Hz, input low-pass
+    float feedback = 0.88f;       // 0.5..1; 1 never decays
+    float mix = 0.27f;            // 0 input only .. 1 reverberation only
+    std::array<DelayLine, kLineCount> lines;
+    std::array<SvFilter, 2> highPassFilter;  // per channel
+    std::array<SvFilter, 2> lowPassFilter;
+};

@@ -1,0 +1,97 @@
+#include "effects/stereo_delay.h"
+
+#include "dsp/curves.h"
+#include "dsp/globals.h"
+
+namespace {
+
+constexpr float kStepSize = 0.0625f;   // 1 / 16 sixteenth notes
+constexpr float kOffsetSize = 0.005f;  // 1 / 200 ms
+
+}  // namespace
+
+StereoDelay::StereoDelay() : Device(9) {
+    for (int32_t c = 0; c < 2; ++c) {
+        highPassFilter[c].type = SvFilterType::High;
+        lowPassFilter[c].type = SvFilterType::Low;
+    }
+}
+
+void StereoDelay::Process(double /*position*/, float** inputs, float** outputs, int32_t count) {
+    const double sixteenthMs = 120.0 / globalTempo * 0.125 * 1000.0;
+    leftLine.SetLength(float(sixteenthMs * leftSteps + leftOffset));
+    rightLine.SetLength(float(sixteenthMs * rightSteps + rightOffset));
+    for (int32_t c = 0; c < 2; ++c) {
+        highPassFilter[c].frequency = highPassFreq;
+        lowPassFilter[c].frequency = lowPassFreq;
+    }
+
+    SvFilter highPassL = highPassFilter[0];
+    SvFilter highPassR = highPassFilter[1];
+    SvFilter lowPassL = lowPassFilter[0];
+    SvFilter lowPassR = lowPassFilter[1];
+    float* const left = leftLine.buffer.data();
+    float* const right = rightLine.buffer.data();
+    const int32_t leftLength = leftLine.length;
+    const int32_t rightLength = rightLine.length;
+    int32_t leftPosition = leftLine.position;
+    int32_t rightPosition = rightLine.position;
+    const double fb = feedback;
+    const double cross = crossFeed;
+    const double straight = 1.0 - double(crossFeed);
+    const double wet = mix;
+    const double dry = 1.0 - double(mix);
+
+    const float* inL = inputs[0];
+    const float* inR = inputs[1];
+    float* outL = outputs[0];
+    float* outR = outputs[1];
+    for (int32_t i = 0; i < count; ++i) {
+        const double dryL = inL[i];
+        const double dryR = inR[i];
+        const double wetL = highPassL.Process(float(lowPassL.Process(left[leftPosition])));
+        const double wetR = highPassR.Process(float(lowPassR.Process(right[rightPosition])));
+        left[leftPosition] = float(dryL + (straight * wetL + cross * wetR) * fb + 1e-20f);
+        if (++leftPosition == leftLength) leftPosition = 0;
+        right[rightPosition] = float(dryR + (straight * wetR + cross * wetL) * fb + 1e-20f);
+        if (++rightPosition == rightLength) rightPosition = 0;
+        outL[i] = float(wetL * wet + dryL * dry + 1e-20f);
+        outR[i] = float(wetR * wet + dryR * dry + 1e-20f);
+    }
+
+    leftLine.position = leftPosition;
+    rightLine.position = rightPosition;
+    highPassFilter[0] = highPassL;
+    highPassFilter[1] = highPassR;
+    lowPassFilter[0] = lowPassL;
+    lowPassFilter[1] = lowPassR;
+}
+
+void StereoDelay::SetParameter(int32_t index, float value) {
+    switch (index) {
+        case LeftSteps: leftSteps = ParamToStep(value, 16); break;
+        case LeftOffset: leftOffset = ParamToStep(value, 200); break;
+        case RightSteps: rightSteps = ParamToStep(value, 16); break;
+        case RightOffset: rightOffset = ParamToStep(value, 200); break;
+        case HighPassFreq: highPassFreq = ParamToFrequency(value); break;
+        case LowPassFreq: lowPassFreq = ParamToFrequency(value); break;
+        case Feedback: feedback = value; break;
+        case CrossFeed: crossFeed = value; break;
+        case Mix: mix = value; break;
+        default: break;
+    }
+}
+
+float StereoDelay::GetParameter(int32_t index) {
+    switch (index) {
+        case LeftOffset: return StepToParam(leftOffset, kOffsetSize);
+        case RightSteps: return StepToParam(rightSteps, kStepSize);
+        case RightOffset: return StepToParam(rightOffset, kOffsetSize);
+        case HighPassFreq: return FrequencyToParam(highPassFreq);
+        case LowPassFreq: return FrequencyToParam(lowPassFreq);
+        case Feedback: return feedback;
+        case CrossFeed: return crossFeed;
+        case Mix: return mix;
+        default: return StepToParam(leftSteps, kStepSize);
+    }
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "devices/device.h"
+#include "dsp/delay_line.h"
+#include "dsp/sv_filter.h"
+
+// Tempo-synchronised echo on channels 0 and 1. Each line's output passes a
+// low-pass then a high-pass filter; that filtered signal is both the echo
+// heard and what is fed back, partly crossed into the other line. A change
+// of length in samples clears the line at the next block.
+class StereoDelay final : public Device {
+public:
+    enum Param : int32_t {
+        LeftSteps,
+        LeftOffset,
+        RightSteps,
+        RightOffset,
+        HighPassFreq,
+        LowPassFreq,
+        Feedback,
+        CrossFeed,
+        Mix,
+    };
+
+    StereoDelay();
+
+    void Process(double position, float** inputs, float** outputs, int32_t count) override;
+    void SetParameter(int32_t index, float value) override;
+    float GetParameter(int32_t index) override;
+
+private:
+    int32_t leftSteps = 3;                   // sixteenth notes, 0..16
+    int32_t leftOffset = 0;                  // ms, 0..200
+    int32_t rightSteps = 4;                  // sixteenth notes, 0..16
+    int32_t rightOffset = 0;                 // ms, 0..200
+    float highPassFreq = 20.0f;              // Hz
+    float lowPassFreq = 19980.0f;            // Hz
+    float feedback = 0.5f;                   // 0..1
+    float crossFeed = 0.0f;                  // 0 separate echoes .. 1 ping-pong
+    float mix = 0.5f;                        // 0 dry .. 1 echo only
+    DelayLine leftLine;                      // channel 0
+    DelayLine rightLine;                     // channel 1
+    std::array<SvFilter, 2> highPassFilter;  // per channel, on the line output
+    std::array<SvFilter, 2> lowPassFilter;
+};
