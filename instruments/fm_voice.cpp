@@ -1,0 +1,104 @@
+#include "instruments/fm_voice.h"
+
+#include <cmath>
+
+#include "dsp/curves.h"
+#include "dsp/globals.h"
+#include "dsp/random.h"
+#include "instruments/fm_synth.h"
+
+namespace {
+
+constexpr double kPi = 3.141592;  // deliberately short: the sound depends on it
+// Operator output scale: the modulator's output is an index in radians.
+constexpr double kOperatorScale = 13.25;
+
+}  // namespace
+
+FmVoice::FmVoice(FmSynth* synth) : Voice(synth) {}
+
+double FmVoice::OperatorRatio(double coarse, double fine) {
+    const double f = (fine - 0.5) * 2.0;
+    return std::floor(coarse * 32.99) + 1.0 + f * f * f + 1e-24;
+}
+
+double FmVoice::OddHarmonics(double angle) {
+    return std::sin(5.0 * angle) * 0.2 + std::sin(3.0 * angle) * 0.3333333333333333;
+}
+
+void FmVoice::NoteOn(int32_t note, int32_t velocity, float detune, float pan) {
+    Voice::NoteOn(note, velocity, detune, pan);
+    const FmSynth& synth = *static_cast<const FmSynth*>(instrument);
+    // Within one hertz-sample of angle 0; the draw also moves the shared noise on.
+    const double r = Random();
+    op2Phase = r;
+    op1Phase = r;
+    op1Env.Start(synth.op1Attack, synth.op1Decay, synth.op1Sustain, synth.op1Release);
+    op2Env.Start(synth.op2Attack, synth.op2Decay, synth.op2Sustain, synth.op2Release);
+    op2Out = 0.0;
+    op1Out = 0.0;
+}
+
+void FmVoice::NoteOff() {
+    op1Env.Release();
+    op2Env.Release();
+}
+
+void FmVoice::Process(double /*position*/, float** outputs, int32_t count) {
+    if (count <= 0) return;
+    const FmSynth& synth = *static_cast<const FmSynth*>(instrument);
+    const double sampleRate = globalSampleRate;
+
+    const double vibratoStep = synth.vibratoFreq / sampleRate;  // radians per sample
+    const double feedback1 = double(synth.op1Feedback) * synth.op1Feedback * 0.5 + 1e-24;
+    const double feedback2 = double(synth.op2Feedback) * synth.op2Feedback * 0.5 + 1e-24;
+    const float depth = float(double(synth.modDepth) * synth.modDepth + 1e-20f);
+    const double level = double(synth.volume) * 0.4f;
+    const float gain = float(level * level);
+    const float left = float(std::sqrt(1.0 - pan));
+    const float right = float(std::sqrt(double(pan)));
+    const double basePitch = double(detune) + note + double(synth.pitchOffset) * 24.0;  // semitones
+    const double ratio1 = OperatorRatio(synth.op1Coarse, synth.op1Fine);
+    const double ratio2 = OperatorRatio(synth.op2Coarse, synth.op2Fine);
+    const double harmonics1 = synth.op1Harmonics;
+    const double harmonics2 = synth.op2Harmonics;
+    const double vibratoAmount = synth.vibratoAmount;
+
+    float* out0 = outputs[0];
+    float* out1 = outputs[1];
+    double phase1 = op1Phase;
+    double phase2 = op2Phase;
+    double out1Last = op1Out;
+    double out2Last = op2Out;
+    double vibrato = vibratoPhase;
+
+    for (int32_t i = 0; i < count; ++i) {
+        const double a1 = feedback1 * out1Last + 1e-24 + phase1 / sampleRate * 2.0 * kPi;
+        out1Last = op1Env.Value() * (harmonics1 * OddHarmonics(a1) + std::sin(a1) + 1e-24) * kOperatorScale;
+        const double a2 =
+            kOperatorScale * feedback2 * out2Last + 1e-24 + phase2 / sampleRate * 2.0 * kPi + depth * out1Last;
+        out2Last = op2Env.Value() * (harmonics2 * OddHarmonics(a2) + std::sin(a2) + 1e-24);
+
+        const double s = out2Last * gain;
+        out0[i] = float(out0[i] + s * left);
+        out1[i] = float(out1[i] + s * right);
+
+        op2Env.Advance();
+        if (op2Env.IsFinished()) {
+            // This sample is written; nothing after it is.
+            sounding = false;
+            break;
+        }
+        const double frequency = NoteToFrequency(basePitch + std::sin(vibrato) * vibratoAmount);
+        phase1 += ratio1 * frequency;
+        phase2 += ratio2 * frequency;
+        vibrato += vibratoStep;
+        op1Env.Advance();
+    }
+
+    op1Phase = phase1;
+    op2Phase = phase2;
+    op1Out = out1Last;
+    op2Out = out2Last;
+    vibratoPhase = vibrato;
+}

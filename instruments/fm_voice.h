@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+
+#include "devices/voice.h"
+#include "dsp/envelope.h"
+
+class FmSynth;
+
+// One note of an FmSynth: modulator (operator 1) into carrier (operator 2).
+// The carrier's envelope decides how long the voice sounds.
+class FmVoice final : public Voice {
+public:
+    explicit FmVoice(FmSynth* synth);
+
+    void Process(double position, float** outputs, int32_t count) override;
+    void NoteOn(int32_t note, int32_t velocity, float detune, float pan) override;
+    void NoteOff() override;
+
+    // Frequency ratio of an operator to the note: 1..33 whole steps from
+    // coarse, plus a cubic -1..+1 from fine (0 at 0.5).
+    static double OperatorRatio(double coarse, double fine);
+    // sin 5a / 5 + sin 3a / 3: added to sin a, the start of a square wave.
+    static double OddHarmonics(double angle);
+
+    Envelope op1Env;
+    Envelope op2Env;  // its end ends the voice
+    // Phases in hertz-samples (frequency summed over the samples played);
+    // the angle is 2 pi phase / sample rate. Never wrapped; NoteOn resets them.
+    double op1Phase = 0.0;
+    double op2Phase = 0.0;
+    double op1Out = 0.0;  // last modulator sample, already scaled by 13.25
+    double op2Out = 0.0;  // last carrier sample
+};

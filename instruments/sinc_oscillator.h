@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cmath>
+
+#include "dsp/curves.h"
+#include "dsp/globals.h"
+
+// Band-limited sawtooth/pulse: one sinc pulse per period (plus, for the
+// pulse, a negative one shifted by the width) into a leaky integrator.
+// The pulses are cut at the period boundaries, without a window.
+struct SincOscillator {
+    double phase = 0.0;       // samples into the current period; wraps at the period
+    double integrator = 0.0;  // leaky integrator state, also the output
+
+    // shape: 0 sawtooth .. 1 pulse; width: offset of the negative pulse train
+    // as a fraction of the period; pitch in semitones (69 = 440 Hz).
+    double NextSample(float shape, float width, double pitch) {
+        const double half = globalSampleRate * 0.5 / NoteToFrequency(pitch);  // samples
+        const double period = 2.0 * half;
+        // Cancels the integrated pulse train's average, leaving no DC.
+        const double drift = -0.498 / half;
+        // The shifted pulse is taken from the phase before this step.
+        const double e = std::fmod(width * period + phase, period) - half;
+        phase = std::fmod(phase + 1.0, period);
+        const double d = phase - half;
+        const double s1 = Sinc(d);
+        const double s2 = Sinc(e);
+        integrator = s1 + (1.0 - shape) * drift + 0.998 * integrator - shape * s2;
+        return integrator;
+    }
+
+private:
+    static constexpr double kPi = 3.141592;  // deliberately short: the sound depends on it
+
+    // sin(pi x) / (pi x), 1 at the centre.
+    static double Sinc(double x) {
+        if (x >= -1e-7 && x <= 1e-7) return 1.0;
+        return std::sin(kPi * x) / (kPi * x);
+    }
+};

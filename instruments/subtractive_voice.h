@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstdint>
+
+#include "devices/voice.h"
+#include "dsp/envelope.h"
+#include "dsp/sv_filter.h"
+#include "instruments/sinc_oscillator.h"
+
+class SubtractiveSynth;
+
+// One note of a SubtractiveSynth. Oscillators, filter and vibrato are never
+// reset by a note: each note continues from where the voice's last one left
+// them. Construction draws three start phases from the shared noise sequence.
+class SubtractiveVoice final : public Voice {
+public:
+    explicit SubtractiveVoice(SubtractiveSynth* synth);
+
+    void Process(double position, float** outputs, int32_t count) override;
+    void NoteOn(int32_t note, int32_t velocity, float detune, float pan) override;
+    void NoteOff() override;
+
+    Envelope ampEnv;  // its end ends the voice
+    Envelope filterEnv;
+    Envelope pitchEnv;
+    SincOscillator osc1;
+    SincOscillator osc2;
+    SincOscillator osc3;
+    SvFilter filter;
+};
