@@ -1,0 +1,231 @@
+#include "engine/song.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+#include "dsp/globals.h"
+#include "dsp/random.h"
+#include "engine/song_writer.h"
+#include "tests/engine/test_devices.h"
+
+namespace {
+
+using Call = RecordingDevice::Call;
+
+RecordingDevice& Inject(Song& song, int32_t track, std::unique_ptr<Device> device) {
+    Device& added = *device;
+    song.tracks[size_t(track)]->devices.push_back(std::move(device));
+    return static_cast<RecordingDevice&>(added);
+}
+
+TEST(SongLoader, ReadsHeaderTracksAndEventsToTheLastByte) {
+    SongWriter writer(128, 44100, 2.5);
+    writer.AddTrack(0.5f).Note(10, 20, 200, 255);
+    writer.AddTrack().Input(0, 0.25f, 2);
+    const std::vector<uint8_t> bytes = writer.Bytes();
+    randomSeed = 77;
+    Song song(bytes.data());
+    EXPECT_EQ(song.cursor, bytes.data() + bytes.size());
+    EXPECT_EQ(randomSeed, 1);
+    EXPECT_EQ(song.tempo, 128);
+    EXPECT_EQ(song.sampleRate, 44100);
+    EXPECT_EQ(song.length, 2.5);
+    ASSERT_EQ(song.trackCount, 2);
+    const Track& first = *song.tracks[0];
+    EXPECT_EQ(first.gain, 0.5f);
+    ASSERT_EQ(first.events.size(), 2u);
+    EXPECT_EQ(first.events[0].delta, 10);
+    EXPECT_EQ(first.events[0].note, 200);  // bytes of 128 and more read unsigned
+    EXPECT_EQ(first.events[0].velocity, 255);
+    EXPECT_EQ(first.events[1].delta, 20);
+    EXPECT_EQ(first.events[1].kind, 1);
+    const Track& second = *song.tracks[1];
+    ASSERT_EQ(second.inputs.size(), 1u);
+    EXPECT_EQ(second.inputs[0].firstChannel, 2);
+    EXPECT_EQ(second.inputs[0].gain, 0.25f);
+    EXPECT_EQ(second.channels[0].size(), 44100u);
+    EXPECT_EQ(song.LengthInSamples(), 110250);
+}
+
+TEST(SongLoader, EmptyTrackIsTwentyBytes) {
+    SongWriter writer(120, 8000, 1.0);
+    writer.AddTrack();
+    const std::vector<uint8_t> bytes = writer.Bytes();
+    EXPECT_EQ(bytes.size(), 20u + 20u);
+    Song song(bytes.data());
+    EXPECT_EQ(song.cursor - bytes.data(), 40);
+}
+
+// Renders the given block sizes in turn and returns all output values.
+std::vector<int16_t> RenderBlocks(Song& song, const std::vector<int32_t>& blocks) {
+    std::vector<int16_t> out;
+    for (int32_t n : blocks) {
+        std::vector<int16_t> block(size_t(2 * n) + 1, 12345);
+        song.Render(block.data(), 2 * n);
+        EXPECT_EQ(block.back(), 12345) << "Render wrote past its count";
+        out.insert(out.end(), block.begin(), block.end() - 1);
+    }
+    return out;
+}
+
+TEST(SongRender, DispatchesEventsOnTheirSample) {
+    SongWriter writer(120, 1000, 1.0);
+    SongWriter::Track& track = writer.AddTrack();
+    track.events = {
+        {5, 0, 60, 90},  {5, 1, 60, 0},  // the same sample, in data order
+        {9, 2, 61, 0},                   // another kind: skipped, its delta counts
+        {10, 0, 62, 80},                 // exactly at the second block's start
+        {25, 1, 62, 0},
+    };
+    const std::vector<uint8_t> bytes = writer.Bytes();
+    Song song(bytes.data());
+    RecordingDevice& device = Inject(song, 0, std::make_unique<RecordingDevice>());
+    RenderBlocks(song, {0, 10, 10, 10});
+    const std::vector<Call> expected = {
+        {'P', 0}, {'n', 60, 90, 5}, {'f', 60, 0, 5}, {'P', 10}, {'n', 62, 80, 0}, {'P', 10}, {'f', 62, 0, 5}, {'P', 10},
+    };
+    EXPECT_EQ(device.calls, expected);
+    EXPECT_EQ(song.tracks[0]->position, 30);
+}
+
+TEST(SongRender, ConvertsTheMasterToSixteenBits) {
+    SongWriter writer(120, 1000, 1.0);
+    writer.AddTrack();
+    const std::vector<uint8_t> bytes = writer.Bytes();
+    Song song(bytes.data());
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    Inject(song, 0,
+           std::make_unique<SourceDevice>(std::vector<float>{1.0f, 0.5f, 1.5f, 0.25f, 1.0f / 32767 * 0.5f, nan}));
+    const std::vector<int16_t> out = RenderBlocks(song, {6});
+    // Left is the value, right its negation. 0.5 x 32767 = 16383.5 goes to the even 16384.
+    const std::vector<int16_t> expected = {32767, -32767, 16384, -16384, 32767,  -32768,
+                                           8192,  -8192,  0,     0,      -32768, -32768};
+    EXPECT_EQ(out, expected);
+    EXPECT_EQ(song.clampedCount, 4);  // 1.5, -1.5 and the NaN pair
+}
+
+TEST(SongRender, InputsGainAndSideChain) {
+    SongWriter writer(120, 1000, 1.0);
+    writer.AddTrack(0.5f);                               // source, halved after its chain
+    writer.AddTrack().Input(0, 2.0f).Input(0, 1.0f, 2);  // main pair x2, side-chain x1
+    const std::vector<uint8_t> bytes = writer.Bytes();
+    Song song(bytes.data());
+    Inject(song, 0, std::make_unique<SourceDevice>(std::vector<float>{0.5f, 0.25f}));
+    RecordingDevice& probe = Inject(song, 1, std::make_unique<RecordingDevice>());
+    RenderBlocks(song, {2});
+    ASSERT_EQ(probe.seen.size(), 4u);
+    EXPECT_EQ(probe.seen[0], (std::vector<float>{0.5f, 0.25f}));
+    EXPECT_EQ(probe.seen[1], (std::vector<float>{-0.5f, -0.25f}));
+    EXPECT_EQ(probe.seen[2], (std::vector<float>{0.25f, 0.125f}));
+    EXPECT_EQ(probe.seen[3], (std::vector<float>{-0.25f, -0.125f}));
+}
+
+TEST(SongRender, UnityGainLeavesTheChainOutputUntouched) {
+    const float tricky = 0.1f;  // any scaling would show in its bits
+    SongWriter writer(120, 1000, 1.0);
+    writer.AddTrack();
+    const std::vector<uint8_t> bytes = writer.Bytes();
+    Song song(bytes.data());
+    Inject(song, 0, std::make_unique<SourceDevice>(std::vector<float>{tricky}));
+    RenderBlocks(song, {1});
+    EXPECT_EQ(song.tracks[0]->channels[0][0], tricky);
+}
+
+TEST(SongRender, LongRequestsAreRenderedInOneSecondBlocks) {
+    SongWriter writer(120, 8000, 1.0);
+    writer.AddTrack();
+    const std::vector<uint8_t> bytes = writer.Bytes();
+    Song song(bytes.data());
+    std::vector<int16_t> out(2 * 20000 + 1, 1);
+    song.Render(out.data(), int32_t(out.size()));  // odd and longer than one second
+    EXPECT_EQ(song.tracks[0]->position, 20000);
+    EXPECT_EQ(out.back(), 0);
+}
+
+// Automation reads its record at the song's cursor; build one in memory.
+std::vector<uint8_t> AutomationRecord(int32_t parameter, const std::vector<AutomationPoint>& points) {
+    std::vector<uint8_t> bytes(8 + 8 * points.size());
+    const int32_t count = int32_t(points.size());
+    std::memcpy(bytes.data(), &parameter, 4);
+    std::memcpy(bytes.data() + 4, &count, 4);
+    for (size_t i = 0; i < points.size(); ++i) {
+        std::memcpy(bytes.data() + 8 + 8 * i, &points[i].time, 4);
+        std::memcpy(bytes.data() + 12 + 8 * i, &points[i].value, 4);
+    }
+    return bytes;
+}
+
+TEST(Automation, SendsTheValueAtEachBlocksFirstSample) {
+    SongWriter writer(120, 1000, 1.0);
+    writer.AddTrack();
+    const std::vector<uint8_t> songBytes = writer.Bytes();
+    Song song(songBytes.data());
+    const std::vector<uint8_t> record =
+        AutomationRecord(3, {{10, 0.2f}, {20, 0.6f}, {30, 0.0f}, {30, 1.0f}, {40, 0.5f}});
+    RecordingDevice device;
+    song.cursor = record.data();
+    Automation automation(&song, &device);
+    EXPECT_EQ(song.cursor, record.data() + record.size());
+
+    struct Step {
+        int32_t n;
+        float expected;
+    };
+    const Step steps[] = {
+        {0, 0.2f},    // a block of 0 samples sends the value and moves nothing
+        {5, 0.2f},    // before the first point
+        {5, 0.2f},    // position 5
+        {5, 0.2f},    // position 10: on the first point, x = 0
+        {4, 0.4f},    // position 15: halfway
+        {1, 0.56f},   // position 19: x = 0.9
+        {10, 0.6f},   // position 20
+        {5, 1.0f},    // position 30: two points at one time jump to the second
+        {5, 0.75f},   // position 35
+        {5, 0.5f},    // position 40: the last point
+        {100, 0.5f},  // past the end it holds
+    };
+    for (const Step& step : steps) automation.Process(step.n);
+    ASSERT_EQ(device.calls.size(), std::size(steps));
+    for (size_t i = 0; i < std::size(steps); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(device.calls[i].a, 3);
+        EXPECT_FLOAT_EQ(device.calls[i].value, steps[i].expected);
+    }
+    EXPECT_EQ(device.calls[5].value, float(0.09999999999999998 * double(0.2f) + 0.9 * double(0.6f)));
+}
+
+// The same song in blocks of 1, 7, 100 and 250 samples gives the same
+// samples as one render of the whole: state carries across blocks exactly.
+TEST(SongRender, BlockSizesDoNotChangeTheOutput) {
+    SongWriter writer(128, 44100, 1.0);
+    SongWriter::Track& lead = writer.AddTrack(0.7f);
+    const uint8_t notes[] = {60, 64, 67, 72, 71, 67};
+    for (int i = 0; i < 12; ++i) lead.Note(1234 + i * 2777, 1500 + 97 * i, notes[i % 6]);
+    lead.Note(1234, 30000, 48);
+    writer.AddTrack().Input(0, 0.8f);
+    const std::vector<uint8_t> bytes = writer.Bytes();
+    const int32_t total = 40000;
+
+    auto render = [&](int32_t block) {
+        Song song(bytes.data());
+        Inject(song, 0, std::make_unique<SineInstrument>());
+        Inject(song, 1, std::make_unique<EchoEffect>());
+        std::vector<int32_t> blocks(size_t(total / block), block);
+        if (total % block) blocks.push_back(total % block);
+        return RenderBlocks(song, blocks);
+    };
+    const std::vector<int16_t> whole = render(total);
+    int nonZero = 0;
+    for (int16_t v : whole) nonZero += v != 0;
+    ASSERT_GT(nonZero, 10000) << "the test song should be audible";
+    for (int32_t block : {1, 7, 100, 250}) {
+        SCOPED_TRACE(block);
+        EXPECT_EQ(render(block), whole);
+    }
+}
+
+}  // namespace
