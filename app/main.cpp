@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "app/real_time_playback.h"
 #include "app/wav_writer.h"
 #include "data/song_data.h"
 #include "engine/song.h"
@@ -38,6 +39,5 @@ int main(int argc, char** argv) {
         }
         return ExportWav(path);
     }
-    std::fprintf(stderr, "player: real-time playback is not available yet; use -w [path] to write a WAV file\n");
-    return 1;
+    return PlayInRealTime(kSongData, "player", "player -w [path] writes the song to a WAV file instead.");
 }

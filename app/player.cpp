@@ -1,0 +1,92 @@
+#include "app/player.h"
+
+#include <pthread.h>
+#include <sched.h>
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstring>
+
+#include "engine/song.h"
+
+namespace {
+
+int32_t RingBytes(int32_t sampleRate) {
+    return int32_t(int64_t(sampleRate) * LoopingBuffer::kFrameBytes * Player::kRingMilliseconds / 1000);
+}
+
+// Raises the calling thread as far as the system lets it: real-time
+// scheduling where permitted, else the lowest nice value allowed, else
+// nothing.
+void RaiseCallingThreadPriority() {
+    sched_param parameter{};
+    parameter.sched_priority = sched_get_priority_max(SCHED_FIFO);
+    if (pthread_setschedparam(pthread_self(), SCHED_FIFO, &parameter) == 0) return;
+    rlimit limit{};
+    if (getrlimit(RLIMIT_RTPRIO, &limit) == 0 && limit.rlim_cur > 0) {
+        parameter.sched_priority = int(std::min<rlim_t>(limit.rlim_cur, rlim_t(parameter.sched_priority)));
+        if (pthread_setschedparam(pthread_self(), SCHED_FIFO, &parameter) == 0) return;
+    }
+    // On Linux a nice value set with who = 0 applies to the calling thread.
+    for (int nice = -20; nice < 0; ++nice) {
+        if (setpriority(PRIO_PROCESS, 0, nice) == 0) return;
+    }
+}
+
+}  // namespace
+
+Player::Player(const uint8_t* songData, Output output)
+    : song(std::make_unique<Song>(songData)), buffer(RingBytes(song->sampleRate)) {
+    if (output == Output::None) return;
+    if (!buffer.Open(song->sampleRate, &outputError)) {
+        if (outputError.empty()) outputError = "unknown reason";
+        return;
+    }
+    thread = std::thread(&Player::RenderThread, this);
+}
+
+Player::~Player() { Stop(); }
+
+void Player::Stop() {
+    stopping.store(true);
+    if (thread.joinable()) thread.join();
+}
+
+void Player::SwitchOn() {
+    std::lock_guard<std::mutex> guard(lock);
+    playing = true;
+}
+
+void Player::Fill(int16_t* values, int32_t count) {
+    if (playing) {
+        song->Render(values, count);
+    } else {
+        std::memset(values, 0, sizeof(int16_t) * size_t(count));
+    }
+}
+
+void Player::RefillPass() {
+    std::lock_guard<std::mutex> guard(lock);
+    const int32_t p = buffer.GetCurrentPosition();
+    if (p == lastWrite) return;
+    int32_t a = p - lastWrite;  // bytes played since the last refill
+    if (a < 0) a += buffer.Size();
+    if (a < kMinRefillBytes) return;
+    LoopingBuffer::Region first, second;
+    buffer.Lock(lastWrite, a, &first, &second);
+    Fill(static_cast<int16_t*>(first.data), first.bytes / 2);
+    if (second.bytes != 0) Fill(static_cast<int16_t*>(second.data), second.bytes / 2);
+    buffer.Unlock(first, second);
+    lastWrite = p;
+}
+
+void Player::RenderThread() {
+    RaiseCallingThreadPriority();
+    // The ring has not been written yet: the first pass plays its silence.
+    buffer.Play();
+    lastWrite = 0;
+    while (!stopping.load()) {
+        RefillPass();
+        std::this_thread::sleep_for(std::chrono::milliseconds(kPollMilliseconds));
+    }
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "app/looping_buffer.h"
+
+class Song;
+
+// Real-time playback of one song: a render thread keeps a looping
+// one-second output ring filled with freshly rendered audio, refilling
+// whatever the play cursor has just left. Until SwitchOn, refills write
+// silence and the song does not advance.
+class Player {
+public:
+    static constexpr int32_t kRingMilliseconds = 1000;
+    static constexpr int32_t kMinRefillBytes = 1000;  // 250 frames
+    static constexpr int32_t kPollMilliseconds = 3;
+
+    enum class Output { Device, None };
+
+    // Builds the song from trusted data (everything it decodes included),
+    // opens the default audio output and starts the render thread. With
+    // Output::None, or if the output cannot be opened (outputError then
+    // says why), no thread runs and RefillPass is left to the caller.
+    explicit Player(const uint8_t* songData, Output output = Output::Device);
+    // Stops the render thread and waits for it; then the output closes and
+    // the song goes.
+    ~Player();
+    Player(const Player&) = delete;
+    Player& operator=(const Player&) = delete;
+
+    // Lets the next refill start the song.
+    void SwitchOn();
+    // Stops the render thread and waits for it to end; idempotent.
+    void Stop();
+    // count 16-bit values of the song, or of silence before SwitchOn. Only
+    // with lock held.
+    void Fill(int16_t* values, int32_t count);
+    // One pass of the render thread, without its sleep: refills what the
+    // play cursor has left, if that is at least kMinRefillBytes.
+    void RefillPass();
+    // How many times the output ran into audio that was not rendered in time.
+    int32_t FellBehindCount() const { return buffer.FellBehindCount(); }
+
+    std::unique_ptr<Song> song;
+    LoopingBuffer buffer;  // one second of the song's output format
+    std::string outputError;
+    std::mutex lock;        // held for each whole refill, and to switch playback on
+    bool playing = false;   // under lock; never switched off
+    int32_t lastWrite = 0;  // ring offset up to which rendered data reaches
+
+private:
+    void RenderThread();
+
+    std::atomic<bool> stopping{false};
+    std::thread thread;  // not joinable if no render thread runs
+};

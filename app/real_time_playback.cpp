@@ -1,0 +1,64 @@
+#include "app/real_time_playback.h"
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <thread>
+
+#include "app/keyboard_reader.h"
+#include "app/playback_clock.h"
+#include "app/player.h"
+#include "app/shutdown_signals.h"
+#include "engine/song.h"
+
+namespace {
+
+constexpr auto kClockInterval = std::chrono::milliseconds(10);
+
+}  // namespace
+
+int PlayInRealTime(const uint8_t* songData, const char* program, const char* instead) {
+    int signal = 0;
+    int32_t fellBehind = 0;
+    {
+        Player player(songData);
+        if (!player.outputError.empty()) {
+            std::fprintf(stderr, "%s: no audio output is available: %s\n%s\n", program, player.outputError.c_str(),
+                         instead);
+            return 1;
+        }
+        ShutdownSignals signals;
+        KeyboardReader keyboard;
+        std::printf("Player activated. Press ESC to quit.\n");
+        std::fflush(stdout);
+        player.SwitchOn();
+        const uint32_t start = PlaybackClock::Now();
+        for (;;) {
+            if (keyboard.EscapePressed() || signals.Caught() != 0) break;
+            const double t = PlaybackClock::Seconds(start, PlaybackClock::Now());
+            if (t >= player.song->length) break;
+            std::fputs(PlaybackClock::Text(t).c_str(), stdout);
+            std::fflush(stdout);
+            std::this_thread::sleep_for(kClockInterval);
+        }
+        std::printf("\n");
+        std::fflush(stdout);
+        player.Stop();
+        fellBehind = player.FellBehindCount();
+        signal = signals.Caught();
+    }  // terminal settings and signal handlers back, output closed, song deleted
+
+    if (fellBehind > 0) {
+        std::fprintf(stderr,
+                     "%s: playback fell behind %d time%s: the song was not rendered fast enough and silence was "
+                     "heard instead\n",
+                     program, fellBehind, fellBehind == 1 ? "" : "s");
+    }
+    if (signal == SIGTERM || signal == SIGHUP) {
+        // Tell whoever started us how we ended, as an unhandled signal would.
+        std::fflush(nullptr);
+        std::signal(signal, SIG_DFL);
+        std::raise(signal);
+    }
+    return 0;
+}
