@@ -7,6 +7,10 @@
 #include "engine/song_reader.h"
 
 Song::Song(const uint8_t* data) : cursor(data) {
+    // The noise sequence starts at 1 with the program. Loading draws from it
+    // (start phases), so a song loaded later in the same process starts from
+    // 1 too and sounds the same as in a process of its own.
+    randomSeed = 1;
     tempo = ReadField<int32_t>(cursor);
     sampleRate = ReadField<int32_t>(cursor);
     length = ReadField<double>(cursor);

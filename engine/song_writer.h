@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <initializer_list>
 #include <vector>
 
@@ -53,5 +54,5 @@ public:
     int32_t tempo;
     int32_t sampleRate;
     double length;
-    std::vector<Track> tracks;
+    std::deque<Track> tracks;  // a deque: AddTrack keeps earlier references valid
 };
