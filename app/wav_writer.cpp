@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 
 #include "dsp/rounding.h"
@@ -16,6 +17,13 @@ void PutLE(uint8_t* at, uint32_t value, int bytes) {
 struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
+
+// Removes what a failed export left behind, but only a plain file: the path
+// may name a device (/dev/full) or a link that must outlive the failure.
+void RemovePartial(const std::string& path) {
+    std::error_code error;
+    if (std::filesystem::is_regular_file(std::filesystem::symlink_status(path, error))) std::remove(path.c_str());
+}
 
 }  // namespace
 
@@ -50,6 +58,7 @@ std::string WavWriter::ProgressBar(int32_t position, int32_t sampleCount) {
 }
 
 bool WavWriter::Write(const std::string& path, std::string* error) {
+    barsDrawn = 0;
     const int32_t sampleCount = SampleCount(*song);
     std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
     if (!file) {
@@ -59,7 +68,7 @@ bool WavWriter::Write(const std::string& path, std::string* error) {
     auto fail = [&](const char* what) {
         *error = path + ": " + what + ": " + std::strerror(errno);
         file.reset();
-        std::remove(path.c_str());
+        RemovePartial(path);
         return false;
     };
     const std::array<uint8_t, 44> header = Header(song->sampleRate, sampleCount);
@@ -76,6 +85,7 @@ bool WavWriter::Write(const std::string& path, std::string* error) {
             if (progress) {
                 std::fputs(ProgressBar(c, sampleCount).c_str(), progress);
                 std::fflush(progress);
+                ++barsDrawn;
             }
             countdown = kBlocksPerDrawing;
         }
@@ -83,7 +93,7 @@ bool WavWriter::Write(const std::string& path, std::string* error) {
     if (std::fflush(file.get()) != 0) return fail("write failed");
     if (std::fclose(file.release()) != 0) {
         *error = path + ": write failed: " + std::strerror(errno);
-        std::remove(path.c_str());
+        RemovePartial(path);
         return false;
     }
     return true;

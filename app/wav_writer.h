@@ -30,4 +30,5 @@ public:
 
     Song* song;                    // not owned
     std::FILE* progress = stdout;  // where the bar is drawn; null draws nothing
+    int32_t barsDrawn = 0;         // by the last Write, so a caller knows to end the bar's line
 };

@@ -1,0 +1,108 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "devices/device_type.h"
+
+// Validates song data from an untrusted source (a file) before the loader,
+// which trusts what it reads, is allowed near it; on the way it gathers the
+// summary that songtool prints. One walk of the layout, every read
+// bounds-checked. Pure: no I/O, and the engine-wide settings are left as
+// they were.
+//
+//     SongCheck check(bytes);
+//     if (!check.passed) report(check.error);  // else Song(bytes.data()) is safe
+//
+// Only what would make the loader or the renderer misbehave is rejected:
+// parameter and automation values are used as they come, by design.
+class SongCheck {
+public:
+    // Whether this program can build the device with a type code of the table.
+    using BuiltQuery = bool (*)(int32_t typeCode);
+
+    // The compressed recording of one sampler.
+    struct Recording {
+        int32_t track = 0;
+        int32_t device = 0;           // index in the track's chain
+        int32_t compressedBytes = 0;  // whole 65-byte blocks
+        int32_t blocks = 0;
+        int32_t decodedSamples = 0;    // 320 per block
+        int32_t uncompressedSize = 0;  // as stored; the decoder does not need it
+    };
+
+    // Sample rates and tempos outside these ranges are refused.
+    static constexpr int32_t kMinSampleRate = 8000;
+    static constexpr int32_t kMaxSampleRate = 192000;
+    static constexpr int32_t kMinTempo = 1;
+    static constexpr int32_t kMaxTempo = 999;
+
+    explicit SongCheck(std::span<const uint8_t> data, BuiltQuery isBuilt = IsDeviceBuilt);
+
+    // Asks CreateDevice, then puts back the engine-wide settings that a
+    // device constructor may touch.
+    static bool IsDeviceBuilt(int32_t typeCode);
+
+    bool passed = false;
+    // "byte B, track T, device D (name): what is wrong"; empty if passed.
+    std::string error;
+    int64_t errorOffset = -1;  // bytes from the start of the data to the field at fault
+
+    // What the walk saw, up to the fault if there is one.
+    int32_t tempo = 0;        // beats per minute
+    int32_t sampleRate = 0;   // samples per second
+    double length = 0.0;      // seconds
+    int32_t sampleCount = 0;  // per channel: nearest integer of rate × length
+    int32_t trackCount = 0;
+    std::array<int32_t, kDeviceTypeCount> devicesPerType{};
+    int64_t noteStarts = 0;
+    int64_t noteReleases = 0;
+    int64_t otherEvents = 0;  // kinds other than start and release: skipped when played
+    int32_t lowestNote = -1;  // over starts and releases; -1 while there are none
+    int32_t highestNote = -1;
+    int32_t automationCount = 0;
+    int32_t fewestPoints = 0;  // per automation; 0 while there are none
+    int32_t mostPoints = 0;
+    int32_t inputCount = 0;
+    int32_t sideChainInputs = 0;  // inputs that land on channels 2 and 3
+    std::vector<int32_t> tracksWithoutDevices;
+    std::vector<int32_t> masterInputs;  // source tracks of the last track's inputs
+    std::vector<Recording> recordings;
+    int32_t emptySamplers = 0;  // samplers with a block of 0 bytes: silent
+    int64_t bytesConsumed = 0;  // where the walk stopped
+    int64_t dataSize = 0;
+
+private:
+    bool Walk();
+    bool CheckHeader();
+    bool CheckTrack(int32_t index);
+    bool CheckInputs(int32_t index);
+    bool CheckDevices(std::vector<int32_t>* types);
+    bool CheckParameterBlock(int64_t start, int32_t size);
+    bool CheckSamplerBlock(int64_t start, int32_t size);
+    bool CheckEvents();
+    bool CheckAutomations(const std::vector<int32_t>& types);
+
+    // Reads one packed little-endian field, or fails naming it.
+    template <typename T>
+    bool Read(T* value, const char* field);
+    // Reads a record count that must be >= 0 and leave room for that many
+    // records of at least recordBytes each.
+    bool ReadCount(int32_t* count, const char* what, int64_t recordBytes);
+    // Records the fault at offset with the current track, device and item.
+    bool Fail(int64_t offset, const std::string& what);
+
+    std::span<const uint8_t> data;
+    BuiltQuery isBuilt;
+    int64_t cursor = 0;
+    std::array<int8_t, kDeviceTypeCount> built{};  // 0 not asked yet, 1 built, -1 not built
+    // Where the walk is, for messages; -1 where it does not apply.
+    int32_t whereTrack = -1;
+    int32_t whereDevice = -1;
+    int32_t whereType = -1;
+    const char* whereItem = nullptr;  // "input", "event", "automation"
+    int64_t whereItemIndex = -1;
+};

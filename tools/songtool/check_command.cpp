@@ -1,0 +1,15 @@
+// songtool check SONG.bin: validates a song file; says "ok" or what is wrong.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "tools/songtool/exit_code.h"
+#include "tools/songtool/song_file.h"
+
+int CheckCommand(const std::vector<std::string>& args) {
+    if (args.size() != 1) return kExitShowUsage;
+    SongFile file;
+    if (const int code = file.Load(args[0])) return code;
+    std::printf("%s: ok\n", file.path.c_str());
+    return kExitOk;
+}

@@ -1,0 +1,74 @@
+// songtool render SONG.bin [OUT.wav]: renders a song file exactly as player -w
+// renders the embedded song (same blocks, same bytes), with the progress bar
+// and a summary on stderr.
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/wav_writer.h"
+#include "engine/song.h"
+#include "tools/songtool/exit_code.h"
+#include "tools/songtool/song_file.h"
+
+namespace {
+
+// The RIFF size field (data size + 36) is unsigned 32-bit.
+constexpr int64_t kMaxWavSamples = (int64_t(UINT32_MAX) - 36) / 4;
+
+// The song file's name with ".wav" in place of its extension.
+std::string DefaultOutput(const std::string& songPath) {
+    return std::filesystem::path(songPath).replace_extension(".wav").string();
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+    std::error_code error;
+    return std::filesystem::equivalent(a, b, error);
+}
+
+}  // namespace
+
+int RenderCommand(const std::vector<std::string>& args) {
+    if (args.empty() || args.size() > 2) return kExitShowUsage;
+    SongFile file;
+    if (const int code = file.Load(args[0])) return code;
+    const std::string output = args.size() == 2 ? args[1] : DefaultOutput(file.path);
+    if (output.empty()) {
+        std::fprintf(stderr, "songtool: the output file name is empty\n");
+        return kExitBadInput;
+    }
+    if (SameFile(file.path, output)) {
+        std::fprintf(stderr, "songtool: %s: is the song file itself; not overwriting it\n", output.c_str());
+        return kExitBadInput;
+    }
+
+    Song song(file.bytes.data());
+    const int32_t sampleCount = WavWriter::SampleCount(song);
+    if (sampleCount > kMaxWavSamples) {
+        std::fprintf(stderr, "songtool: %s: %d samples do not fit in a WAV file (at most %lld)\n", file.path.c_str(),
+                     sampleCount, static_cast<long long>(kMaxWavSamples));
+        return kExitBadInput;
+    }
+    WavWriter writer(&song);
+    writer.progress = stderr;
+    std::string error;
+    const auto start = std::chrono::steady_clock::now();
+    const bool written = writer.Write(output, &error);
+    const double wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (writer.barsDrawn > 0) std::fputs("\n", stderr);  // ends the bar's line
+    if (!written) {
+        std::fprintf(stderr, "songtool: %s\n", error.c_str());
+        return kExitSystemFailure;
+    }
+
+    const double songSeconds = double(sampleCount) / song.sampleRate;
+    std::fprintf(stderr, "wrote \"%s\"\n", output.c_str());
+    std::fprintf(stderr, "song length: %.3f s (%d samples at %d Hz)\n", songSeconds, sampleCount, song.sampleRate);
+    std::fprintf(stderr, "wall time: %.3f s\n", wallSeconds);
+    if (wallSeconds > 0.0) std::fprintf(stderr, "speed: %.1fx real time\n", songSeconds / wallSeconds);
+    std::fprintf(stderr, "clamped at the 16-bit rails: %lld of %lld values\n",
+                 static_cast<long long>(song.clampedCount), 2LL * sampleCount);
+    return kExitOk;
+}
