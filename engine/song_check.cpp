@@ -309,8 +309,8 @@ bool SongCheck::ReadCount(int32_t* count, const char* what, int64_t recordBytes)
     if (*count < 0) return Fail(at, "negative " + field + " " + Text(*count));
     const int64_t left = dataSize - cursor;
     if (*count * recordBytes > left) {
-        return Fail(at, field + " " + Text(*count) + " cannot fit: " + Text(*count) + " records of at least " +
-                            Text(recordBytes) + " bytes, only " + Text(left) + " bytes left");
+        return Fail(at, field + " " + Text(*count) + " cannot fit: at least " + Text(recordBytes) +
+                            " bytes each, only " + Text(left) + " bytes left");
     }
     return true;
 }

@@ -1,0 +1,67 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "data/song_data.h"
+#include "tests/tools/tool_fixture.h"
+
+namespace {
+
+using PlayerCommandLine = ToolFixture;
+
+// What player -w prints for the embedded song, worked out from its header:
+// the sample count is rate x length to the nearest integer (ties to even),
+// cut to whole blocks of 100; a bar is drawn after every 200th block,
+// starting with the first, with filled = position / count x 31 rounded and
+// "*" for every index up to filled.
+std::string ExpectedExportOutput(const std::string& path) {
+    int32_t rate = 0;
+    double length = 0.0;
+    std::memcpy(&rate, kSongData + 4, sizeof rate);
+    std::memcpy(&length, kSongData + 8, sizeof length);
+    const int64_t count = int64_t(std::nearbyint(double(rate) * length)) / 100 * 100;
+    std::string out = "WAV writer activated.\nRendering...\n";
+    for (int64_t block = 0; block * 100 < count; block += 200) {
+        const double filled = std::nearbyint(double(block * 100) / double(count) * 31.0);
+        out += "\r[";
+        for (int i = 0; i < 32; ++i) out += i <= filled ? '*' : '-';
+        out += "]";
+    }
+    return out + "\n\nWAV file written to \"" + path + "\". Enjoy.\n";
+}
+
+TEST_F(PlayerCommandLine, SwitchAloneWritesOutWavWithTheExactMessages) {
+    const Result result = Player("-w");
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out, ExpectedExportOutput("out.wav"));
+    EXPECT_EQ(result.out.find("Rendering...\n\r[*-------------------------------]"), 22u);
+    ASSERT_EQ(Listing(), std::vector<std::string>{"out.wav"});
+    int32_t rate = 0;
+    double length = 0.0;
+    std::memcpy(&rate, kSongData + 4, sizeof rate);
+    std::memcpy(&length, kSongData + 8, sizeof length);
+    const int64_t count = int64_t(std::nearbyint(double(rate) * length)) / 100 * 100;
+    EXPECT_EQ(int64_t(ReadFile("out.wav").size()), 44 + 4 * count);
+}
+
+TEST_F(PlayerCommandLine, OtherFirstArgumentsSelectRealTimePlayback) {
+    for (const char* arguments : {"-wx", "-W", "x -w", "-wx out.wav"}) {
+        SCOPED_TRACE(arguments);
+        const Result result = PlayerStopped(arguments);
+        EXPECT_EQ(result.out.find("WAV writer activated."), std::string::npos) << result.out;
+        EXPECT_EQ(Listing(), std::vector<std::string>{});
+    }
+}
+
+TEST_F(PlayerCommandLine, EmptyPathIsAnError) {
+    const Result result = Player("-w ''");
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_EQ(result.out.find("WAV writer activated."), std::string::npos) << result.out;
+    EXPECT_EQ(Listing(), std::vector<std::string>{});
+}
+
+}  // namespace

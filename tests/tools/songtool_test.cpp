@@ -1,0 +1,285 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/song_writer.h"
+#include "tests/tools/tool_fixture.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+template <typename T>
+void Put(Bytes& out, T value) {
+    uint8_t raw[sizeof value];
+    std::memcpy(raw, &value, sizeof value);
+    out.insert(out.end(), raw, raw + sizeof value);
+}
+
+void PutTag(Bytes& out, const char* tag) { out.insert(out.end(), tag, tag + 4); }
+
+// A sampler's saved state: N, U, the GSM 6.10 wave format with its two extra
+// bytes, `blocks` blocks of 65 bytes, and the total N + 2 + 30.
+Bytes SamplerBlock(int32_t blocks, int32_t uncompressed) {
+    const int32_t compressed = 65 * blocks;
+    Bytes block;
+    Put(block, compressed);
+    Put(block, uncompressed);
+    Put<uint16_t>(block, 49);
+    Put<uint16_t>(block, 1);
+    Put<uint32_t>(block, 44100);
+    Put<uint32_t>(block, 8957);
+    Put<uint16_t>(block, 65);
+    Put<uint16_t>(block, 0);
+    Put<uint16_t>(block, 2);
+    Put<uint16_t>(block, 320);
+    for (int32_t i = 0; i < compressed; ++i) block.push_back(uint8_t(i * 37));
+    Put(block, compressed + 2 + 30);
+    return block;
+}
+
+Bytes Silence(int32_t rate, double length) {
+    SongWriter writer(120, rate, length);
+    writer.AddTrack();
+    return writer.Bytes();
+}
+
+int64_t ClampedValues(const std::string& err) {
+    const std::string key = "clamped at the 16-bit rails: ";
+    const size_t at = err.find(key);
+    return at == std::string::npos ? -1 : std::stoll(err.substr(at + key.size()));
+}
+
+using SongtoolCommand = ToolFixture;
+
+TEST_F(SongtoolCommand, RenderWritesTheBytesOfPlayerW) {
+    WriteFile("song.bin", EmbeddedSong());
+    const Result player = Player("-w player.wav extra.wav");
+    ASSERT_EQ(player.exitCode, 0) << player.err;
+    const Result tool = Songtool("render song.bin tool.wav");
+    ASSERT_EQ(tool.exitCode, 0) << tool.err;
+    EXPECT_EQ(tool.out, "");
+    EXPECT_FALSE(Exists("extra.wav"));  // arguments after the path are ignored
+    const Bytes expected = ReadFile("player.wav");
+    ASSERT_GT(expected.size(), 44u);
+    EXPECT_TRUE(ReadFile("tool.wav") == expected);
+    EXPECT_NE(tool.err.find("\r[*-------------------------------]"), std::string::npos);
+    EXPECT_NE(tool.err.find("wrote \"tool.wav\""), std::string::npos) << tool.err;
+    EXPECT_NE(tool.err.find("wall time: "), std::string::npos) << tool.err;
+    EXPECT_NE(tool.err.find("x real time"), std::string::npos) << tool.err;
+    EXPECT_GE(ClampedValues(tool.err), 0) << tool.err;
+}
+
+TEST_F(SongtoolCommand, RenderCutsTheLengthToWholeBlocks) {
+    // At 16,384 Hz, a length of k / 32,768 s is exactly k / 2 samples.
+    struct Case {
+        int32_t halfSamples;  // rate x length, doubled
+        int32_t samples;      // written per channel
+        int32_t bars;
+    };
+    const Case cases[] = {
+        {197, 0, 0},    // 98.5 -> 98 (ties to even) -> no whole block
+        {399, 200, 1},  // 199.5 -> 200 -> two blocks, one bar (after the first block)
+        {501, 200, 1},  // 250.5 -> 250 -> 200
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.halfSamples);
+        WriteFile("song.bin", Silence(16384, c.halfSamples / 32768.0));
+        const Result result = Songtool("render song.bin out.wav");
+        ASSERT_EQ(result.exitCode, 0) << result.err;
+
+        const uint32_t dataSize = 4 * uint32_t(c.samples);
+        Bytes expected;
+        PutTag(expected, "RIFF");
+        Put<uint32_t>(expected, dataSize + 36);
+        PutTag(expected, "WAVE");
+        PutTag(expected, "fmt ");
+        Put<uint32_t>(expected, 16);
+        Put<uint16_t>(expected, 1);  // PCM
+        Put<uint16_t>(expected, 2);  // channels
+        Put<uint32_t>(expected, 16384);
+        Put<uint32_t>(expected, 65536);  // bytes per second
+        Put<uint16_t>(expected, 4);      // bytes per frame
+        Put<uint16_t>(expected, 16);     // bits
+        PutTag(expected, "data");
+        Put<uint32_t>(expected, dataSize);
+        expected.resize(44 + dataSize, 0);  // silence
+        EXPECT_TRUE(ReadFile("out.wav") == expected);
+
+        size_t bars = 0;
+        for (size_t at = result.err.find("\r["); at != std::string::npos; at = result.err.find("\r[", at + 1)) ++bars;
+        EXPECT_EQ(bars, size_t(c.bars)) << result.err;
+    }
+}
+
+TEST_F(SongtoolCommand, RenderNamesTheOutputAfterTheSongAndSumsUp) {
+    std::filesystem::create_directory(Work() / "my.songs");
+    WriteFile("my.songs/intro.bin", Silence(8000, 1.0));
+    const Result result = Songtool("render my.songs/intro.bin");
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(ReadFile("my.songs/intro.wav").size(), 44u + 4 * 8000);
+    EXPECT_NE(result.err.find("wrote \"my.songs/intro.wav\"\n"), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("song length: 1.000 s (8000 samples at 8000 Hz)\n"), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("clamped at the 16-bit rails: 0 of 16000 values\n"), std::string::npos) << result.err;
+}
+
+TEST_F(SongtoolCommand, RenderCountsClampedValues) {
+    // An FM note at a gain of 1,000 spends most of its time at the rails.
+    SongWriter writer(120, 8000, 0.5);
+    writer.AddTrack(1000.0f).AddDevice(0).Note(0, 2000, 60, 127);
+    WriteFile("loud.bin", writer.Bytes());
+    const Result result = Songtool("render loud.bin");
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_GT(ClampedValues(result.err), 100) << result.err;
+}
+
+TEST_F(SongtoolCommand, RenderFailuresSayWhatFailedAndLeaveNoFile) {
+    struct Case {
+        const char* name;
+        std::string arguments;
+        int exitCode;
+        std::string message;  // part of stderr
+    };
+    WriteFile("song.bin", Silence(8000, 2.0));
+    Bytes broken = Silence(8000, 2.0);
+    broken.pop_back();
+    WriteFile("broken.bin", broken);
+    WriteFile("long.bin", Silence(44100, 30000.0));  // 1,323,000,000 samples: over 4 GiB of WAV data
+    std::filesystem::create_symlink("/dev/full", Work() / "full.wav");
+    const std::vector<std::string> before = Listing();
+    const Case cases[] = {
+        {"missing song", "render nothere.bin out.wav", 1,
+         "songtool: nothere.bin: cannot open: No such file or directory"},
+        {"song is a folder", "render . out.wav", 1, "songtool: .: read failed: Is a directory"},
+        {"output folder missing", "render song.bin nodir/out.wav", 1,
+         "songtool: nodir/out.wav: cannot create the file: No such file or directory"},
+        {"file size limit", "render song.bin out.wav", 1, "songtool: out.wav: write failed: File too large"},
+        {"device full", "render song.bin full.wav", 1, "songtool: full.wav: write failed: No space left on device"},
+        {"broken song", "render broken.bin out.wav", 2,
+         "songtool: broken.bin: byte 16: track count 1 cannot fit: at least 20 bytes each, only 19 bytes left"},
+        {"output is the song", "render song.bin ./song.bin", 2, "./song.bin: is the song file itself"},
+        {"empty output name", "render song.bin ''", 2, "songtool: the output file name is empty"},
+        {"too long for a WAV file", "render long.bin out.wav", 2, "1323000000 samples do not fit in a WAV file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (std::string(c.name) == "device full" && !std::filesystem::exists("/dev/full")) continue;
+        // The size limit makes the first write past 4 KiB fail (ulimit
+        // counts blocks of 512 or 1,024 bytes); the signal it raises is ignored.
+        const std::string program =
+            std::string(c.name) == "file size limit" ? "trap '' XFSZ; ulimit -f 8; " SONGTOOL_PATH : SONGTOOL_PATH;
+        const Result result = Run(program, c.arguments);
+        EXPECT_EQ(result.exitCode, c.exitCode) << result.err;
+        EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+        EXPECT_EQ(Listing(), before);
+    }
+    EXPECT_TRUE(ReadFile("song.bin") == Silence(8000, 2.0));
+}
+
+TEST_F(SongtoolCommand, CheckAndInfoDescribeAValidSong) {
+    SongWriter writer(140, 32000, 1.5);
+    SongWriter::Track& lead = writer.AddTrack(0.5f);
+    lead.AddDevice(0).devices.push_back({2, SamplerBlock(2, 1000)});
+    lead.Note(0, 10, 30).Note(100, 10, 90).Automate(0, 5, {{0, 0.0f}, {10, 1.0f}});
+    writer.AddTrack().AddDevice(7).Input(0, 1.0f, 2);
+    writer.AddTrack().Input(1).Input(0);
+    const Bytes bytes = writer.Bytes();
+    WriteFile("song.bin", bytes);
+
+    const Result check = Songtool("check song.bin");
+    EXPECT_EQ(check.exitCode, 0) << check.err;
+    EXPECT_EQ(check.out, "song.bin: ok\n");
+
+    const Result info = Songtool("info song.bin");
+    EXPECT_EQ(info.exitCode, 0) << info.err;
+    const std::string size = std::to_string(bytes.size());
+    EXPECT_EQ(info.out,
+              "file: song.bin\n"
+              "tempo: 140\n"
+              "sample rate: 32000\n"
+              "length seconds: 1.5\n"
+              "samples: 48000\n"
+              "tracks: 3\n"
+              "devices: 3\n"
+              "devices fm: 1\n"
+              "devices subtractive: 0\n"
+              "devices sampler: 1\n"
+              "devices distortion: 0\n"
+              "devices eq: 0\n"
+              "devices bitcrusher: 0\n"
+              "devices delay: 0\n"
+              "devices compressor: 1\n"
+              "devices reverb: 0\n"
+              "note starts: 2\n"
+              "note releases: 2\n"
+              "other events: 0\n"
+              "note range: 30..90\n"
+              "automations: 1\n"
+              "automation points min: 2\n"
+              "automation points max: 2\n"
+              "inputs: 3\n"
+              "side-chain inputs: 1\n"
+              "tracks without devices: 2\n"
+              "master: 2\n"
+              "master inputs: 1 0\n"
+              "empty samplers: 0\n"
+              "sampler track 0 device 1: compressed bytes 130, blocks 2, decoded samples 640, uncompressed size "
+              "1000\n"
+              "bytes consumed: " +
+                  size + " of " + size + "\n");
+}
+
+TEST_F(SongtoolCommand, EveryCommandRefusesABrokenSong) {
+    SongWriter writer(120, 8000, 1.0);
+    writer.AddTrack().AddDevice(9);
+    WriteFile("broken.bin", writer.Bytes());
+    for (const char* command : {"check", "info", "render"}) {
+        SCOPED_TRACE(command);
+        const Result result = Songtool(std::string(command) + " broken.bin");
+        EXPECT_EQ(result.exitCode, 2);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err,
+                  "songtool: broken.bin: byte 32, track 0, device 0: type code 9 is not a device type (0..8)\n");
+        EXPECT_EQ(Listing(), std::vector<std::string>{"broken.bin"});
+    }
+}
+
+TEST_F(SongtoolCommand, CommandLine) {
+    struct Case {
+        std::string arguments;
+        int exitCode;
+        std::string out;  // part of stdout
+        std::string err;  // part of stderr
+    };
+    const Case cases[] = {
+        {"", 2, "", "usage: songtool COMMAND"},
+        {"--help", 0, "  check SONG.bin ", ""},
+        {"-h", 0, "  render SONG.bin [OUT.wav] ", ""},
+        {"render --help", 0, "usage: songtool render SONG.bin [OUT.wav]\n", ""},
+        {"render", 2, "", "usage: songtool render SONG.bin [OUT.wav]\n"},
+        {"render a.bin b.wav c", 2, "", "usage: songtool render SONG.bin [OUT.wav]\n"},
+        {"check", 2, "", "usage: songtool check SONG.bin\n"},
+        {"info a.bin b.bin", 2, "", "usage: songtool info SONG.bin\n"},
+        {"frobnicate song.bin", 2, "", "songtool: unknown command \"frobnicate\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        const Result result = Songtool(c.arguments);
+        EXPECT_EQ(result.exitCode, c.exitCode);
+        EXPECT_NE(result.out.find(c.out), std::string::npos) << result.out;
+        EXPECT_NE(result.err.find(c.err), std::string::npos) << result.err;
+        if (c.exitCode == 2) {
+            EXPECT_EQ(result.out, "");
+        }
+    }
+    const Result usage = Songtool("");
+    for (const char* command : {"render SONG.bin [OUT.wav]", "check SONG.bin", "info SONG.bin"}) {
+        EXPECT_NE(usage.err.find(command), std::string::npos) << command;
+    }
+}
+
+}  // namespace
