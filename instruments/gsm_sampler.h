@@ -22,9 +22,10 @@ public:
 
     GsmSampler();
 
-    // A block that does not hold the format record, the data and the total
-    // its header announces (also any size below 30 but 0, and a negative N)
-    // is ignored like an empty one: the current recording stays.
+    // A block too short for what its header announces (the format record,
+    // N bytes of data and the trailing total: any size from 1 to 29, a
+    // negative N, an E or N reaching past the end) is ignored like an empty
+    // one, so the current recording stays.
     void LoadState(const uint8_t* block, int32_t size) override;
     // The loaded block rebuilt; 0 (out untouched) when nothing was loaded.
     int32_t SaveState(const uint8_t** out) override;

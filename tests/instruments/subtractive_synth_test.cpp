@@ -296,6 +296,28 @@ TEST_F(SubtractiveSynthTest, FilterEnvelopeMovesTheCutoffWithinItsLimits) {
     EXPECT_LT(Peak(out.left, 300, 3000), 1e-6);
 }
 
+// Renders a note on a synth with the given settings, its voices built from
+// noise seed 1 so that every render starts from the same phases.
+Stereo RenderFromSeedOne(std::initializer_list<std::pair<int32_t, float>> settings, int32_t length) {
+    randomSeed = 1;
+    SubtractiveSynth synth;
+    for (const auto& [index, x] : settings) synth.SetParameter(index, x);
+    return Play(synth, {{0, true, 45}}, length);
+}
+
+TEST_F(SubtractiveSynthTest, CutoffBeyondItsLimitsActsAsTheLimit) {
+    // 20000 Hz is held at 19980 Hz, the default.
+    const Stereo top = RenderFromSeedOne({{P::Cutoff, 1.0f}}, 2000);
+    const Stereo limit = RenderFromSeedOne({}, 2000);
+    EXPECT_EQ(FirstDifference(top.left, limit.left), -1);
+    // From 20 Hz, any downward swing is held at 0 Hz from the second sample
+    // of the attack on, whatever its depth.
+    const Stereo deep = RenderFromSeedOne({{P::Cutoff, 0.0f}, {P::FilterEnvAmount, 0.0f}}, 2000);
+    const Stereo shallow = RenderFromSeedOne({{P::Cutoff, 0.0f}, {P::FilterEnvAmount, 0.2f}}, 2000);
+    EXPECT_EQ(FirstDifference(deep.left, shallow.left), -1);
+    EXPECT_GT(Peak(deep.left, 0, 2000), 0.0);
+}
+
 TEST_F(SubtractiveSynthTest, PitchEnvelopeMovesThePitch) {
     globalSampleRate = 44000.0;
     SubtractiveSynth plain;
