@@ -11,9 +11,15 @@ LoopingBuffer::LoopingBuffer(int32_t bytes)
       validEnd(uint64_t(size)) {}
 
 LoopingBuffer::~LoopingBuffer() {
-    // Closing waits for a callback in progress, so the ring outlives it.
-    if (device != 0) SDL_CloseAudioDevice(device);
-    if (audioInitialised) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    if (device != 0) {
+        // Pausing waits for a callback in progress and keeps SDL from calling
+        // it again, so the ring can go. The device stays open until the
+        // process ends: closing it would first sit out SDL's drain delay of
+        // two device buffers and hold up quitting.
+        SDL_PauseAudioDevice(device, 1);
+    } else if (audioInitialised) {
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
 }
 
 bool LoopingBuffer::Open(int32_t sampleRate, std::string* error) {

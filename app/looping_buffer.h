@@ -29,7 +29,9 @@ public:
 
     // bytes: the ring's length, a positive multiple of kFrameBytes.
     explicit LoopingBuffer(int32_t bytes);
-    ~LoopingBuffer();  // closes the device before the ring goes
+    // Silences the device before the ring goes; the device itself is left
+    // to the end of the process.
+    ~LoopingBuffer();
     LoopingBuffer(const LoopingBuffer&) = delete;
     LoopingBuffer& operator=(const LoopingBuffer&) = delete;
 
