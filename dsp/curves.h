@@ -25,7 +25,8 @@ inline float VibratoFreqToParam(double radiansPerSecond) {
 }
 
 // Unison voice count: 1 .. 16.
-inline int32_t ParamToVoiceCount(float x) { return 1 - RoundToInt(double(x) * -15.0f); }
+// Values far outside 0..1 (and NaN) wrap, as on x86, instead of overflowing.
+inline int32_t ParamToVoiceCount(float x) { return int32_t(1u - uint32_t(RoundToInt(double(x) * -15.0f))); }
 inline float VoiceCountToParam(int32_t count) { return float((double(count) - 1) * 0.06666667f); }
 
 // Symmetric range -range .. +range, 0 at x = 0.5; inverseRange is the stored

@@ -413,25 +413,42 @@ TEST(SongCheck, EveryCutOfAValidSongIsRejectedWithinIt) {
     }
 }
 
-TEST(SongCheck, WhatPassesAfterAnyOneByteChangeLoadsAndRenders) {
-    const Bytes original = RichWriter().Bytes();
-    int32_t passedCount = 0;
-    for (size_t offset = 0; offset < original.size(); ++offset) {
-        for (const uint8_t value : {uint8_t(0x00), uint8_t(0x7f), uint8_t(0x80), uint8_t(0xff)}) {
-            SCOPED_TRACE(std::to_string(offset) + " <- " + std::to_string(value));
-            Bytes bytes = original;
-            bytes[offset] = value;
-            const SongCheck check(bytes);
-            if (!check.passed) continue;
-            ++passedCount;
-            Song song(bytes.data());
-            ASSERT_EQ(song.cursor, bytes.data() + bytes.size());
-            std::vector<int16_t> out(2 * 100);
-            song.Render(out.data(), 200);
-            song.Render(out.data(), 200);
+// Every device type in one chain, every parameter at 0.5, with notes.
+SongWriter EveryDeviceWriter() {
+    SongWriter writer(120, 8000, 1.0);
+    SongWriter::Track& chain = writer.AddTrack();
+    for (int32_t type = 0; type < kDeviceTypeCount; ++type) {
+        if (DeviceType(type) == DeviceType::GsmSampler) {
+            chain.devices.push_back(RawDevice(2, SamplerBlock(1, 640)));
+        } else {
+            chain.AddDevice(uint8_t(type), std::vector<float>(size_t(kDeviceTypes[size_t(type)].parameterCount), 0.5f));
         }
     }
-    EXPECT_GT(passedCount, 0);  // parameter values and note bytes, at least
+    chain.Note(0, 50, 60).Note(20, 100, 72);
+    writer.AddTrack().Input(0, 1.0f, 2);
+    return writer;
+}
+
+TEST(SongCheck, WhatPassesAfterAnyOneByteChangeLoadsAndRenders) {
+    for (const Bytes& original : {RichWriter().Bytes(), EveryDeviceWriter().Bytes()}) {
+        int32_t passedCount = 0;
+        for (size_t offset = 0; offset < original.size(); ++offset) {
+            for (const uint8_t value : {uint8_t(0x00), uint8_t(0x7f), uint8_t(0x80), uint8_t(0xff)}) {
+                SCOPED_TRACE(std::to_string(offset) + " <- " + std::to_string(value));
+                Bytes bytes = original;
+                bytes[offset] = value;
+                const SongCheck check(bytes);
+                if (!check.passed) continue;
+                ++passedCount;
+                Song song(bytes.data());
+                ASSERT_EQ(song.cursor, bytes.data() + bytes.size());
+                std::vector<int16_t> out(2 * 100);
+                song.Render(out.data(), 200);
+                song.Render(out.data(), 200);
+            }
+        }
+        EXPECT_GT(passedCount, 0);  // parameter values and note bytes, at least
+    }
 }
 
 TEST(SongCheck, TheEmbeddedSongPasses) {
