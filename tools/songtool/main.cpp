@@ -15,6 +15,8 @@ int RenderCommand(const Arguments& args);
 int CheckCommand(const Arguments& args);
 int InfoCommand(const Arguments& args);
 int PlayCommand(const Arguments& args);
+int BuildCommand(const Arguments& args);
+int DumpCommand(const Arguments& args);
 
 namespace {
 
@@ -30,6 +32,8 @@ constexpr Command kCommands[] = {
     {"check", "SONG.bin", "validate a song file", CheckCommand},
     {"info", "SONG.bin", "validate a song file and summarise what it holds", InfoCommand},
     {"play", "SONG.bin", "play a song file in real time, as player does", PlayCommand},
+    {"build", "SONG.txt [-o SONG.bin]", "compile a song source into a song file", BuildCommand},
+    {"dump", "SONG.bin [-o SONG.txt]", "write a song file as a song source that builds the same bytes", DumpCommand},
 };
 
 void PrintUsage(std::FILE* to) {

@@ -1,0 +1,133 @@
+#include "tools/song_source/parameter_value.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "tools/song_source/number_text.h"
+
+namespace {
+
+bool SameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+bool EqualIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+        if (lower(a[i]) != lower(b[i])) return false;
+    }
+    return true;
+}
+
+std::string Quoted(std::string_view text) { return std::string("\"").append(text).append("\""); }
+
+std::string UnitSuffix(const ParameterSpec& spec) {
+    return spec.unit.empty() ? "" : std::string(" ").append(spec.unit);
+}
+
+std::string RangeText(const ParameterSpec& spec) {
+    return NumberText::Digits(spec.Lowest(), 7) + ".." + NumberText::Digits(spec.Highest(), 7) + UnitSuffix(spec);
+}
+
+std::string ChoiceList(const ParameterSpec& spec) {
+    std::string list;
+    for (size_t i = 0; i < spec.choices.size(); ++i) list += (i ? ", " : "") + std::string(spec.choices[i]);
+    return list;
+}
+
+std::string Expected(const ParameterSpec* spec) {
+    if (!spec) return "a normalised number (the parameter is beyond the device's table)";
+    if (!spec->choices.empty()) return "one of " + ChoiceList(*spec) + ", or a number " + RangeText(*spec);
+    return "a number " + RangeText(*spec) + ", or a normalised value such as \"0.5 norm\"";
+}
+
+ParameterValue::Parsed Fail(std::string message, bool unitAtFault = false) {
+    ParameterValue::Parsed parsed;
+    parsed.message = std::move(message);
+    parsed.unitAtFault = unitAtFault;
+    return parsed;
+}
+
+ParameterValue::Parsed Ok(float value) {
+    ParameterValue::Parsed parsed;
+    parsed.ok = true;
+    parsed.value = value;
+    return parsed;
+}
+
+}  // namespace
+
+bool ParameterValue::SameUnit(std::string_view written, std::string_view unit) {
+    if (EqualIgnoringCase(written, unit)) return true;
+    if (unit == "st") return EqualIgnoringCase(written, "semitones") || EqualIgnoringCase(written, "semitone");
+    if (unit == "voices") return EqualIgnoringCase(written, "voice");
+    if (unit == "steps") return EqualIgnoringCase(written, "step");
+    return false;
+}
+
+ParameterValue::Parsed ParameterValue::Parse(const ParameterSpec* spec, std::string_view text, std::string_view unit) {
+    if (unit == "norm") {
+        float value = 0.0f;
+        if (!NumberText::ParseFloat(text, &value)) {
+            return Fail("expected a number before \"norm\", found " + Quoted(text));
+        }
+        return Ok(value);
+    }
+    if (unit == "bits") {
+        float value = 0.0f;
+        if (!NumberText::ParseBits(text, &value)) {
+            return Fail("expected eight hex digits such as 0x3f000000 before \"bits\", found " + Quoted(text));
+        }
+        return Ok(value);
+    }
+    if (!spec) {
+        if (!unit.empty()) return Fail("expected \"norm\" or nothing after the value, found " + Quoted(unit), true);
+        float value = 0.0f;
+        if (!NumberText::ParseFloat(text, &value))
+            return Fail("expected " + Expected(spec) + ", found " + Quoted(text));
+        return Ok(value);
+    }
+    for (size_t i = 0; i < spec->choices.size(); ++i) {
+        if (text != spec->choices[i]) continue;
+        if (!unit.empty()) return Fail("expected nothing after " + Quoted(text) + ", found " + Quoted(unit), true);
+        return Ok(spec->toParam(double(i)));
+    }
+    double number = 0.0;
+    if (!NumberText::ParseDouble(text, &number)) {
+        return Fail("expected " + Expected(spec) + ", found " + Quoted(text));
+    }
+    if (!unit.empty() && !SameUnit(unit, spec->unit)) {
+        const std::string wanted = spec->unit.empty() ? "no unit" : "the unit " + std::string(spec->unit);
+        return Fail(std::string(spec->name) + " takes " + wanted + " (or \"norm\"), found " + Quoted(unit), true);
+    }
+    if (spec->whole && number != std::floor(number)) {
+        return Fail(std::string(spec->name) + " takes whole numbers " + RangeText(*spec) + ", found " + Quoted(text));
+    }
+    if (!(number >= spec->Lowest() && number <= spec->Highest())) {
+        return Fail(std::string(spec->name) + " takes " + RangeText(*spec) + ", found " + Quoted(text) +
+                    " (a value outside that range can be given normalised, such as \"1.5 norm\")");
+    }
+    return Ok(spec->toParam(number));
+}
+
+std::string ParameterValue::Format(const ParameterSpec* spec, float value) {
+    if (!std::isfinite(value)) return NumberText::Bits(value) + " bits";
+    if (spec) {
+        const double field = spec->toUnit(value);
+        if (!spec->choices.empty()) {
+            const int64_t choice = int64_t(field);
+            if (field >= 0.0 && size_t(choice) < spec->choices.size()) {
+                const std::string_view name = spec->choices[size_t(choice)];
+                const Parsed back = Parse(spec, name, "");
+                if (back.ok && SameBits(back.value, value)) return std::string(name);
+            }
+        } else if (std::isfinite(field)) {
+            // The fewest digits that read back to the same stored value.
+            for (int32_t digits = 1; digits <= 17; ++digits) {
+                const std::string text = NumberText::Digits(field, digits);
+                const Parsed back = Parse(spec, text, spec->unit);
+                if (back.ok && SameBits(back.value, value)) return text + UnitSuffix(*spec);
+            }
+        }
+    }
+    return NumberText::Float(value) + " norm";
+}

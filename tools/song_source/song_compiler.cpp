@@ -1,0 +1,451 @@
+#include "tools/song_source/song_compiler.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+
+#include "devices/device_type.h"
+#include "engine/song_check.h"
+#include "engine/song_writer.h"
+#include "tools/song_source/gsm_encoder.h"
+#include "tools/song_source/number_text.h"
+#include "tools/song_source/parameter_table.h"
+#include "tools/song_source/parameter_value.h"
+#include "tools/song_source/song_parser.h"
+#include "tools/song_source/wav_file.h"
+
+namespace {
+
+using Place = SongSource::Place;
+
+constexpr int32_t kSamplerType = int32_t(DeviceType::GsmSampler);
+constexpr uint16_t kGsmBlockAlign = 65;
+constexpr uint16_t kGsmSamplesPerBlock = 320;
+// Keeps a runaway "times" from filling memory; far beyond any song.
+constexpr size_t kMaxTrackEvents = size_t(1) << 22;
+
+std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+
+template <typename T>
+void Put(std::vector<uint8_t>& out, T value) {
+    uint8_t bytes[sizeof value];
+    std::memcpy(bytes, &value, sizeof value);
+    out.insert(out.end(), bytes, bytes + sizeof value);
+}
+
+// An event with what orders it among events of the same sample: releases of
+// pattern notes first (so a note repeated back to back is released before it
+// starts again), everything else in the order the source gives it.
+struct OrderedEvent {
+    int64_t time = 0;
+    int32_t rank = 0;
+    SongWriter::Event event;
+};
+
+class Compiler {
+public:
+    Compiler(const SongSource& song, const std::string& directory, const SongCompiler::FileReader& readFile,
+             SourceError* error)
+        : song(song), directory(directory), readFile(readFile), error(error) {}
+
+    bool Run(std::vector<uint8_t>* data) {
+        if (song.tempo == 0)
+            return Fail(Place{1, 1}, "the song has no tempo: start it with a line such as \"tempo 128\"");
+        if (!song.hasLength) {
+            return Fail(Place{1, 1},
+                        "the song has no length: add a line such as \"length 8 bars\" or \"length 30 s\" "
+                        "at the top");
+        }
+        double seconds = song.lengthSeconds;
+        if (!song.lengthInSeconds) {
+            seconds = double(song.lengthBeats.numerator) * 60.0 / (double(song.lengthBeats.denominator) * song.tempo);
+        }
+        if (std::nearbyint(seconds * song.sampleRate) > double(INT32_MAX)) {
+            return Fail(song.lengthPlace, "the song is too long: at most " + std::to_string(INT32_MAX) +
+                                              " samples at " + std::to_string(song.sampleRate) + " Hz");
+        }
+        if (song.tracks.empty()) {
+            return Fail(Place{1, 1},
+                        "the song has no tracks: add at least one (\"track NAME\"); the last one is the "
+                        "master");
+        }
+        SongWriter writer(song.tempo, song.sampleRate, seconds);
+        for (size_t t = 0; t < song.tracks.size(); ++t) {
+            if (!Track(t, &writer.AddTrack())) return false;
+        }
+        *data = writer.Bytes();
+        const SongCheck check(*data);
+        if (!check.passed)
+            return Fail(Place{}, "internal error: the song built does not pass the check: " + check.error);
+        return true;
+    }
+
+private:
+    bool Fail(Place place, const std::string& message) {
+        error->line = place.line;
+        error->column = place.column;
+        error->message = message;
+        return false;
+    }
+
+    bool Track(size_t index, SongWriter::Track* out) {
+        const SongSource::Track& track = song.tracks[index];
+        out->gain = track.gain;
+        for (const SongSource::Input& input : track.inputs) {
+            int32_t source = -1;
+            for (size_t t = 0; t < song.tracks.size(); ++t) {
+                if (song.tracks[t].name == input.source) source = int32_t(t);
+            }
+            if (source < 0) return Fail(input.place, "no track named " + Quoted(input.source));
+            if (size_t(source) >= index) {
+                return Fail(input.place, "track " + Quoted(input.source) +
+                                             " is not above this one: a track can only "
+                                             "take input from tracks listed before it");
+            }
+            out->inputs.push_back({source, input.firstChannel, input.gain});
+        }
+        for (const SongSource::Device& device : track.devices) {
+            SongWriter::Device written;
+            written.type = uint8_t(device.type);
+            const bool ok =
+                device.type == kSamplerType ? Sampler(device, &written.state) : Parameters(device, &written.state);
+            if (!ok) return false;
+            out->devices.push_back(std::move(written));
+        }
+        if (!Events(track, &out->events)) return false;
+        for (const SongSource::Automation& automation : track.automations) {
+            SongWriter::AutomationRecord record;
+            if (!Automation(track, automation, &record)) return false;
+            out->automations.push_back(std::move(record));
+        }
+        return true;
+    }
+
+    // The common block: the parameter values, then the block size.
+    bool Parameters(const SongSource::Device& device, std::vector<uint8_t>* block) {
+        const std::span<const ParameterSpec> table = ParameterTable::For(device.type);
+        std::vector<float> values = ParameterTable::Defaults(device.type);
+        std::optional<int32_t> sizeField;
+        std::map<std::string, int32_t> setOn;  // parameter name -> line, for duplicates
+        // The value count first: it decides which parameters exist.
+        for (const SongSource::Setting& setting : device.settings) {
+            if (setting.name != "values") continue;
+            int64_t count = 0;
+            if (!NumberText::ParseInt(setting.value, &count) || count < 0 || count > 100000 || !setting.unit.empty()) {
+                return Fail(setting.valuePlace,
+                            "expected the number of stored values (a whole number 0..100000), "
+                            "found " +
+                                Quoted(setting.value));
+            }
+            values.resize(size_t(count), 0.0f);
+        }
+        for (const SongSource::Setting& setting : device.settings) {
+            if (setting.name == "values") continue;
+            if (setting.name == "sizeField") {
+                int64_t size = 0;
+                if (!NumberText::ParseInt(setting.value, &size) || size < INT32_MIN || size > INT32_MAX) {
+                    return Fail(setting.valuePlace, "expected a 32-bit whole number, found " + Quoted(setting.value));
+                }
+                sizeField = int32_t(size);
+                continue;
+            }
+            int32_t index = ParameterTable::Find(device.type, setting.name);
+            if (index < 0 && setting.name.size() > 1 && setting.name[0] == 'p') {
+                int64_t number = 0;
+                if (NumberText::ParseInt(std::string_view(setting.name).substr(1), &number) && number >= 0 &&
+                    number < 100000 && setting.name[1] != '+' && setting.name[1] != '-') {
+                    index = int32_t(number);
+                }
+            }
+            if (index < 0) return UnknownParameter(device, setting.name, setting.namePlace);
+            if (size_t(index) >= values.size()) {
+                return Fail(setting.namePlace,
+                            "this " + std::string(kDeviceTypes[size_t(device.type)].name) + " stores " +
+                                std::to_string(values.size()) + " values (values = " + std::to_string(values.size()) +
+                                "), so " + setting.name + " (index " + std::to_string(index) + ") is not among them");
+            }
+            const std::string key = std::to_string(index);
+            if (const auto earlier = setOn.find(key); earlier != setOn.end()) {
+                return Fail(setting.namePlace,
+                            setting.name + " is already set on line " + std::to_string(earlier->second));
+            }
+            setOn[key] = setting.namePlace.line;
+            const ParameterSpec* spec = size_t(index) < table.size() ? &table[size_t(index)] : nullptr;
+            float value = 0.0f;
+            if (!Value(spec, setting.value, setting.valuePlace, setting.unit, setting.unitPlace, &value)) return false;
+            values[size_t(index)] = value;
+        }
+        block->clear();
+        for (const float value : values) Put(*block, value);
+        Put(*block, sizeField.value_or(int32_t(4 * values.size() + 4)));
+        return true;
+    }
+
+    bool UnknownParameter(const SongSource::Device& device, const std::string& name, Place place) {
+        const std::string type(kDeviceTypes[size_t(device.type)].name);
+        std::string message = "unknown parameter " + Quoted(name) + " for " + type;
+        const std::string suggestion = ParameterTable::Suggest(device.type, name);
+        if (!suggestion.empty())
+            message += "; did you mean " + Quoted(suggestion) + "?";
+        else
+            message += " (docs/song-format.md lists its parameters)";
+        return Fail(place, message);
+    }
+
+    bool Value(const ParameterSpec* spec, const std::string& text, Place textPlace, const std::string& unit,
+               Place unitPlace, float* value) {
+        const ParameterValue::Parsed parsed = ParameterValue::Parse(spec, text, unit);
+        if (!parsed.ok) return Fail(parsed.unitAtFault ? unitPlace : textPlace, parsed.message);
+        *value = parsed.value;
+        return true;
+    }
+
+    // The sampler block: N, U, the wave format record, N bytes of GSM blocks,
+    // the total size. Empty when no recording is named.
+    bool Sampler(const SongSource::Device& device, std::vector<uint8_t>* block) {
+        const SongSource::Setting* sample = nullptr;
+        std::optional<int64_t> uncompressed;
+        for (const SongSource::Setting& setting : device.settings) {
+            if (setting.name == "sample") {
+                if (sample) return Fail(setting.namePlace, "the sampler's sample is already set");
+                sample = &setting;
+            } else if (setting.name == "uncompressedSize") {
+                int64_t size = 0;
+                if (!NumberText::ParseInt(setting.value, &size) || size < 0 || size > INT32_MAX) {
+                    return Fail(setting.valuePlace, "expected a size in bytes (a whole number 0.." +
+                                                        std::to_string(INT32_MAX) + "), found " +
+                                                        Quoted(setting.value));
+                }
+                uncompressed = size;
+            } else {
+                return Fail(setting.namePlace, "a sampler has no parameter " + Quoted(setting.name) +
+                                                   "; it takes sample = FILE.wav (and, rarely, uncompressedSize = N)");
+            }
+        }
+        block->clear();
+        if (!sample) {
+            if (uncompressed) return Fail(device.place, "uncompressedSize needs a sample = FILE.wav");
+            return true;
+        }
+        if (!sample->unit.empty()) {
+            return Fail(sample->unitPlace, "unexpected " + Quoted(sample->unit) +
+                                               " after the file name (quote a name "
+                                               "with spaces: \"my kick.wav\")");
+        }
+        std::filesystem::path path(sample->value);
+        if (path.is_relative()) path = std::filesystem::path(directory) / path;
+        std::vector<uint8_t> bytes;
+        std::string reason;
+        if (!readFile(path.string(), &bytes, &reason)) {
+            return Fail(sample->valuePlace,
+                        "cannot read the sample " + Quoted(sample->value) + " (" + path.string() + "): " + reason);
+        }
+        WavFile wav;
+        if (!wav.Read(bytes, &reason)) {
+            return Fail(sample->valuePlace, "the sample " + Quoted(sample->value) + ": " + reason +
+                                                "; expected a 16-bit mono PCM or a GSM 6.10 WAV file");
+        }
+        std::vector<uint8_t> record;
+        std::vector<uint8_t> compressed;
+        int64_t size = 0;
+        if (wav.formatTag == WavFile::kPcmTag) {
+            compressed = GsmEncoder::Encode(wav.samples);
+            Put(record, WavFile::kGsmTag);
+            Put(record, uint16_t(1));
+            Put(record, wav.sampleRate);
+            Put(record, GsmEncoder::AverageBytesPerSecond(wav.sampleRate));
+            Put(record, kGsmBlockAlign);
+            Put(record, uint16_t(0));
+            Put(record, uint16_t(2));
+            Put(record, kGsmSamplesPerBlock);
+            size = int64_t(wav.samples.size()) * 2;
+        } else {
+            record = wav.formatRecord;
+            compressed = wav.data;
+            size = wav.hasFact ? int64_t(wav.factSamples) * 2
+                               : int64_t(compressed.size() / kGsmBlockAlign) * kGsmSamplesPerBlock * 2;
+        }
+        if (uncompressed) size = *uncompressed;
+        const int64_t total = int64_t(compressed.size()) + int64_t(record.size()) + 12;
+        if (size > INT32_MAX || total > INT32_MAX / 2) {
+            return Fail(sample->valuePlace, "the sample " + Quoted(sample->value) + " is too long");
+        }
+        Put(*block, int32_t(compressed.size()));
+        Put(*block, int32_t(size));
+        block->insert(block->end(), record.begin(), record.end());
+        block->insert(block->end(), compressed.begin(), compressed.end());
+        Put(*block, int32_t(total));
+        return true;
+    }
+
+    bool Samples(const SongSource::Time& time, int64_t* samples) {
+        if (time.isSamples) {
+            *samples = time.samples;
+            return true;
+        }
+        const std::optional<int32_t> converted = time.beats.ToSamples(song.tempo, song.sampleRate);
+        if (!converted) return Fail(time.place, "this position lies beyond what a song can hold");
+        *samples = *converted;
+        return true;
+    }
+
+    bool Events(const SongSource::Track& track, std::vector<SongWriter::Event>* out) {
+        std::vector<OrderedEvent> events;
+        for (const SongSource::Play& play : track.plays) {
+            const SongSource::Pattern* pattern = nullptr;
+            for (const SongSource::Pattern& candidate : song.patterns) {
+                if (candidate.name == play.pattern) pattern = &candidate;
+            }
+            if (!pattern) return Fail(play.place, "no pattern named " + Quoted(play.pattern));
+            for (int32_t k = 0; k < play.times; ++k) {
+                std::optional<BeatTime> start = pattern->length.Times(BeatTime::Beats(k));
+                if (start) start = start->Plus(play.at);
+                for (const SongSource::Note& note : pattern->notes) {
+                    const int32_t pitch = note.note + play.transpose;
+                    if (pitch < 0 || pitch > 255) {
+                        return Fail(play.place, "transposing note " + std::to_string(note.note) + " by " +
+                                                    std::to_string(play.transpose) + " gives " + std::to_string(pitch) +
+                                                    ", outside 0..255");
+                    }
+                    std::optional<BeatTime> on = start ? start->Plus(note.start) : std::nullopt;
+                    std::optional<BeatTime> off = on ? on->Plus(note.length) : std::nullopt;
+                    std::optional<int32_t> onSample = on ? on->ToSamples(song.tempo, song.sampleRate) : std::nullopt;
+                    std::optional<int32_t> offSample = off ? off->ToSamples(song.tempo, song.sampleRate) : std::nullopt;
+                    if (!onSample || !offSample) {
+                        return Fail(play.place, "this play reaches beyond what a song can hold (" +
+                                                    std::to_string(INT32_MAX) + " samples)");
+                    }
+                    if (events.size() >= kMaxTrackEvents) {
+                        return Fail(play.place, "too many notes in this track (more than " +
+                                                    std::to_string(kMaxTrackEvents / 2) + ")");
+                    }
+                    events.push_back({*onSample, 1, {0, 0, uint8_t(pitch), uint8_t(note.velocity)}});
+                    events.push_back({*offSample, 0, {0, 1, uint8_t(pitch), 0}});
+                }
+            }
+        }
+        for (const SongSource::Event& event : track.events) {
+            int64_t time = 0;
+            if (!Samples(event.at, &time)) return false;
+            events.push_back({time, 1, {0, uint8_t(event.kind), uint8_t(event.note), uint8_t(event.velocity)}});
+        }
+        std::stable_sort(events.begin(), events.end(), [](const OrderedEvent& a, const OrderedEvent& b) {
+            return a.time != b.time ? a.time < b.time : a.rank < b.rank;
+        });
+        out->clear();
+        for (OrderedEvent& event : events) {
+            event.event.time = int32_t(event.time);
+            out->push_back(event.event);
+        }
+        return true;
+    }
+
+    bool Automation(const SongSource::Track& track, const SongSource::Automation& automation,
+                    SongWriter::AutomationRecord* record) {
+        int32_t found = -1;
+        int32_t matches = 0;
+        for (size_t d = 0; d < track.devices.size(); ++d) {
+            if (track.devices[d].name != automation.device) continue;
+            if (matches++ == 0) found = int32_t(d);
+        }
+        if (matches == 0) {
+            std::string names;
+            for (const SongSource::Device& device : track.devices) names += (names.empty() ? "" : ", ") + device.name;
+            return Fail(automation.devicePlace, "no device named " + Quoted(automation.device) + " in track " +
+                                                    Quoted(track.name) +
+                                                    (names.empty() ? " (it has none)" : " (it has " + names + ")"));
+        }
+        if (matches > 1) {
+            return Fail(automation.devicePlace, std::to_string(matches) + " devices of this track are called " +
+                                                    Quoted(automation.device) +
+                                                    "; name them (device TYPE NAME) and "
+                                                    "automate one by its name");
+        }
+        const SongSource::Device& device = track.devices[size_t(found)];
+        const int32_t count = kDeviceTypes[size_t(device.type)].parameterCount;
+        int32_t parameter = ParameterTable::Find(device.type, automation.parameter);
+        if (parameter < 0) {
+            if (count == 0) return Fail(automation.parameterPlace, "a sampler has no parameters to automate");
+            return UnknownParameter(device, automation.parameter, automation.parameterPlace);
+        }
+        if (automation.points.empty()) {
+            return Fail(automation.devicePlace,
+                        "expected points under this automate line, one a line: a position and "
+                        "a value, such as \"5:1 800 Hz\"");
+        }
+        record->device = found;
+        record->parameter = parameter;
+        const ParameterSpec* spec = &ParameterTable::For(device.type)[size_t(parameter)];
+        int64_t previous = 0;
+        for (const SongSource::Point& point : automation.points) {
+            int64_t time = 0;
+            if (!Samples(point.at, &time)) return false;
+            if (time < previous) {
+                return Fail(point.at.place, "this point comes before the one above it; points go in time order");
+            }
+            previous = time;
+            float value = 0.0f;
+            if (!Value(spec, point.value, point.valuePlace, point.unit, point.unitPlace, &value)) return false;
+            record->points.push_back({int32_t(time), value});
+        }
+        return true;
+    }
+
+    const SongSource& song;
+    const std::string& directory;
+    const SongCompiler::FileReader& readFile;
+    SourceError* error;
+};
+
+}  // namespace
+
+bool SongCompiler::Compile(const SongSource& song, const std::string& directory, const FileReader& readFile,
+                           std::vector<uint8_t>* data, SourceError* error) {
+    Compiler compiler(song, directory, readFile, error);
+    return compiler.Run(data);
+}
+
+bool SongCompiler::Build(std::string_view text, const std::string& directory, const FileReader& readFile,
+                         std::vector<uint8_t>* data, SourceError* error) {
+    SongSource song;
+    if (!SongParser::Parse(text, &song, error)) return false;
+    return Compile(song, directory, readFile, data, error);
+}
+
+bool SongCompiler::ReadFromDisk(const std::string& path, std::vector<uint8_t>* bytes, std::string* error) {
+    struct Closer {
+        void operator()(std::FILE* file) const { std::fclose(file); }
+    };
+    std::error_code code;
+    if (std::filesystem::is_directory(path, code)) {
+        *error = "is a folder, not a file";
+        return false;
+    }
+    const std::unique_ptr<std::FILE, Closer> file(std::fopen(path.c_str(), "rb"));
+    if (!file) {
+        *error = std::strerror(errno);
+        return false;
+    }
+    bytes->clear();
+    uint8_t chunk[1 << 16];
+    for (;;) {
+        const size_t got = std::fread(chunk, 1, sizeof chunk, file.get());
+        bytes->insert(bytes->end(), chunk, chunk + got);
+        if (bytes->size() > size_t(INT32_MAX)) {
+            *error = "larger than 2 GB";
+            return false;
+        }
+        if (got < sizeof chunk) break;
+    }
+    if (std::ferror(file.get())) {
+        *error = std::strerror(errno);
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tools/song_source/song_source.h"
+#include "tools/song_source/source_error.h"
+
+// Turns a parsed song source into song data: resolves track, pattern and
+// device names, places the notes in samples, converts parameter values to
+// their stored form and encodes or copies the sampler recordings. The same
+// source always gives the same bytes.
+class SongCompiler {
+public:
+    // Reads a whole file (a sampler's recording); false with the reason.
+    using FileReader = std::function<bool(const std::string& path, std::vector<uint8_t>* bytes, std::string* error)>;
+
+    // Recording paths are taken relative to directory (unless absolute).
+    static bool Compile(const SongSource& song, const std::string& directory, const FileReader& readFile,
+                        std::vector<uint8_t>* data, SourceError* error);
+
+    // Parse, then Compile.
+    static bool Build(std::string_view text, const std::string& directory, const FileReader& readFile,
+                      std::vector<uint8_t>* data, SourceError* error);
+
+    // A FileReader for the file system.
+    static bool ReadFromDisk(const std::string& path, std::vector<uint8_t>* bytes, std::string* error);
+};

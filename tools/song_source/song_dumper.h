@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+// Writes song data back as a song source that SongCompiler turns into the
+// same bytes: parameters in their units wherever that reproduces the stored
+// value exactly (else normalised), notes as a pattern in bars and beats
+// wherever every event fits (else an explicit event list), and each sampler
+// recording as a GSM WAV file whose blocks are copied back as they are.
+// Before returning, the result is built and compared with the input.
+class SongDumper {
+public:
+    struct File {
+        std::string name;  // beside the source: the source refers to it by this name
+        std::vector<uint8_t> bytes;
+    };
+
+    // data must pass SongCheck. Recording files are named
+    // sampleStem-trackT-deviceD.wav. False with *error if the data cannot be
+    // read or the dump would not rebuild the same bytes.
+    static bool Dump(std::span<const uint8_t> data, const std::string& sampleStem, std::string* text,
+                     std::vector<File>* files, std::string* error);
+};

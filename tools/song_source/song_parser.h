@@ -1,0 +1,15 @@
+#pragma once
+
+#include <string_view>
+
+#include "tools/song_source/song_source.h"
+#include "tools/song_source/source_error.h"
+
+// Reads the text of a song source into a SongSource, checking its grammar,
+// numbers, note names and positions; names are resolved by the compiler.
+// docs/song-format.md describes the language.
+class SongParser {
+public:
+    // False with *error at the first mistake.
+    static bool Parse(std::string_view text, SongSource* song, SourceError* error);
+};

@@ -1,0 +1,159 @@
+#include "tools/song_source/wav_file.h"
+
+#include <cstring>
+#include <string_view>
+
+namespace {
+
+constexpr uint16_t kExtensibleTag = 0xFFFE;
+constexpr int32_t kGsmBlockBytes = 65;
+
+template <typename T>
+T Get(const uint8_t* at) {
+    T value;
+    std::memcpy(&value, at, sizeof value);
+    return value;
+}
+
+template <typename T>
+void Put(std::vector<uint8_t>& out, T value) {
+    uint8_t bytes[sizeof value];
+    std::memcpy(bytes, &value, sizeof value);
+    for (const uint8_t byte : bytes) out.push_back(byte);
+}
+
+void PutChunk(std::vector<uint8_t>& out, const char* id, std::span<const uint8_t> body) {
+    out.insert(out.end(), id, id + 4);
+    Put(out, uint32_t(body.size()));
+    out.insert(out.end(), body.begin(), body.end());
+    if (body.size() % 2 != 0) out.push_back(0);  // chunks start on even offsets
+}
+
+std::vector<uint8_t> Riff(const std::vector<uint8_t>& chunks) {
+    std::vector<uint8_t> out{'R', 'I', 'F', 'F'};
+    Put(out, uint32_t(chunks.size() + 4));
+    out.insert(out.end(), {'W', 'A', 'V', 'E'});
+    out.insert(out.end(), chunks.begin(), chunks.end());
+    return out;
+}
+
+}  // namespace
+
+bool WavFile::Read(std::span<const uint8_t> bytes, std::string* error) {
+    if (bytes.size() < 12 || std::memcmp(bytes.data(), "RIFF", 4) != 0 ||
+        std::memcmp(bytes.data() + 8, "WAVE", 4) != 0) {
+        *error = "not a WAV file (no RIFF/WAVE header)";
+        return false;
+    }
+    std::span<const uint8_t> fmt;
+    std::span<const uint8_t> body;
+    bool haveFmt = false;
+    bool haveData = false;
+    size_t at = 12;
+    while (bytes.size() - at >= 8) {
+        const std::string_view id(reinterpret_cast<const char*>(bytes.data() + at), 4);
+        const uint32_t size = Get<uint32_t>(bytes.data() + at + 4);
+        at += 8;
+        if (size > bytes.size() - at) {
+            *error = "the \"" + std::string(id) + "\" chunk runs past the end of the file";
+            return false;
+        }
+        const std::span<const uint8_t> chunk = bytes.subspan(at, size);
+        if (id == "fmt " && !haveFmt) {
+            fmt = chunk;
+            haveFmt = true;
+        } else if (id == "data" && !haveData) {
+            body = chunk;
+            haveData = true;
+        } else if (id == "fact" && size >= 4 && !hasFact) {
+            hasFact = true;
+            factSamples = Get<uint32_t>(chunk.data());
+        }
+        at += size;
+        if (size % 2 != 0 && at < bytes.size()) ++at;
+    }
+    if (!haveFmt || fmt.size() < 16) {
+        *error = "no format (\"fmt \") chunk";
+        return false;
+    }
+    if (!haveData) {
+        *error = "no \"data\" chunk";
+        return false;
+    }
+    formatTag = Get<uint16_t>(fmt.data());
+    const uint16_t channels = Get<uint16_t>(fmt.data() + 2);
+    sampleRate = Get<uint32_t>(fmt.data() + 4);
+    const uint16_t bits = Get<uint16_t>(fmt.data() + 14);
+    uint16_t pcmTag = formatTag;
+    // WAVE_FORMAT_EXTENSIBLE names its real format in the first two bytes of
+    // its sub-format GUID.
+    if (formatTag == kExtensibleTag && fmt.size() >= 26) pcmTag = Get<uint16_t>(fmt.data() + 24);
+    if (channels != 1) {
+        *error = std::to_string(channels) + " channels; a sample must be mono";
+        return false;
+    }
+    if (sampleRate == 0) {
+        *error = "a sample rate of 0 Hz";
+        return false;
+    }
+    if (pcmTag == kPcmTag) {
+        if (bits != 16) {
+            *error = std::to_string(bits) + "-bit samples; expected 16-bit PCM";
+            return false;
+        }
+        formatTag = kPcmTag;
+        samples.resize(body.size() / 2);
+        if (!samples.empty()) std::memcpy(samples.data(), body.data(), samples.size() * 2);
+        return true;
+    }
+    if (formatTag != kGsmTag) {
+        *error = "format tag " + std::to_string(formatTag) + "; expected 16-bit PCM (1) or GSM 6.10 (49)";
+        return false;
+    }
+    const uint16_t blockAlign = Get<uint16_t>(fmt.data() + 12);
+    if (blockAlign != kGsmBlockBytes) {
+        *error = "GSM blocks of " + std::to_string(blockAlign) + " bytes; expected 65";
+        return false;
+    }
+    if (body.size() % kGsmBlockBytes != 0) {
+        *error = "GSM data of " + std::to_string(body.size()) + " bytes is not a whole number of 65-byte blocks";
+        return false;
+    }
+    const size_t extra = fmt.size() >= size_t(kFormatBytes) ? Get<uint16_t>(fmt.data() + 16) : 0;
+    if (fmt.size() >= size_t(kFormatBytes) && extra > fmt.size() - kFormatBytes) {
+        *error = "the format chunk announces " + std::to_string(extra) + " extra bytes but holds only " +
+                 std::to_string(fmt.size() - kFormatBytes);
+        return false;
+    }
+    formatRecord.assign(fmt.begin(), fmt.begin() + ptrdiff_t(std::min(fmt.size(), kFormatBytes + extra)));
+    formatRecord.resize(kFormatBytes + extra, 0);  // a 16-byte record gets an extra size of 0
+    data.assign(body.begin(), body.end());
+    return true;
+}
+
+std::vector<uint8_t> WavFile::GsmFile(std::span<const uint8_t> record, uint32_t sampleCount,
+                                      std::span<const uint8_t> blocks) {
+    std::vector<uint8_t> chunks;
+    PutChunk(chunks, "fmt ", record);
+    std::vector<uint8_t> fact;
+    Put(fact, sampleCount);
+    PutChunk(chunks, "fact", fact);
+    PutChunk(chunks, "data", blocks);
+    return Riff(chunks);
+}
+
+std::vector<uint8_t> WavFile::PcmFile(uint32_t rate, std::span<const int16_t> pcm) {
+    std::vector<uint8_t> format;
+    Put(format, kPcmTag);
+    Put(format, uint16_t(1));
+    Put(format, rate);
+    Put(format, uint32_t(rate * 2));
+    Put(format, uint16_t(2));
+    Put(format, uint16_t(16));
+    std::vector<uint8_t> body(pcm.size() * 2);
+    if (!pcm.empty()) std::memcpy(body.data(), pcm.data(), body.size());
+    std::vector<uint8_t> chunks;
+    PutChunk(chunks, "fmt ", format);
+    PutChunk(chunks, "data", body);
+    return Riff(chunks);
+}

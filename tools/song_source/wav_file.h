@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+// The two kinds of WAV file a sampler takes: 16-bit mono PCM, which the
+// build encodes, and GSM 6.10 (format tag 49), whose compressed blocks are
+// copied as they are.
+class WavFile {
+public:
+    static constexpr uint16_t kPcmTag = 1;
+    static constexpr uint16_t kGsmTag = 49;
+    static constexpr int32_t kFormatBytes = 18;  // wave format record before its extra bytes
+
+    // Reads the fmt, fact and data chunks; false with a reason in *error for
+    // anything else than the two kinds above.
+    bool Read(std::span<const uint8_t> bytes, std::string* error);
+
+    // A GSM file: the wave format record (18 + E bytes), the fact chunk's
+    // sample count and the compressed blocks.
+    static std::vector<uint8_t> GsmFile(std::span<const uint8_t> formatRecord, uint32_t samples,
+                                        std::span<const uint8_t> blocks);
+    // A 16-bit mono PCM file.
+    static std::vector<uint8_t> PcmFile(uint32_t sampleRate, std::span<const int16_t> samples);
+
+    uint16_t formatTag = 0;
+    uint32_t sampleRate = 0;
+    std::vector<uint8_t> formatRecord;  // GSM: 18 + E bytes, as the sampler stores it
+    bool hasFact = false;
+    uint32_t factSamples = 0;      // the fact chunk: samples before compression
+    std::vector<int16_t> samples;  // PCM
+    std::vector<uint8_t> data;     // GSM: whole 65-byte blocks
+};

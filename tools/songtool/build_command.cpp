@@ -1,0 +1,51 @@
+// songtool build SONG.txt [-o SONG.bin]: compiles a song source into song
+// data. The same source always gives the same bytes; on any error nothing is
+// written.
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tools/song_source/song_compiler.h"
+#include "tools/songtool/exit_code.h"
+#include "tools/songtool/output_file.h"
+
+int BuildCommand(const std::vector<std::string>& args) {
+    std::string source;
+    std::string output;
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "-o" && i + 1 < args.size() && output.empty()) {
+            output = args[++i];
+        } else if (source.empty() && !args[i].empty() && args[i][0] != '-') {
+            source = args[i];
+        } else {
+            return kExitShowUsage;
+        }
+    }
+    if (source.empty()) return kExitShowUsage;
+    if (output.empty()) output = std::filesystem::path(source).replace_extension(".bin").string();
+
+    std::vector<uint8_t> text;
+    std::string reason;
+    if (!SongCompiler::ReadFromDisk(source, &text, &reason)) {
+        std::fprintf(stderr, "songtool: %s: cannot read: %s\n", source.c_str(), reason.c_str());
+        return kExitSystemFailure;
+    }
+    const std::string directory = std::filesystem::path(source).parent_path().string();
+    std::vector<uint8_t> data;
+    SourceError error;
+    if (!SongCompiler::Build(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()), directory,
+                             SongCompiler::ReadFromDisk, &data, &error)) {
+        std::fprintf(stderr, "%s\n", error.Text(source).c_str());
+        return kExitBadInput;
+    }
+    if (OutputFile::Same(source, output)) {
+        std::fprintf(stderr, "songtool: %s: is the song source itself; not overwriting it\n", output.c_str());
+        return kExitBadInput;
+    }
+    if (!OutputFile::Write(output, data, &reason)) {
+        std::fprintf(stderr, "songtool: %s\n", reason.c_str());
+        return kExitSystemFailure;
+    }
+    return kExitOk;
+}

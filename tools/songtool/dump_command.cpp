@@ -1,0 +1,65 @@
+// songtool dump SONG.bin [-o SONG.txt]: writes a song file as a song source
+// that songtool build turns back into the same bytes. Sampler recordings go
+// into GSM WAV files beside the output (the current folder when the source
+// goes to standard output), named after it.
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tools/song_source/song_dumper.h"
+#include "tools/songtool/exit_code.h"
+#include "tools/songtool/output_file.h"
+#include "tools/songtool/song_file.h"
+
+int DumpCommand(const std::vector<std::string>& args) {
+    std::string input;
+    std::string output;
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "-o" && i + 1 < args.size() && output.empty()) {
+            output = args[++i];
+        } else if (input.empty() && !args[i].empty() && args[i][0] != '-') {
+            input = args[i];
+        } else {
+            return kExitShowUsage;
+        }
+    }
+    if (input.empty()) return kExitShowUsage;
+    SongFile file;
+    if (const int code = file.Load(input)) return code;
+
+    const std::filesystem::path named = output.empty() ? std::filesystem::path(input) : std::filesystem::path(output);
+    const std::filesystem::path directory = output.empty() ? std::filesystem::path() : named.parent_path();
+    std::string text;
+    std::vector<SongDumper::File> samples;
+    std::string error;
+    if (!SongDumper::Dump(file.bytes, named.stem().string(), &text, &samples, &error)) {
+        std::fprintf(stderr, "songtool: %s: %s\n", input.c_str(), error.c_str());
+        return kExitSystemFailure;
+    }
+    if (!output.empty() && OutputFile::Same(input, output)) {
+        std::fprintf(stderr, "songtool: %s: is the song file itself; not overwriting it\n", output.c_str());
+        return kExitBadInput;
+    }
+    for (const SongDumper::File& sample : samples) {
+        const std::string path = (directory / sample.name).string();
+        if (OutputFile::Same(input, path)) {
+            std::fprintf(stderr, "songtool: %s: is the song file itself; not overwriting it\n", path.c_str());
+            return kExitBadInput;
+        }
+        if (!OutputFile::Write(path, sample.bytes, &error)) {
+            std::fprintf(stderr, "songtool: %s\n", error.c_str());
+            return kExitSystemFailure;
+        }
+        std::fprintf(stderr, "wrote \"%s\"\n", path.c_str());
+    }
+    if (output.empty()) {
+        std::fwrite(text.data(), 1, text.size(), stdout);
+        return std::fflush(stdout) == 0 ? kExitOk : kExitSystemFailure;
+    }
+    if (!OutputFile::Write(output, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()), &error)) {
+        std::fprintf(stderr, "songtool: %s\n", error.c_str());
+        return kExitSystemFailure;
+    }
+    return kExitOk;
+}
