@@ -63,17 +63,29 @@ TEST(Distortion, ShapesFoldAndDriveOnBothChannels) {
 
 TEST(Distortion, DriveGainIsRoundedToFloatAndTheArithmeticIsDouble) {
     // drive 0.3: g = ((0.3 - 0.2) * 5)^2 * 5 + 1 in double, with 0.2 and 0.3
-    // as 32-bit floats, then stored as a float; threshold 1 and mix 1 make the
-    // output exactly g * input.
+    // as 32-bit floats, then stored as a float. With threshold 1 and mix 1
+    // the output is exactly g * input, rounded once.
     const double t = (double(0.3f) - double(0.2f)) * 5.0;
-    const float g = float(t * t * 5.0 + 1.0);
-    ASSERT_NE(double(g), t * t * 5.0 + 1.0);
+    const double exact = t * t * 5.0 + 1.0;
+    const float g = float(exact);
+    std::vector<float> inputs;
+    int32_t telling = 0;  // inputs where an unrounded gain would show
+    for (int32_t i = -400; i <= 400; ++i) {
+        const float x = float(i * 0.0011);
+        inputs.push_back(x);
+        if (float(exact * x) != float(double(g) * x)) ++telling;
+    }
+    ASSERT_GT(telling, 10);
+
     Distortion distortion;
     distortion.SetParameter(Distortion::Drive, 0.3f);
     distortion.SetParameter(Distortion::Threshold, 1.0f);
-    Channels channels(1, 0.2f);
+    Channels channels(int32_t(inputs.size()));
+    channels[0] = inputs;
     ProcessWhole(distortion, channels);
-    EXPECT_EQ(channels[0][0], float(double(g) * double(0.2f)));
+    for (size_t i = 0; i < inputs.size(); ++i) {
+        ASSERT_EQ(channels[0][i], float(double(g) * inputs[i])) << "input " << inputs[i];
+    }
 }
 
 TEST(Distortion, MixZeroReturnsTheInputOverTheThresholdExactly) {

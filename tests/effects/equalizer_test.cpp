@@ -149,6 +149,10 @@ TEST(Equalizer, SettingsReachTheFiltersAtEveryBlock) {
     equalizer.SetParameter(Equalizer::Band2Freq, FrequencyParam(5000.0));
     equalizer.SetParameter(Equalizer::Band2Gain, 0.25f);  // -12 dB
     EXPECT_NEAR(amplitudeOfNextBlock(), 0.5 * 0.25, 0.01);
+    // Last, because a jump of the high-pass corner from 10 kHz back down to
+    // 20 Hz leaves a slow transient of its own.
+    equalizer.SetParameter(Equalizer::HighPassFreq, FrequencyParam(10000.0));
+    EXPECT_LT(amplitudeOfNextBlock(), 0.5 * 0.5 * 0.25);
 }
 
 TEST(Equalizer, BandWithATinyGainRuns) {
