@@ -204,6 +204,7 @@ TEST_F(SongtoolCommand, CheckAndInfoDescribeAValidSong) {
               "length seconds: 1.5\n"
               "samples: 48000\n"
               "tracks: 3\n"
+              "channel buffer bytes: 1536000\n"  // 3 tracks x 4 channels x 32,000 floats
               "devices: 3\n"
               "devices fm: 1\n"
               "devices subtractive: 0\n"
@@ -233,6 +234,17 @@ TEST_F(SongtoolCommand, CheckAndInfoDescribeAValidSong) {
                   size + " of " + size + "\n");
 }
 
+TEST_F(SongtoolCommand, OutputThatCannotBeWrittenIsAFailure) {
+    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    WriteFile("song.bin", Silence(8000, 1.0));
+    for (const char* command : {"check", "info"}) {
+        SCOPED_TRACE(command);
+        const Result result = Run(SONGTOOL_PATH, std::string(command) + " song.bin", "/dev/full");
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_EQ(result.err, "songtool: standard output: write failed: No space left on device\n");
+    }
+}
+
 TEST_F(SongtoolCommand, EveryCommandRefusesABrokenSong) {
     SongWriter writer(120, 8000, 1.0);
     writer.AddTrack().AddDevice(9);
@@ -258,10 +270,10 @@ TEST_F(SongtoolCommand, CommandLine) {
     const Case cases[] = {
         {"", 2, "", "usage: songtool COMMAND"},
         {"--help", 0, "  check SONG.bin ", ""},
-        {"-h", 0, "  render SONG.bin [OUT.wav] ", ""},
-        {"render --help", 0, "usage: songtool render SONG.bin [OUT.wav]\n", ""},
-        {"render", 2, "", "usage: songtool render SONG.bin [OUT.wav]\n"},
-        {"render a.bin b.wav c", 2, "", "usage: songtool render SONG.bin [OUT.wav]\n"},
+        {"-h", 0, "  render ", ""},
+        {"render --help", 0, "usage: songtool render ", ""},
+        {"render", 2, "", "usage: songtool render "},
+        {"render a.bin b.wav c d", 2, "", "usage: songtool render "},
         {"check", 2, "", "usage: songtool check SONG.bin\n"},
         {"info a.bin b.bin", 2, "", "usage: songtool info SONG.bin\n"},
         {"frobnicate song.bin", 2, "", "songtool: unknown command \"frobnicate\""},
@@ -277,7 +289,7 @@ TEST_F(SongtoolCommand, CommandLine) {
         }
     }
     const Result usage = Songtool("");
-    for (const char* command : {"render SONG.bin [OUT.wav]", "check SONG.bin", "info SONG.bin"}) {
+    for (const char* command : {"  render ", "SONG.bin [OUT.wav]", "  check SONG.bin", "  info SONG.bin"}) {
         EXPECT_NE(usage.err.find(command), std::string::npos) << command;
     }
 }

@@ -41,14 +41,15 @@ protected:
     }
 
     // Runs "program arguments" inside work/ (arguments are passed to the
-    // shell as written). stdin is empty.
-    Result Run(const std::string& program, const std::string& arguments) const {
+    // shell as written). stdin is empty; stdout goes to stdoutTo if given.
+    Result Run(const std::string& program, const std::string& arguments, const std::string& stdoutTo = "") const {
+        const std::string out = stdoutTo.empty() ? (dir / "stdout").string() : stdoutTo;
         const std::string command = "cd '" + Work().string() + "' && " + program + " " + arguments + " </dev/null >'" +
-                                    (dir / "stdout").string() + "' 2>'" + (dir / "stderr").string() + "'";
+                                    out + "' 2>'" + (dir / "stderr").string() + "'";
         const int status = std::system(command.c_str());
         Result result;
         result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        result.out = ReadText(dir / "stdout");
+        result.out = stdoutTo.empty() ? ReadText(dir / "stdout") : "";
         result.err = ReadText(dir / "stderr");
         return result;
     }

@@ -41,6 +41,8 @@ int InfoCommand(const std::vector<std::string>& args) {
     Line("length seconds", length);
     Line("samples", song.sampleCount);
     Line("tracks", song.trackCount);
+    // Four one-second float buffers per track, allocated when the song loads.
+    Line("channel buffer bytes", int64_t(song.trackCount) * 4 * song.sampleRate * int64_t(sizeof(float)));
     Line("devices", std::accumulate(song.devicesPerType.begin(), song.devicesPerType.end(), int64_t(0)));
     for (size_t type = 0; type < kDeviceTypes.size(); ++type) {
         const std::string key = "devices " + std::string(kDeviceTypes[type].name);

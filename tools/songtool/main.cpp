@@ -2,6 +2,7 @@
 // make them. Each command lives in its own file; adding one takes that file,
 // its declaration and one line of the table below.
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -71,6 +72,11 @@ int main(int argc, char** argv) {
             return kExitOk;
         }
         const int code = command.run(Arguments(argv + 2, argv + argc));
+        if (code == kExitOk && (std::fflush(stdout) != 0 || std::ferror(stdout))) {
+            // What a command prints is its result: losing it is a failure.
+            std::fprintf(stderr, "songtool: standard output: write failed: %s\n", std::strerror(errno));
+            return kExitSystemFailure;
+        }
         if (code != kExitShowUsage) return code;
         std::fprintf(stderr, "usage: songtool %s %s\n", command.name, command.usage);
         return kExitBadInput;
