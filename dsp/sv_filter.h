@@ -16,7 +16,13 @@ public:
     float damping = 1.0f;                   // inverse resonance; 0 is undamped
 
     double Process(float x) {
-        freqCoef = float(1.5 * std::sin(frequency * 3.141592 * 0.5 / globalSampleRate));
+        // The coefficient follows the frequency on every call; the sine is
+        // recomputed only when the frequency (or the rate) has changed.
+        if (frequency != coefFrequency || globalSampleRate != coefRate) {
+            coefFrequency = frequency;
+            coefRate = globalSampleRate;
+            freqCoef = float(1.5 * std::sin(frequency * 3.141592 * 0.5 / globalSampleRate));
+        }
         dampCoef = damping;
         const float r1 = float(Step(float((double(lastInput) + x) * 0.5f)));
         const double r2 = Step(x);
@@ -42,4 +48,6 @@ private:
     float band = 0.0f;
     float freqCoef = 0.0f;
     float dampCoef = 0.0f;
+    float coefFrequency = std::nanf("");  // the frequency freqCoef was computed for
+    double coefRate = 0.0;                // and the sample rate
 };

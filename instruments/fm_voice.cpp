@@ -26,6 +26,13 @@ double FmVoice::OddHarmonics(double angle) {
     return std::sin(5.0 * angle) * 0.2 + std::sin(3.0 * angle) * 0.3333333333333333;
 }
 
+double FmVoice::Waveform(double harmonics, double angle) {
+    // Without harmonics the sum is the sine alone, bit for bit: skip the
+    // two extra sines.
+    if (harmonics == 0.0) return std::sin(angle);
+    return harmonics * OddHarmonics(angle) + std::sin(angle);
+}
+
 void FmVoice::NoteOn(int32_t note, int32_t velocity, float detune, float pan) {
     Voice::NoteOn(note, velocity, detune, pan);
     const FmSynth& synth = *static_cast<const FmSynth*>(instrument);
@@ -71,13 +78,17 @@ void FmVoice::Process(double /*position*/, float** outputs, int32_t count) {
     double out1Last = op1Out;
     double out2Last = op2Out;
     double vibrato = vibratoPhase;
+    // The pitch is constant unless the vibrato moves it: the power of two
+    // behind the frequency is recomputed only when its argument changes.
+    double pitch = std::nan("");
+    double frequency = 0.0;
 
     for (int32_t i = 0; i < count; ++i) {
         const double a1 = feedback1 * out1Last + 1e-24 + phase1 / sampleRate * 2.0 * kPi;
-        out1Last = op1Env.Value() * (harmonics1 * OddHarmonics(a1) + std::sin(a1) + 1e-24) * kOperatorScale;
+        out1Last = op1Env.Value() * (Waveform(harmonics1, a1) + 1e-24) * kOperatorScale;
         const double a2 =
             kOperatorScale * feedback2 * out2Last + 1e-24 + phase2 / sampleRate * 2.0 * kPi + depth * out1Last;
-        out2Last = op2Env.Value() * (harmonics2 * OddHarmonics(a2) + std::sin(a2) + 1e-24);
+        out2Last = op2Env.Value() * (Waveform(harmonics2, a2) + 1e-24);
 
         const double s = out2Last * gain;
         out0[i] = float(out0[i] + s * left);
@@ -89,7 +100,11 @@ void FmVoice::Process(double /*position*/, float** outputs, int32_t count) {
             sounding = false;
             break;
         }
-        const double frequency = NoteToFrequency(basePitch + std::sin(vibrato) * vibratoAmount);
+        const double newPitch = basePitch + std::sin(vibrato) * vibratoAmount;
+        if (newPitch != pitch) {
+            pitch = newPitch;
+            frequency = NoteToFrequency(pitch);
+        }
         phase1 += ratio1 * frequency;
         phase2 += ratio2 * frequency;
         vibrato += vibratoStep;

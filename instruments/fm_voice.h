@@ -22,6 +22,8 @@ public:
     static double OperatorRatio(double coarse, double fine);
     // sin 5a / 5 + sin 3a / 3: added to sin a, the start of a square wave.
     static double OddHarmonics(double angle);
+    // An operator's waveform: sin a + harmonics x OddHarmonics(a).
+    static double Waveform(double harmonics, double angle);
 
     Envelope op1Env;
     Envelope op2Env;  // its end ends the voice

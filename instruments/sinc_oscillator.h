@@ -15,10 +15,7 @@ struct SincOscillator {
     // shape: 0 sawtooth .. 1 pulse; width: offset of the negative pulse train
     // as a fraction of the period; pitch in semitones (69 = 440 Hz).
     double NextSample(float shape, float width, double pitch) {
-        const double half = globalSampleRate * 0.5 / NoteToFrequency(pitch);  // samples
-        const double period = 2.0 * half;
-        // Cancels the integrated pulse train's average, leaving no DC.
-        const double drift = -0.498 / half;
+        if (pitch != cachedPitch || globalSampleRate != cachedRate) Retune(pitch);
         // The shifted pulse is taken from the phase before this step.
         const double e = std::fmod(width * period + phase, period) - half;
         phase = std::fmod(phase + 1.0, period);
@@ -30,6 +27,23 @@ struct SincOscillator {
     }
 
 private:
+    // The period depends only on the pitch, which mostly holds still: the
+    // power of two behind it is recomputed only when the pitch changes.
+    void Retune(double pitch) {
+        cachedPitch = pitch;
+        cachedRate = globalSampleRate;
+        half = globalSampleRate * 0.5 / NoteToFrequency(pitch);  // samples
+        period = 2.0 * half;
+        // Cancels the integrated pulse train's average, leaving no DC.
+        drift = -0.498 / half;
+    }
+
+    double cachedPitch = std::nan("");
+    double cachedRate = 0.0;
+    double half = 0.0;    // half the period, samples
+    double period = 0.0;  // samples
+    double drift = 0.0;
+
     static constexpr double kPi = 3.141592;  // deliberately short: the sound depends on it
 
     // sin(pi x) / (pi x), 1 at the centre.
