@@ -49,9 +49,13 @@ std::string NumberText::Double(double value) {
 }
 
 std::string NumberText::Digits(double value, int32_t digits) {
+    // Rounded to the digits, then written in its shortest form, so that 1000
+    // to one digit reads "1000" rather than "1e+03".
     char buffer[48];
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, digits);
-    return std::string(buffer, result.ptr);
+    double rounded = value;
+    std::from_chars(buffer, result.ptr, rounded);
+    return Double(rounded);
 }
 
 std::string NumberText::Bits(float value) {

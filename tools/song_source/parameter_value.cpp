@@ -102,7 +102,10 @@ ParameterValue::Parsed ParameterValue::Parse(const ParameterSpec* spec, std::str
     if (spec->whole && number != std::floor(number)) {
         return Fail(std::string(spec->name) + " takes whole numbers " + RangeText(*spec) + ", found " + Quoted(text));
     }
-    if (!(number >= spec->Lowest() && number <= spec->Highest())) {
+    // The ends of the range are 32-bit field values: 0.33 stands for the Q
+    // field's 0.33000001.
+    const float near = float(number);
+    if (!(near >= float(spec->Lowest()) && near <= float(spec->Highest()))) {
         return Fail(std::string(spec->name) + " takes " + RangeText(*spec) + ", found " + Quoted(text) +
                     " (a value outside that range can be given normalised, such as \"1.5 norm\")");
     }

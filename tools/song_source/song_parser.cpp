@@ -76,7 +76,7 @@ private:
     }
     // Something was expected after the last word of the line.
     bool FailEnd(const SourceLine& line, const std::string& message) {
-        return Fail(Place{line.line, line.endColumn + 1}, message);
+        return Fail(Place{line.line, line.endColumn}, message);
     }
     bool NoMore(const SourceLine& line, size_t used, const std::string& after) {
         if (line.tokens.size() <= used) return true;
@@ -584,7 +584,9 @@ private:
             int64_t value = 0;
             if (word.text == "at") {
                 const Token* position = Need(line, next + 1, "a position such as 5 or 5:3 after \"at\"");
-                if (!position || !Musical(*position, &play.at)) return false;
+                SongSource::Time time;
+                if (!position || !Position(*position, false, &time)) return false;
+                play.at = time.beats;
             } else if (word.text == "times") {
                 const Token* count = Need(line, next + 1, "a repeat count after \"times\"");
                 if (!count || !Integer(*count, 1, kMaxRepeats, "a repeat count", &value)) return false;

@@ -29,7 +29,8 @@ struct Command {
 };
 
 constexpr Command kCommands[] = {
-    {"render", "SONG.bin [OUT.wav]", "render a song file into a WAV file, as player -w does", RenderCommand},
+    {"render", "SONG.bin [OUT.wav] | --stems DIR SONG.bin",
+     "render a song file into a WAV file, as player -w does, or each track into a WAV file in DIR", RenderCommand},
     {"check", "SONG.bin", "validate a song file", CheckCommand},
     {"info", "SONG.bin", "validate a song file and summarise what it holds", InfoCommand},
     {"play", "SONG.bin", "play a song file in real time, as player does", PlayCommand},

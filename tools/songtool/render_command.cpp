@@ -1,6 +1,7 @@
 // songtool render SONG.bin [OUT.wav]: renders a song file exactly as player -w
 // renders the embedded song (same blocks, same bytes), with the progress bar
-// and a summary on stderr.
+// and a summary on stderr. With --stems DIR it writes one WAV per track into
+// DIR instead (StemWriter).
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include "engine/song.h"
 #include "tools/songtool/exit_code.h"
 #include "tools/songtool/song_file.h"
+#include "tools/songtool/stem_writer.h"
 
 namespace {
 
@@ -30,7 +32,10 @@ bool SameFile(const std::string& a, const std::string& b) {
 
 }  // namespace
 
+static int StemsCommand(const std::string& songPath, const std::string& directory);
+
 int RenderCommand(const std::vector<std::string>& args) {
+    if (args.size() == 3 && args[0] == "--stems") return StemsCommand(args[2], args[1]);
     if (args.empty() || args.size() > 2) return kExitShowUsage;
     SongFile file;
     if (const int code = file.Load(args[0])) return code;
@@ -70,5 +75,34 @@ int RenderCommand(const std::vector<std::string>& args) {
     if (wallSeconds > 0.0) std::fprintf(stderr, "speed: %.1fx real time\n", songSeconds / wallSeconds);
     std::fprintf(stderr, "clamped at the 16-bit rails: %lld of %lld values\n",
                  static_cast<long long>(song.clampedCount), 2LL * sampleCount);
+    return kExitOk;
+}
+
+static int StemsCommand(const std::string& songPath, const std::string& directory) {
+    SongFile file;
+    if (const int code = file.Load(songPath)) return code;
+    std::error_code error;
+    std::filesystem::create_directories(directory, error);
+    if (!std::filesystem::is_directory(directory)) {
+        std::fprintf(stderr, "songtool: %s: cannot make the folder: %s\n", directory.c_str(), error.message().c_str());
+        return kExitSystemFailure;
+    }
+    Song song(file.bytes.data());
+    const int32_t sampleCount = WavWriter::SampleCount(song);
+    if (sampleCount > kMaxWavSamples) {
+        std::fprintf(stderr, "songtool: %s: %d samples do not fit in a WAV file (at most %lld)\n", file.path.c_str(),
+                     sampleCount, static_cast<long long>(kMaxWavSamples));
+        return kExitBadInput;
+    }
+    StemWriter writer(&song);
+    std::string reason;
+    const bool written = writer.Write(directory, &reason);
+    if (writer.barsDrawn > 0) std::fputs("\n", stderr);
+    if (!written) {
+        std::fprintf(stderr, "songtool: %s\n", reason.c_str());
+        return kExitSystemFailure;
+    }
+    std::fprintf(stderr, "wrote %d stems into \"%s\" (%s)\n", song.trackCount, directory.c_str(),
+                 song.trackCount == 1 ? "master.wav" : "track0.wav ... master.wav");
     return kExitOk;
 }

@@ -1,0 +1,163 @@
+// songtool dump, then build: the same bytes, for every kind of song file.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "data/song_data.h"
+#include "devices/device_type.h"
+#include "engine/song_check.h"
+#include "tests/song_source/source_test_helpers.h"
+#include "tools/song_source/song_dumper.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+template <typename T>
+void Put(Bytes& out, T value) {
+    uint8_t raw[sizeof value];
+    std::memcpy(raw, &value, sizeof value);
+    out.insert(out.end(), raw, raw + sizeof value);
+}
+
+constexpr uint8_t Code(DeviceType type) { return uint8_t(type); }
+
+// Dumps, builds the dump, and checks the bytes; returns the dump's text.
+std::string RoundTrip(const Bytes& bytes) {
+    const SongCheck check(bytes);
+    EXPECT_TRUE(check.passed) << check.error;
+    std::string text;
+    std::vector<SongDumper::File> files;
+    std::string error;
+    EXPECT_TRUE(SongDumper::Dump(bytes, "song", &text, &files, &error)) << error;
+    source_test::Files served;
+    for (const SongDumper::File& file : files) served[file.name] = file.bytes;
+    const source_test::Built built = source_test::Build(text, served);
+    EXPECT_TRUE(built.ok) << built.Where() << "\n" << text;
+    EXPECT_TRUE(built.bytes == bytes) << text;
+    // A dump of the rebuilt bytes is the same text.
+    std::string again;
+    EXPECT_TRUE(SongDumper::Dump(built.bytes, "song", &again, &files, &error)) << error;
+    EXPECT_EQ(again, text);
+    return text;
+}
+
+Bytes ReadFixture(const std::string& name) {
+    std::ifstream in(std::string(TEST_DATA_DIR) + "/" + name, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The sampler block of a GSM WAV file, with a U of our choosing.
+Bytes SamplerBlock(const Bytes& wav, int32_t uncompressed) {
+    WavFile file;
+    std::string error;
+    EXPECT_TRUE(file.Read(wav, &error)) << error;
+    Bytes block;
+    Put(block, int32_t(file.data.size()));
+    Put(block, uncompressed);
+    block.insert(block.end(), file.formatRecord.begin(), file.formatRecord.end());
+    block.insert(block.end(), file.data.begin(), file.data.end());
+    Put(block, int32_t(block.size() + 4));
+    return block;
+}
+
+// Deterministic values in -0.25..1.25 with the odd ones among them.
+std::vector<float> Values(int32_t count, uint32_t seed) {
+    const float odd[] = {std::numeric_limits<float>::quiet_NaN(), -0.0f, 1e-41f, 1.0f, 0.0f, 0.5f,
+                         -std::numeric_limits<float>::infinity()};
+    std::vector<float> values;
+    for (int32_t i = 0; i < count; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        values.push_back(seed % 5 == 0 ? odd[(seed >> 8) % 7] : float(seed >> 8) / float(1 << 24) * 1.5f - 0.25f);
+    }
+    return values;
+}
+
+TEST(RoundTrip, TheEmbeddedSong) {
+    const std::string text = RoundTrip(Bytes(kSongData, kSongData + kSongSize));
+    // Its notes sit on the beat grid and its settings have units.
+    EXPECT_NE(text.find("\n  play "), std::string::npos);
+    EXPECT_NE(text.find(" Hz\n"), std::string::npos);
+}
+
+// Every device type with every parameter set (odd values included), more and
+// fewer values than the device has, a foreign size word, automation of every
+// automatable type, events that are not note pairs, unusual inputs.
+TEST(RoundTrip, OddLayouts) {
+    struct Header {
+        int32_t tempo;
+        int32_t rate;
+        double length;
+    };
+    for (const Header& header : {Header{128, 44100, 7.5}, Header{1, 8000, 1.0 / 3.0}, Header{999, 192000, 0.0}}) {
+        SCOPED_TRACE(header.tempo);
+        SongWriter song(header.tempo, header.rate, header.length);
+        uint32_t seed = 1;
+        SongWriter::Track& instruments = song.AddTrack(-0.0f);
+        for (int32_t type = 0; type < kDeviceTypeCount; ++type) {
+            if (type == int32_t(DeviceType::GsmSampler)) continue;
+            instruments.AddDevice(uint8_t(type), Values(kDeviceTypes[size_t(type)].parameterCount, ++seed));
+            const int32_t device = int32_t(instruments.devices.size()) - 1;
+            const std::vector<float> points = Values(4, ++seed);
+            instruments.Automate(device, int32_t(seed % uint32_t(kDeviceTypes[size_t(type)].parameterCount)),
+                                 {{0, points[0]}, {100, points[1]}, {100, points[2]}, {123457, points[3]}});
+        }
+        // Notes added out of order: a release and a start of one note at the
+        // same sample, in the order the sort leaves them.
+        instruments.Note(5000, 1000, 60).Note(4000, 1000, 60).Note(4000, 1000, 64, 0).Note(0, 1, 255, 255);
+        instruments.events.push_back({20, 2, 7, 9});
+        instruments.events.push_back({6000, 200, 0, 0});
+        instruments.events.push_back({6000, 1, 61, 3});  // a release of a note never started
+
+        SongWriter::Track& shapes = song.AddTrack(1e-30f);
+        shapes.Input(0, 0.5f, 1).Input(0, -2.0f, 2);
+        shapes.devices.push_back({Code(DeviceType::GsmSampler), {}});
+        shapes.devices.push_back(
+            {Code(DeviceType::GsmSampler), SamplerBlock(ReadFixture("gsm/sweep_noise.wav"), 6175)});
+        shapes.AddDevice(Code(DeviceType::FmSynth), Values(3, 77));            // fewer values
+        shapes.AddDevice(Code(DeviceType::Distortion), Values(8, 78));         // more values
+        shapes.AddDevice(Code(DeviceType::Bitcrusher), std::vector<float>{});  // none
+        shapes.devices.push_back({Code(DeviceType::Reverb), SongWriter::ParameterBlock({0.5f, 0.25f})});
+        shapes.devices.back().state[8] = 0x7F;  // a size word the loader never reads
+        shapes.Automate(2, 23, {{44100, std::numeric_limits<float>::quiet_NaN()}});
+        song.AddTrack().Input(0).Input(1, 0.7f);
+        RoundTrip(song.Bytes());
+    }
+}
+
+// A song whose notes sit on the beat grid comes back as patterns, with its
+// units; one whose notes do not comes back event by event.
+TEST(RoundTrip, NotesOnTheGridBecomePatterns) {
+    const std::string source =
+        "tempo 120\nrate 48000\nlength 2 bars\npattern p\n  grid C4 . - E4 | E4 . . . | C4 D4 E4 F4\n"
+        "  note 1:1 G4 3/8 velocity 1\ntrack lead\n  device fm\n    op1Attack = 20 ms\n  play p times 2\n"
+        "track master\n  input lead -6 dB\n";
+    const source_test::Built built = source_test::Build(source);
+    ASSERT_TRUE(built.ok) << built.Where();
+    const std::string text = RoundTrip(built.bytes);
+    EXPECT_NE(text.find("  note 1:1 G4 3/8 velocity 1\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("  note 1:4:72 E4 1/16\n"), std::string::npos) << text;  // the repeat, 3 beats on
+    EXPECT_NE(text.find("    op1Attack = 20 ms\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("  play track0-notes\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("event"), std::string::npos) << text;
+
+    SongWriter song(120, 48000, 1.0);
+    song.AddTrack().Note(1001, 5000, 60);
+    const std::string raw = RoundTrip(song.Bytes());
+    EXPECT_NE(raw.find("  event @1001 on C4\n  event @6001 off C4\n"), std::string::npos) << raw;
+
+    // On the grid, but a note starts again before its release at the same
+    // sample, which patterns order the other way round.
+    SongWriter tie(120, 48000, 1.0);
+    tie.AddTrack().Note(24000, 24000, 60).Note(0, 24000, 60);
+    const std::string ordered = RoundTrip(tie.Bytes());
+    EXPECT_NE(ordered.find("  event 1:2 on C4\n  event 1:2 off C4\n"), std::string::npos) << ordered;
+}
+
+}  // namespace

@@ -1,0 +1,134 @@
+// songtool build, dump and render --stems, run as the program they are.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "devices/device_type.h"
+#include "dsp/rounding.h"
+#include "engine/song.h"
+#include "engine/song_writer.h"
+#include "tests/tools/tool_fixture.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes Text(const std::string& text) { return Bytes(text.begin(), text.end()); }
+
+// A 16-bit mono PCM WAV of a decaying tone.
+Bytes PcmWav(int32_t count) {
+    Bytes body;
+    for (int32_t i = 0; i < count; ++i) {
+        const int16_t v = int16_t(std::lround(20000.0 * std::exp(-i / 2000.0) * std::sin(i * 0.05)));
+        body.push_back(uint8_t(v));
+        body.push_back(uint8_t(uint16_t(v) >> 8));
+    }
+    auto u32 = [](Bytes& out, uint32_t v) {
+        for (int i = 0; i < 4; ++i) out.push_back(uint8_t(v >> (8 * i)));
+    };
+    Bytes wav = {'R', 'I', 'F', 'F'};
+    u32(wav, uint32_t(36 + body.size()));
+    for (const char c : std::string("WAVEfmt ")) wav.push_back(uint8_t(c));
+    u32(wav, 16);
+    const uint8_t format[] = {1, 0, 1, 0, 0x44, 0xAC, 0, 0, 0x88, 0x58, 1, 0, 2, 0, 16, 0};
+    wav.insert(wav.end(), format, format + sizeof format);
+    for (const char c : std::string("data")) wav.push_back(uint8_t(c));
+    u32(wav, uint32_t(body.size()));
+    wav.insert(wav.end(), body.begin(), body.end());
+    return wav;
+}
+
+const char* kSource =
+    "tempo 128\nlength 2 bars\npattern beat\n  grid C4 . . . C4 . . .\n"
+    "track drums\n  device sampler\n    sample = kick.wav\n  play beat times 4\n"
+    "track lead\n  device fm\n    op2Decay = 80 ms\n  event 1:3 on A4\n  event 2:1 off A4\n"
+    "track master\n  input drums\n  input lead -3 dB\n";
+
+using SongSourceCommand = ToolFixture;
+
+TEST_F(SongSourceCommand, BuildIsDeterministicAndChecks) {
+    WriteFile("song.txt", Text(kSource));
+    WriteFile("kick.wav", PcmWav(3000));
+    ASSERT_EQ(Songtool("build song.txt -o a.bin").exitCode, 0);
+    ASSERT_EQ(Songtool("build song.txt").exitCode, 0);  // song.bin by default
+    EXPECT_EQ(ReadFile("a.bin"), ReadFile("song.bin"));
+    EXPECT_FALSE(ReadFile("a.bin").empty());
+    const Result check = Songtool("check a.bin");
+    EXPECT_EQ(check.exitCode, 0) << check.err;
+}
+
+TEST_F(SongSourceCommand, BuildErrorsNameThePlaceAndWriteNothing) {
+    WriteFile("song.txt", Text("tempo 128\nlength 2 bars\ntrack a\n  device subtractive\n    cutoff = 0.5 Hz\n"));
+    const Result result = Songtool("build song.txt -o out.bin");
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_EQ(result.err,
+              "song.txt:5:14: cutoff takes 20..20000 Hz, found \"0.5\" (a value outside that range can be given "
+              "normalised, such as \"1.5 norm\")\n");
+    EXPECT_EQ(Listing(), std::vector<std::string>{"song.txt"});
+}
+
+TEST_F(SongSourceCommand, DumpWritesASourceThatBuildsTheSameBytes) {
+    WriteFile("song.txt", Text(kSource));
+    WriteFile("kick.wav", PcmWav(3000));
+    ASSERT_EQ(Songtool("build song.txt -o song.bin").exitCode, 0);
+    const Result dump = Songtool("dump song.bin -o copy.txt");
+    ASSERT_EQ(dump.exitCode, 0) << dump.err;
+    EXPECT_TRUE(Exists("copy-track0-device0.wav"));  // the recording, as GSM
+    ASSERT_EQ(Songtool("build copy.txt -o again.bin").exitCode, 0);
+    EXPECT_EQ(ReadFile("again.bin"), ReadFile("song.bin"));
+
+    // To standard output, the recordings go to the current folder.
+    const Result printed = Songtool("dump song.bin");
+    ASSERT_EQ(printed.exitCode, 0) << printed.err;
+    EXPECT_TRUE(Exists("song-track0-device0.wav"));
+    // The same text but for the recording's name.
+    const Bytes copy = ReadFile("copy.txt");
+    std::string expected(copy.begin(), copy.end());
+    expected.replace(expected.find("copy-track0"), 4, "song");
+    EXPECT_EQ(printed.out, expected);
+}
+
+// Each track's channels 0 and 1 after its gain, and the master's stem is the
+// normal render.
+TEST_F(SongSourceCommand, StemsHoldEachTrack) {
+    SongWriter song(128, 44100, 0.5);
+    SongWriter::Track& lead = song.AddTrack(0.5f);
+    lead.AddDevice(uint8_t(DeviceType::FmSynth));
+    lead.Note(100, 8000, 69).Note(9000, 6000, 76);
+    song.AddTrack().Input(0, 2.0f);
+    const Bytes bytes = song.Bytes();
+    WriteFile("song.bin", bytes);
+    const Result stems = Songtool("render --stems stems song.bin");
+    ASSERT_EQ(stems.exitCode, 0) << stems.err;
+    ASSERT_EQ(Songtool("render song.bin mix.wav").exitCode, 0);
+    EXPECT_EQ(ReadFile("stems/master.wav"), ReadFile("mix.wav"));
+    const Bytes track = ReadFile("stems/track0.wav");
+    const Bytes master = ReadFile("stems/master.wav");
+    ASSERT_EQ(track.size(), master.size());
+    ASSERT_GT(track.size(), 44u + 4 * 20000);
+
+    // The track stem against the track's own channels, block by block.
+    Song loaded(bytes.data());
+    int16_t block[200];
+    int64_t loud = 0;
+    for (size_t at = 44; at < track.size(); at += 400) {
+        loaded.Render(block, 200);
+        for (int32_t i = 0; i < 200; ++i) {
+            int16_t stem = 0;
+            std::memcpy(&stem, track.data() + at + 2 * size_t(i), 2);
+            const float x = loaded.tracks[0]->channels[size_t(i % 2)][size_t(i / 2)];
+            ASSERT_EQ(stem, int16_t(std::clamp(RoundToInt(x * 32767.0), -32768, 32767)))
+                << "value " << (at - 44) / 2 + size_t(i);
+            int16_t mixed = 0;
+            std::memcpy(&mixed, master.data() + at + 2 * size_t(i), 2);
+            ASSERT_LE(std::abs(2 * stem - mixed), 1);  // the master takes the track at gain 2
+            if (std::abs(stem) > 300) ++loud;
+        }
+    }
+    EXPECT_GT(loud, 1000);
+}
+
+}  // namespace
