@@ -54,7 +54,7 @@ int PlayInRealTime(const uint8_t* songData, const char* program, const char* ins
                      "heard instead\n",
                      program, fellBehind, fellBehind == 1 ? "" : "s");
     }
-    if (signal == SIGTERM || signal == SIGHUP) {
+    if (signal != 0 && signal != SIGINT) {
         // Tell whoever started us how we ended, as an unhandled signal would.
         std::fflush(nullptr);
         std::signal(signal, SIG_DFL);

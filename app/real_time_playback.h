@@ -4,9 +4,9 @@
 
 // The main thread's side of real-time playback: builds a Player for the
 // song, switches playback on, shows the elapsed time until the song ends or
-// the user stops it (Escape, Ctrl-C, SIGTERM, SIGHUP), then shuts down in
-// order. Returns the exit code: 0 when playback ran, 1 when no audio output
-// could be opened (said on stderr, prefixed with `program`, followed by the
-// `instead` line). After SIGTERM or SIGHUP, once everything is cleaned up,
-// the process ends by that signal.
+// the user stops it (Escape, Ctrl-C, SIGTERM, SIGHUP, SIGPIPE), then shuts
+// down in order. Returns the exit code: 0 when playback ran, 1 when no audio
+// output could be opened (said on stderr, prefixed with `program`, followed
+// by the `instead` line). After a signal other than Ctrl-C, once everything
+// is cleaned up, the process ends by that signal.
 int PlayInRealTime(const uint8_t* songData, const char* program, const char* instead);

@@ -5,9 +5,10 @@
 #include <array>
 #include <atomic>
 
-// Turns Ctrl-C (SIGINT), SIGTERM and SIGHUP into a request to stop, for as
-// long as the object exists, so that the program can end in order (threads
-// joined, terminal restored) instead of dying wherever it is. A signal that
+// Turns Ctrl-C (SIGINT), SIGTERM, SIGHUP and SIGPIPE (the clock's reader
+// went away) into a request to stop, for as long as the object exists, so
+// that the program can end in order (threads joined, terminal restored)
+// instead of dying wherever it is. A signal that
 // was ignored when the program started (nohup, a background job) stays
 // ignored. Only one may exist at a time.
 class ShutdownSignals {
@@ -20,7 +21,7 @@ public:
     // The first signal caught, or 0.
     int Caught() const { return caught.load(); }
 
-    static constexpr std::array<int, 3> kSignals{SIGINT, SIGTERM, SIGHUP};
+    static constexpr std::array<int, 4> kSignals{SIGINT, SIGTERM, SIGHUP, SIGPIPE};
 
 private:
     static void Handle(int signal);
