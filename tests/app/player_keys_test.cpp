@@ -53,17 +53,20 @@ protected:
         test::WriteFile(dir / "song.bin", test::AsString(test::ShortSong(6.0)));
         // The shell survives Ctrl-C (a trap with a command does not pass on
         // to the player) to report how the player ended and how it left the
-        // terminal. A sanitizer build's leak scan at exit is no part of the
-        // player's reaction time (the other tests still run it).
-        test::WriteFile(dir / "run.sh",
-                        "trap : INT\n"
-                        "env SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=\"$1/out.raw\" "
-                        "ASAN_OPTIONS=\"$ASAN_OPTIONS:detect_leaks=0\" \"$2\" play "
-                        "\"$1/song.bin\"\n"
-                        "status=$?\n"
-                        "echo \"$EPOCHREALTIME\" > \"$1/ended\"\n"
-                        "stty -a > \"$1/stty\"\n"
-                        "echo $status > \"$1/status\"\n");
+        // terminal. A sanitizer build's work at exit (the leak scan, the
+        // race detector's pause) is no part of the player's reaction time;
+        // the other tests still run it.
+        test::WriteFile(
+            dir / "run.sh",
+            "trap : INT\n"
+            "env SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=\"$1/out.raw\" "
+            "ASAN_OPTIONS=\"$ASAN_OPTIONS:detect_leaks=0\" TSAN_OPTIONS=\"$TSAN_OPTIONS:atexit_sleep_ms=0\" "
+            "\"$2\" play "
+            "\"$1/song.bin\"\n"
+            "status=$?\n"
+            "echo \"$EPOCHREALTIME\" > \"$1/ended\"\n"
+            "stty -a > \"$1/stty\"\n"
+            "echo $status > \"$1/status\"\n");
     }
     void TearDown() override {
         if (serverPid > 0) {
