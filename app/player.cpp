@@ -4,8 +4,10 @@
 #include <sched.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <system_error>
 
 #include "engine/song.h"
 
@@ -42,7 +44,12 @@ Player::Player(const uint8_t* songData, Output output)
         if (outputError.empty()) outputError = "unknown reason";
         return;
     }
-    thread = std::thread(&Player::RenderThread, this);
+    try {
+        thread = std::thread(&Player::RenderThread, this);
+    } catch (const std::system_error& error) {
+        // Nothing would ever play: as good as having no output at all.
+        outputError = std::string("the render thread could not start: ") + error.what();
+    }
 }
 
 Player::~Player() { Stop(); }

@@ -25,8 +25,9 @@ public:
 
     // Builds the song from trusted data (everything it decodes included),
     // opens the default audio output and starts the render thread. With
-    // Output::None, or if the output cannot be opened (outputError then
-    // says why), no thread runs and RefillPass is left to the caller.
+    // Output::None, or if the output cannot be opened or the thread not
+    // started (outputError then says why), no thread runs and RefillPass is
+    // left to the caller.
     explicit Player(const uint8_t* songData, Output output = Output::Device);
     // Stops the render thread and waits for it; then the output closes and
     // the song goes.
