@@ -3,8 +3,6 @@
 // must end at once and leave the terminal as it found it.
 #include <gtest/gtest.h>
 
-#include <regex>
-
 #include "engine/create_device.h"
 #include "tests/app/child_process.h"
 #include "tests/app/test_song.h"
@@ -101,6 +99,21 @@ protected:
     pid_t serverPid = -1;
 };
 
+// The first clock reading " M:SS.HH" on the screen, or "".
+std::string ShownClock(const std::string& screen) {
+    auto digit = [&](size_t i) { return i < screen.size() && screen[i] >= '0' && screen[i] <= '9'; };
+    for (size_t start = 0; start < screen.size(); ++start) {
+        if (screen[start] != ' ') continue;
+        size_t i = start + 1;
+        while (digit(i)) ++i;
+        if (i == start + 1 || i + 5 >= screen.size() || screen[i] != ':') continue;
+        if (digit(i + 1) && digit(i + 2) && screen[i + 3] == '.' && digit(i + 4) && digit(i + 5)) {
+            return screen.substr(start, i + 6 - start);
+        }
+    }
+    return "";
+}
+
 TEST_P(PlayerKeysTest, StopsAtOnceAndRestoresTheTerminal) {
     const StopCase& stop = GetParam();
     // The pane stays after its shell ends, so that nothing has to be killed
@@ -114,19 +127,16 @@ TEST_P(PlayerKeysTest, StopsAtOnceAndRestoresTheTerminal) {
     const pid_t shellPid = std::atoi(Query("#{pane_pid}").c_str());
 
     // Wait for the clock to leave 0:00.00, a second after switch-on.
-    const std::regex clock(R"( (\d+):(\d\d)\.(\d\d))");
     std::string screen;
-    std::smatch shown;
+    std::string shown;
     for (int attempt = 0; attempt < 400; ++attempt) {
         screen = Tmux({"capture-pane", "-p", "-t", "player"});
-        if (std::regex_search(screen, shown, clock) && shown.str(0) != " 0:00.00" && shown.str(0) < " 0:00.50") {
-            break;
-        }
+        shown = ShownClock(screen);
+        if (!shown.empty() && shown != " 0:00.00" && shown < " 0:00.50") break;
         std::this_thread::sleep_for(10ms);
     }
-    ASSERT_TRUE(std::regex_search(screen, shown, clock) && shown.str(0) != " 0:00.00") << screen;
-    EXPECT_NE(screen.find("Player activated. Press ESC to quit.\n" + shown.str(0).substr(0)), std::string::npos)
-        << screen;
+    ASSERT_TRUE(!shown.empty() && shown != " 0:00.00") << screen;
+    EXPECT_NE(screen.find("Player activated. Press ESC to quit.\n" + shown), std::string::npos) << screen;
     const std::string playing = TerminalSettings(tty);
     EXPECT_TRUE(HasWord(playing, "-icanon") && HasWord(playing, "-echo")) << "keys are not read one by one:\n"
                                                                           << playing;
