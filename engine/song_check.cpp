@@ -90,6 +90,12 @@ bool SongCheck::CheckHeader() {
     const int64_t countAt = cursor;
     if (!ReadCount(&trackCount, "track", kTrackBytes)) return false;
     if (trackCount == 0) return Fail(countAt, "no tracks: a song needs at least its master track");
+    const int64_t channelBytes = int64_t(trackCount) * sampleRate * 4 * int64_t(sizeof(float));
+    if (channelBytes > kMaxChannelBytes) {
+        return Fail(countAt, Text(trackCount) + " tracks at " + Text(sampleRate) + " Hz need " +
+                                 Text(channelBytes >> 20) + " MB of channel buffers, more than " +
+                                 Text(kMaxChannelBytes >> 20) + " MB");
+    }
     return true;
 }
 

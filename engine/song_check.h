@@ -39,6 +39,10 @@ public:
     static constexpr int32_t kMaxSampleRate = 192000;
     static constexpr int32_t kMinTempo = 1;
     static constexpr int32_t kMaxTempo = 999;
+    // Each track holds four one-second float buffers, allocated at load: a
+    // song whose tracks would need more than this is refused (1 GB is 1521
+    // tracks at 44,100 Hz, 349 at 192,000 Hz).
+    static constexpr int64_t kMaxChannelBytes = int64_t(1) << 30;
 
     explicit SongCheck(std::span<const uint8_t> data, BuiltQuery isBuilt = IsDeviceBuilt);
 
