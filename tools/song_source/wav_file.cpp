@@ -92,11 +92,13 @@ bool WavFile::Read(std::span<const uint8_t> bytes, std::string* error) {
         *error = std::to_string(channels) + " channels; a sample must be mono";
         return false;
     }
-    if (sampleRate == 0) {
-        *error = "a sample rate of 0 Hz";
-        return false;
-    }
     if (pcmTag == kPcmTag) {
+        // A GSM recording is copied with whatever rate it states; a PCM one
+        // gets a new format record, which needs a real rate.
+        if (sampleRate == 0) {
+            *error = "a sample rate of 0 Hz";
+            return false;
+        }
         if (bits != 16) {
             *error = std::to_string(bits) + "-bit samples; expected 16-bit PCM";
             return false;
