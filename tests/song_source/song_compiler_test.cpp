@@ -102,13 +102,13 @@ TEST(SongCompiler, EventsKeepTheirOrderAtEqualTimes) {
 
 TEST(SongCompiler, HeaderGainsAndInputs) {
     const source_test::Built built = Build(
-        "tempo 90\nrate 22050\nbeatsPerBar 3\nlength 2 bars\ntrack a\n  gain -6 dB\ntrack b\n  gain 0.3\n"
+        "tempo 90\nrate 22050\nbeatsPerBar 3\nlength 1 bars 3 beats\ntrack a\n  gain -6 dB\ntrack b\n  gain 0.3\n"
         "  input a\n  input a 0.5 channel 1\n  sidechain a -3 dB\n");
     ASSERT_TRUE(built.ok) << built.Where();
     const SongWriter song = Decode(built.bytes);
     EXPECT_EQ(song.tempo, 90);
     EXPECT_EQ(song.sampleRate, 22050);
-    EXPECT_EQ(song.length, 6.0 * 60.0 / 90.0);  // two bars of three beats
+    EXPECT_EQ(song.length, 6.0 * 60.0 / 90.0);  // a bar of three beats, and three beats
     ASSERT_EQ(song.tracks.size(), 2u);
     EXPECT_EQ(song.tracks[0].gain, float(std::pow(10.0, -6.0 / 20.0)));
     EXPECT_EQ(song.tracks[1].gain, 0.3f);

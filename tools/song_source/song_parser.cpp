@@ -196,9 +196,28 @@ private:
             return Fail(*number,
                         "expected a number of " + unit->text + " such as 4 or 2.5, found " + Quoted(number->text));
         }
-        *beats = *value;
+        if (bars && line.tokens.size() > i + 2) {  // "8 bars 2 beats"
+            const Token* more = Need(line, i + 2, "a number of beats after the bars");
+            if (!more) return false;
+            const Token* beatsUnit = Need(line, i + 3, "beats after the number");
+            if (!beatsUnit) return false;
+            if (beatsUnit->text != "beats" && beatsUnit->text != "beat") {
+                return Fail(*beatsUnit, "expected beats after the number, found " + Quoted(beatsUnit->text));
+            }
+            const std::optional<BeatTime> extra = BeatTime::ParseNumber(more->text);
+            if (extra) value = value->Plus(*extra);
+            if (!extra || !value) {
+                return Fail(*more, "expected a number of beats such as 2 or 1.5, found " + Quoted(more->text));
+            }
+            return Length(line, i + 4, *value, beats, inSeconds);
+        }
+        return Length(line, i + 2, *value, beats, inSeconds);
+    }
+
+    bool Length(const SourceLine& line, size_t used, BeatTime value, BeatTime* beats, bool* inSeconds) {
+        *beats = value;
         if (inSeconds) *inSeconds = false;
-        return NoMore(line, i + 2, "the length");
+        return NoMore(line, used, "the length");
     }
 
     // "V" (linear) or "V dB" at token i; returns the index after it.
