@@ -25,7 +25,7 @@ public:
 
 std::vector<uint8_t> Block(const std::vector<float>& values) {
     std::vector<uint8_t> block(4 * values.size() + 4);
-    std::memcpy(block.data(), values.data(), 4 * values.size());
+    if (!values.empty()) std::memcpy(block.data(), values.data(), 4 * values.size());
     const int32_t size = int32_t(block.size());
     std::memcpy(block.data() + 4 * values.size(), &size, 4);
     return block;
