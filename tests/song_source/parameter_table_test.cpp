@@ -36,23 +36,23 @@ TEST(ParameterTable, ConversionsAreTheDevicesOwn) {
         ASSERT_EQ(int32_t(table.size()), kDeviceTypes[size_t(type)].parameterCount);
         const std::unique_ptr<Device> device = CreateDevice(type);
         for (size_t i = 0; i < table.size(); ++i) {
-            const ParameterSpec& spec = table[i];
+            const ParameterSpec& entry = table[i];
             SCOPED_TRACE(Where(type, i));
-            const double low = spec.Lowest();
-            const double high = spec.Highest();
+            const double low = entry.Lowest();
+            const double high = entry.Highest();
             for (const double t : {0.0, 0.13, 0.5, 0.77, 1.0}) {
-                const double unit = spec.whole ? std::round(low + t * (high - low)) : low + t * (high - low);
+                const double unit = entry.whole ? std::round(low + t * (high - low)) : low + t * (high - low);
                 SCOPED_TRACE(unit);
-                const float x = spec.toParam(unit);
+                const float x = entry.toParam(unit);
                 device->SetParameter(int32_t(i), x);
-                EXPECT_EQ(Bits(device->GetParameter(int32_t(i))), Bits(spec.toParam(spec.toUnit(x))));
-                EXPECT_NEAR(spec.toUnit(x), unit, 1e-4 * std::max(1.0, std::abs(unit)));
+                EXPECT_EQ(Bits(device->GetParameter(int32_t(i))), Bits(entry.toParam(entry.toUnit(x))));
+                EXPECT_NEAR(entry.toUnit(x), unit, 1e-4 * std::max(1.0, std::abs(unit)));
             }
             // Normalised values that no unit value gives still convert like
             // the device (out of range, fractions of whole steps).
             for (const float x : {-0.5f, 0.3f, 0.61f, 1.5f}) {
                 device->SetParameter(int32_t(i), x);
-                EXPECT_EQ(Bits(device->GetParameter(int32_t(i))), Bits(spec.toParam(spec.toUnit(x)))) << x;
+                EXPECT_EQ(Bits(device->GetParameter(int32_t(i))), Bits(entry.toParam(entry.toUnit(x)))) << x;
             }
         }
     }
@@ -198,8 +198,8 @@ TEST(ParameterValue, RejectsWhatTheParameterCannotHold) {
     for (const Case& c : cases) {
         const int32_t type = int32_t(c.type);
         SCOPED_TRACE(std::string(c.name) + " = " + c.text + " " + c.unit);
-        const ParameterSpec* spec = &ParameterTable::For(type)[size_t(ParameterTable::Find(type, c.name))];
-        const ParameterValue::Parsed parsed = ParameterValue::Parse(spec, c.text, c.unit);
+        const ParameterSpec* entry = &ParameterTable::For(type)[size_t(ParameterTable::Find(type, c.name))];
+        const ParameterValue::Parsed parsed = ParameterValue::Parse(entry, c.text, c.unit);
         if (std::string(c.message).empty()) {  // a valid oddity: the bits 0x0000003f
             EXPECT_TRUE(parsed.ok);
             EXPECT_EQ(Bits(parsed.value), 0x3fu);
@@ -235,15 +235,15 @@ TEST(ParameterValue, FormatReadsBackExactly) {
     for (int32_t type = 0; type < kDeviceTypeCount; ++type) {
         const std::span<const ParameterSpec> table = ParameterTable::For(type);
         for (size_t i = 0; i <= table.size(); ++i) {
-            const ParameterSpec* spec = i < table.size() ? &table[i] : nullptr;  // also a value beyond the table
+            const ParameterSpec* entry = i < table.size() ? &table[i] : nullptr;  // also a value beyond the table
             for (const float value : values) {
-                const std::string text = ParameterValue::Format(spec, value);
+                const std::string text = ParameterValue::Format(entry, value);
                 const size_t space = text.find(' ');
                 const std::string number = text.substr(0, space);
                 const std::string unit = space == std::string::npos ? "" : text.substr(space + 1);
-                const ParameterValue::Parsed back = ParameterValue::Parse(spec, number, unit);
+                const ParameterValue::Parsed back = ParameterValue::Parse(entry, number, unit);
                 ASSERT_TRUE(back.ok) << text << ": " << back.message;
-                ASSERT_EQ(Bits(back.value), Bits(value)) << (spec ? spec->name : "beyond the table") << ": " << text;
+                ASSERT_EQ(Bits(back.value), Bits(value)) << (entry ? entry->name : "beyond the table") << ": " << text;
             }
         }
     }

@@ -254,11 +254,11 @@ int32_t ParameterTable::Find(int32_t typeCode, std::string_view name) {
 std::string ParameterTable::Suggest(int32_t typeCode, std::string_view name) {
     std::string_view best;
     size_t bestDistance = std::max<size_t>(3, name.size() / 3) + 1;
-    for (const ParameterSpec& spec : For(typeCode)) {
-        const size_t distance = EditDistance(name, spec.name);
+    for (const ParameterSpec& entry : For(typeCode)) {
+        const size_t distance = EditDistance(name, entry.name);
         if (distance < bestDistance) {
             bestDistance = distance;
-            best = spec.name;
+            best = entry.name;
         }
     }
     return std::string(best);

@@ -20,24 +20,24 @@ bool EqualIgnoringCase(std::string_view a, std::string_view b) {
 
 std::string Quoted(std::string_view text) { return std::string("\"").append(text).append("\""); }
 
-std::string UnitSuffix(const ParameterSpec& spec) {
-    return spec.unit.empty() ? "" : std::string(" ").append(spec.unit);
+std::string UnitSuffix(const ParameterSpec& entry) {
+    return entry.unit.empty() ? "" : std::string(" ").append(entry.unit);
 }
 
-std::string RangeText(const ParameterSpec& spec) {
-    return NumberText::Digits(spec.Lowest(), 7) + ".." + NumberText::Digits(spec.Highest(), 7) + UnitSuffix(spec);
+std::string RangeText(const ParameterSpec& entry) {
+    return NumberText::Digits(entry.Lowest(), 7) + ".." + NumberText::Digits(entry.Highest(), 7) + UnitSuffix(entry);
 }
 
-std::string ChoiceList(const ParameterSpec& spec) {
+std::string ChoiceList(const ParameterSpec& entry) {
     std::string list;
-    for (size_t i = 0; i < spec.choices.size(); ++i) list += (i ? ", " : "") + std::string(spec.choices[i]);
+    for (size_t i = 0; i < entry.choices.size(); ++i) list += (i ? ", " : "") + std::string(entry.choices[i]);
     return list;
 }
 
-std::string Expected(const ParameterSpec* spec) {
-    if (!spec) return "a normalised number (the parameter is beyond the device's table)";
-    if (!spec->choices.empty()) return "one of " + ChoiceList(*spec) + ", or a number " + RangeText(*spec);
-    return "a number " + RangeText(*spec) + ", or a normalised value such as \"0.5 norm\"";
+std::string Expected(const ParameterSpec* entry) {
+    if (!entry) return "a normalised number (the parameter is beyond the device's table)";
+    if (!entry->choices.empty()) return "one of " + ChoiceList(*entry) + ", or a number " + RangeText(*entry);
+    return "a number " + RangeText(*entry) + ", or a normalised value such as \"0.5 norm\"";
 }
 
 ParameterValue::Parsed Fail(std::string message, bool unitAtFault = false) {
@@ -64,7 +64,7 @@ bool ParameterValue::SameUnit(std::string_view written, std::string_view unit) {
     return false;
 }
 
-ParameterValue::Parsed ParameterValue::Parse(const ParameterSpec* spec, std::string_view text, std::string_view unit) {
+ParameterValue::Parsed ParameterValue::Parse(const ParameterSpec* entry, std::string_view text, std::string_view unit) {
     if (unit == "norm") {
         float value = 0.0f;
         if (!NumberText::ParseFloat(text, &value)) {
@@ -79,56 +79,56 @@ ParameterValue::Parsed ParameterValue::Parse(const ParameterSpec* spec, std::str
         }
         return Ok(value);
     }
-    if (!spec) {
+    if (!entry) {
         if (!unit.empty()) return Fail("expected \"norm\" or nothing after the value, found " + Quoted(unit), true);
         float value = 0.0f;
         if (!NumberText::ParseFloat(text, &value))
-            return Fail("expected " + Expected(spec) + ", found " + Quoted(text));
+            return Fail("expected " + Expected(entry) + ", found " + Quoted(text));
         return Ok(value);
     }
-    for (size_t i = 0; i < spec->choices.size(); ++i) {
-        if (text != spec->choices[i]) continue;
+    for (size_t i = 0; i < entry->choices.size(); ++i) {
+        if (text != entry->choices[i]) continue;
         if (!unit.empty()) return Fail("expected nothing after " + Quoted(text) + ", found " + Quoted(unit), true);
-        return Ok(spec->toParam(double(i)));
+        return Ok(entry->toParam(double(i)));
     }
     double number = 0.0;
     if (!NumberText::ParseDouble(text, &number)) {
-        return Fail("expected " + Expected(spec) + ", found " + Quoted(text));
+        return Fail("expected " + Expected(entry) + ", found " + Quoted(text));
     }
-    if (!unit.empty() && !SameUnit(unit, spec->unit)) {
-        const std::string wanted = spec->unit.empty() ? "no unit" : "the unit " + std::string(spec->unit);
-        return Fail(std::string(spec->name) + " takes " + wanted + " (or \"norm\"), found " + Quoted(unit), true);
+    if (!unit.empty() && !SameUnit(unit, entry->unit)) {
+        const std::string wanted = entry->unit.empty() ? "no unit" : "the unit " + std::string(entry->unit);
+        return Fail(std::string(entry->name) + " takes " + wanted + " (or \"norm\"), found " + Quoted(unit), true);
     }
-    if (spec->whole && number != std::floor(number)) {
-        return Fail(std::string(spec->name) + " takes whole numbers " + RangeText(*spec) + ", found " + Quoted(text));
+    if (entry->whole && number != std::floor(number)) {
+        return Fail(std::string(entry->name) + " takes whole numbers " + RangeText(*entry) + ", found " + Quoted(text));
     }
     // The ends of the range are 32-bit field values: 0.33 stands for the Q
     // field's 0.33000001.
     const float near = float(number);
-    if (!(near >= float(spec->Lowest()) && near <= float(spec->Highest()))) {
-        return Fail(std::string(spec->name) + " takes " + RangeText(*spec) + ", found " + Quoted(text) +
+    if (!(near >= float(entry->Lowest()) && near <= float(entry->Highest()))) {
+        return Fail(std::string(entry->name) + " takes " + RangeText(*entry) + ", found " + Quoted(text) +
                     " (a value outside that range can be given normalised, such as \"1.5 norm\")");
     }
-    return Ok(spec->toParam(number));
+    return Ok(entry->toParam(number));
 }
 
-std::string ParameterValue::Format(const ParameterSpec* spec, float value) {
+std::string ParameterValue::Format(const ParameterSpec* entry, float value) {
     if (!std::isfinite(value)) return NumberText::Bits(value) + " bits";
-    if (spec) {
-        const double field = spec->toUnit(value);
-        if (!spec->choices.empty()) {
+    if (entry) {
+        const double field = entry->toUnit(value);
+        if (!entry->choices.empty()) {
             const int64_t choice = int64_t(field);
-            if (field >= 0.0 && size_t(choice) < spec->choices.size()) {
-                const std::string_view name = spec->choices[size_t(choice)];
-                const Parsed back = Parse(spec, name, "");
+            if (field >= 0.0 && size_t(choice) < entry->choices.size()) {
+                const std::string_view name = entry->choices[size_t(choice)];
+                const Parsed back = Parse(entry, name, "");
                 if (back.ok && SameBits(back.value, value)) return std::string(name);
             }
         } else if (std::isfinite(field)) {
             // The fewest digits that read back to the same stored value.
             for (int32_t digits = 1; digits <= 17; ++digits) {
                 const std::string text = NumberText::Digits(field, digits);
-                const Parsed back = Parse(spec, text, spec->unit);
-                if (back.ok && SameBits(back.value, value)) return text + UnitSuffix(*spec);
+                const Parsed back = Parse(entry, text, entry->unit);
+                if (back.ok && SameBits(back.value, value)) return text + UnitSuffix(*entry);
             }
         }
     }

@@ -176,9 +176,9 @@ private:
                             setting.name + " is already set on line " + std::to_string(earlier->second));
             }
             setOn[key] = setting.namePlace.line;
-            const ParameterSpec* spec = size_t(index) < table.size() ? &table[size_t(index)] : nullptr;
+            const ParameterSpec* entry = size_t(index) < table.size() ? &table[size_t(index)] : nullptr;
             float value = 0.0f;
-            if (!Value(spec, setting.value, setting.valuePlace, setting.unit, setting.unitPlace, &value)) return false;
+            if (!Value(entry, setting.value, setting.valuePlace, setting.unit, setting.unitPlace, &value)) return false;
             values[size_t(index)] = value;
         }
         block->clear();
@@ -198,9 +198,9 @@ private:
         return Fail(place, message);
     }
 
-    bool Value(const ParameterSpec* spec, const std::string& text, Place textPlace, const std::string& unit,
+    bool Value(const ParameterSpec* entry, const std::string& text, Place textPlace, const std::string& unit,
                Place unitPlace, float* value) {
-        const ParameterValue::Parsed parsed = ParameterValue::Parse(spec, text, unit);
+        const ParameterValue::Parsed parsed = ParameterValue::Parse(entry, text, unit);
         if (!parsed.ok) return Fail(parsed.unitAtFault ? unitPlace : textPlace, parsed.message);
         *value = parsed.value;
         return true;
@@ -381,7 +381,7 @@ private:
         }
         record->device = found;
         record->parameter = parameter;
-        const ParameterSpec* spec = &ParameterTable::For(device.type)[size_t(parameter)];
+        const ParameterSpec* entry = &ParameterTable::For(device.type)[size_t(parameter)];
         int64_t previous = 0;
         for (const SongSource::Point& point : automation.points) {
             int64_t time = 0;
@@ -391,7 +391,7 @@ private:
             }
             previous = time;
             float value = 0.0f;
-            if (!Value(spec, point.value, point.valuePlace, point.unit, point.unitPlace, &value)) return false;
+            if (!Value(entry, point.value, point.valuePlace, point.unit, point.unitPlace, &value)) return false;
             record->points.push_back({int32_t(time), value});
         }
         return true;

@@ -204,10 +204,10 @@ private:
         }
         for (const SongWriter::AutomationRecord& automation : track.automations) {
             const SongWriter::Device& device = track.devices[size_t(automation.device)];
-            const ParameterSpec& spec = ParameterTable::For(device.type)[size_t(automation.parameter)];
-            Line("  automate " + names[size_t(automation.device)] + " " + std::string(spec.name));
+            const ParameterSpec& entry = ParameterTable::For(device.type)[size_t(automation.parameter)];
+            Line("  automate " + names[size_t(automation.device)] + " " + std::string(entry.name));
             for (const AutomationPoint& point : automation.points) {
-                Line("    " + Where(point.time) + " " + ParameterValue::Format(&spec, point.value));
+                Line("    " + Where(point.time) + " " + ParameterValue::Format(&entry, point.value));
             }
         }
     }
