@@ -217,10 +217,12 @@ private:
                 sample = &setting;
             } else if (setting.name == "uncompressedSize") {
                 int64_t size = 0;
-                if (!NumberText::ParseInt(setting.value, &size) || size < 0 || size > INT32_MAX) {
-                    return Fail(setting.valuePlace, "expected a size in bytes (a whole number 0.." +
-                                                        std::to_string(INT32_MAX) + "), found " +
-                                                        Quoted(setting.value));
+                // Stored as it stands; the decoder never relies on it, so even
+                // a negative one (from a dumped file) is kept.
+                if (!NumberText::ParseInt(setting.value, &size) || size < INT32_MIN || size > INT32_MAX) {
+                    return Fail(setting.valuePlace, "expected a size in bytes (a whole number " +
+                                                        std::to_string(INT32_MIN) + ".." + std::to_string(INT32_MAX) +
+                                                        "), found " + Quoted(setting.value));
                 }
                 uncompressed = size;
             } else {

@@ -257,7 +257,9 @@ private:
         file.name = sampleStem + "-track" + std::to_string(t) + "-device" + std::to_string(d) + ".wav";
         file.bytes = WavFile::GsmFile(record, uint32_t(uncompressed) / 2, blocks);
         Line("    sample = \"" + file.name + "\"");
-        if (uncompressed % 2 != 0) Line("    uncompressedSize = " + std::to_string(uncompressed));
+        // The recording's fact chunk carries U / 2 samples: an odd or negative
+        // U has to be written out.
+        if (uncompressed % 2 != 0 || uncompressed < 0) Line("    uncompressedSize = " + std::to_string(uncompressed));
         files->push_back(std::move(file));
     }
 
