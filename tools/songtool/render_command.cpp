@@ -25,6 +25,14 @@ std::string DefaultOutput(const std::string& songPath) {
     return std::filesystem::path(songPath).replace_extension(".wav").string();
 }
 
+// A WAV file's sizes are 32-bit: says so when the song is longer.
+bool FitsAWavFile(const std::string& songPath, int32_t sampleCount) {
+    if (sampleCount <= kMaxWavSamples) return true;
+    std::fprintf(stderr, "songtool: %s: %d samples do not fit in a WAV file (at most %lld)\n", songPath.c_str(),
+                 sampleCount, static_cast<long long>(kMaxWavSamples));
+    return false;
+}
+
 bool SameFile(const std::string& a, const std::string& b) {
     std::error_code error;
     return std::filesystem::equivalent(a, b, error);
@@ -51,11 +59,7 @@ int RenderCommand(const std::vector<std::string>& args) {
 
     Song song(file.bytes.data());
     const int32_t sampleCount = WavWriter::SampleCount(song);
-    if (sampleCount > kMaxWavSamples) {
-        std::fprintf(stderr, "songtool: %s: %d samples do not fit in a WAV file (at most %lld)\n", file.path.c_str(),
-                     sampleCount, static_cast<long long>(kMaxWavSamples));
-        return kExitBadInput;
-    }
+    if (!FitsAWavFile(file.path, sampleCount)) return kExitBadInput;
     WavWriter writer(&song);
     writer.progress = stderr;
     std::string error;
@@ -89,11 +93,7 @@ static int StemsCommand(const std::string& songPath, const std::string& director
     }
     Song song(file.bytes.data());
     const int32_t sampleCount = WavWriter::SampleCount(song);
-    if (sampleCount > kMaxWavSamples) {
-        std::fprintf(stderr, "songtool: %s: %d samples do not fit in a WAV file (at most %lld)\n", file.path.c_str(),
-                     sampleCount, static_cast<long long>(kMaxWavSamples));
-        return kExitBadInput;
-    }
+    if (!FitsAWavFile(file.path, sampleCount)) return kExitBadInput;
     StemWriter writer(&song);
     std::string reason;
     const bool written = writer.Write(directory, &reason);
