@@ -13,17 +13,13 @@
 #include "dsp/globals.h"
 #include "engine/song.h"
 #include "engine/song_writer.h"
+#include "tests/support/song_bytes.h"
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using test::Bytes;
 
-template <typename T>
-void Put(Bytes& out, T value) {
-    uint8_t raw[sizeof value];
-    std::memcpy(raw, &value, sizeof value);
-    out.insert(out.end(), raw, raw + sizeof value);
-}
+using test::Put;
 
 template <typename T>
 Bytes Patched(Bytes bytes, size_t offset, T value) {
@@ -31,25 +27,7 @@ Bytes Patched(Bytes bytes, size_t offset, T value) {
     return bytes;
 }
 
-// A sampler's saved state: N, U, the GSM 6.10 wave format with its two extra
-// bytes, `blocks` blocks of 65 bytes, and the total N + 2 + 30.
-Bytes SamplerBlock(int32_t blocks, int32_t uncompressed) {
-    const int32_t compressed = 65 * blocks;
-    Bytes block;
-    Put(block, compressed);
-    Put(block, uncompressed);
-    Put<uint16_t>(block, 49);  // GSM 6.10
-    Put<uint16_t>(block, 1);   // mono
-    Put<uint32_t>(block, 44100);
-    Put<uint32_t>(block, 8957);
-    Put<uint16_t>(block, 65);   // block alignment
-    Put<uint16_t>(block, 0);    // bits per sample
-    Put<uint16_t>(block, 2);    // extra size
-    Put<uint16_t>(block, 320);  // samples per block
-    for (int32_t i = 0; i < compressed; ++i) block.push_back(uint8_t(i * 37));
-    Put(block, compressed + 2 + 30);
-    return block;
-}
+using test::SamplerBlock;
 
 // Two tracks with one record of every kind. Byte offsets, worked out from
 // the layout (checked by SmallSongHasTheLayoutTheOffsetsAssume):

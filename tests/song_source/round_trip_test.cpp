@@ -13,18 +13,14 @@
 #include "devices/device_type.h"
 #include "engine/song_check.h"
 #include "tests/song_source/source_test_helpers.h"
+#include "tests/support/song_bytes.h"
 #include "tools/song_source/song_dumper.h"
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using test::Bytes;
 
-template <typename T>
-void Put(Bytes& out, T value) {
-    uint8_t raw[sizeof value];
-    std::memcpy(raw, &value, sizeof value);
-    out.insert(out.end(), raw, raw + sizeof value);
-}
+using test::Put;
 
 constexpr uint8_t Code(DeviceType type) { return uint8_t(type); }
 

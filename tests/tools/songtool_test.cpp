@@ -7,40 +7,18 @@
 #include <vector>
 
 #include "engine/song_writer.h"
+#include "tests/support/song_bytes.h"
 #include "tests/tools/tool_fixture.h"
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using test::Bytes;
 
-template <typename T>
-void Put(Bytes& out, T value) {
-    uint8_t raw[sizeof value];
-    std::memcpy(raw, &value, sizeof value);
-    out.insert(out.end(), raw, raw + sizeof value);
-}
+using test::Put;
 
 void PutTag(Bytes& out, const char* tag) { out.insert(out.end(), tag, tag + 4); }
 
-// A sampler's saved state: N, U, the GSM 6.10 wave format with its two extra
-// bytes, `blocks` blocks of 65 bytes, and the total N + 2 + 30.
-Bytes SamplerBlock(int32_t blocks, int32_t uncompressed) {
-    const int32_t compressed = 65 * blocks;
-    Bytes block;
-    Put(block, compressed);
-    Put(block, uncompressed);
-    Put<uint16_t>(block, 49);
-    Put<uint16_t>(block, 1);
-    Put<uint32_t>(block, 44100);
-    Put<uint32_t>(block, 8957);
-    Put<uint16_t>(block, 65);
-    Put<uint16_t>(block, 0);
-    Put<uint16_t>(block, 2);
-    Put<uint16_t>(block, 320);
-    for (int32_t i = 0; i < compressed; ++i) block.push_back(uint8_t(i * 37));
-    Put(block, compressed + 2 + 30);
-    return block;
-}
+using test::SamplerBlock;
 
 Bytes Silence(int32_t rate, double length) {
     SongWriter writer(120, rate, length);
