@@ -30,6 +30,16 @@ float Equalizer::QToParam(float q) {
     return float(((double(q) - 1.0) * double(0.09090909f) + 1.0) * 0.5);
 }
 
+// A working copy of a section with this block's frequency and Q, marked to
+// recompute its coefficients on its next sample.
+Biquad Equalizer::Prepared(const Biquad& filter, float frequency, float q) {
+    Biquad prepared = filter;
+    prepared.frequency = frequency;
+    prepared.q = q;
+    prepared.dirty = true;
+    return prepared;
+}
+
 void Equalizer::Process(double /*position*/, float** inputs, float** outputs, int32_t count) {
     const float gain1 = band1Gain;
     const float gain2 = band2Gain;
@@ -37,29 +47,14 @@ void Equalizer::Process(double /*position*/, float** inputs, float** outputs, in
     for (int32_t c = 0; c < 2; ++c) {
         // Every block recomputes the coefficients of each section that runs,
         // so automation takes effect once per block.
-        Biquad highPass = highPassFilter[c];
-        highPass.frequency = highPassFreq;
-        highPass.q = highPassQ;
-        highPass.dirty = true;
-        Biquad band1 = band1Filter[c];
-        band1.frequency = band1Freq;
+        Biquad highPass = Prepared(highPassFilter[c], highPassFreq, highPassQ);
+        Biquad band1 = Prepared(band1Filter[c], band1Freq, band1Q);
         band1.gain = band1Gain;
-        band1.q = band1Q;
-        band1.dirty = true;
-        Biquad band2 = band2Filter[c];
-        band2.frequency = band2Freq;
+        Biquad band2 = Prepared(band2Filter[c], band2Freq, band2Q);
         band2.gain = band2Gain;
-        band2.q = band2Q;
-        band2.dirty = true;
-        Biquad band3 = band3Filter[c];
-        band3.frequency = band3Freq;
+        Biquad band3 = Prepared(band3Filter[c], band3Freq, band3Q);
         band3.gain = band3Gain;
-        band3.q = band3Q;
-        band3.dirty = true;
-        Biquad lowPass = lowPassFilter[c];
-        lowPass.frequency = lowPassFreq;
-        lowPass.q = lowPassQ;
-        lowPass.dirty = true;
+        Biquad lowPass = Prepared(lowPassFilter[c], lowPassFreq, lowPassQ);
 
         const float* in = inputs[c];
         float* out = outputs[c];

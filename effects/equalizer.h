@@ -38,6 +38,7 @@ public:
     static float QToParam(float q);
 
 private:
+    static Biquad Prepared(const Biquad& filter, float frequency, float q);
     float highPassFreq = 20.0f;  // Hz
     float highPassQ = 1.0f;
     float band1Freq = 1000.0f;  // Hz
