@@ -2,9 +2,8 @@
 
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
-#include <memory>
 
+#include "app/replacing_file.h"
 #include "dsp/rounding.h"
 #include "engine/song.h"
 
@@ -12,17 +11,6 @@ namespace {
 
 void PutLE(uint8_t* at, uint32_t value, int bytes) {
     for (int i = 0; i < bytes; ++i) at[i] = uint8_t(value >> (8 * i));
-}
-
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-
-// Removes what a failed export left behind, but only a plain file: the path
-// may name a device (/dev/full) or a link that must outlive the failure.
-void RemovePartial(const std::string& path) {
-    std::error_code error;
-    if (std::filesystem::is_regular_file(std::filesystem::symlink_status(path, error))) std::remove(path.c_str());
 }
 
 }  // namespace
@@ -60,27 +48,21 @@ std::string WavWriter::ProgressBar(int32_t position, int32_t sampleCount) {
 bool WavWriter::Write(const std::string& path, std::string* error) {
     barsDrawn = 0;
     const int32_t sampleCount = SampleCount(*song);
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
-    if (!file) {
-        *error = path + ": cannot create the file: " + std::strerror(errno);
-        return false;
-    }
-    auto fail = [&](const char* what) {
-        *error = path + ": " + what + ": " + std::strerror(errno);
-        file.reset();
-        RemovePartial(path);
-        return false;
+    ReplacingFile output;
+    if (!output.Open(path, error)) return false;
+    std::FILE* file = output.Stream();
+    auto fail = [&] {
+        *error = path + ": write failed: " + std::strerror(errno);
+        return false;  // the output abandons the file: what the user had stays
     };
     const std::array<uint8_t, 44> header = Header(song->sampleRate, sampleCount);
-    if (std::fwrite(header.data(), 1, header.size(), file.get()) != header.size()) return fail("write failed");
+    if (std::fwrite(header.data(), 1, header.size(), file) != header.size()) return fail();
 
     int16_t block[2 * kBlockSamples];
     int32_t countdown = 0;
     for (int32_t c = 0; c < sampleCount; c += kBlockSamples) {
         song->Render(block, 2 * kBlockSamples);
-        if (std::fwrite(block, sizeof block[0], 2 * kBlockSamples, file.get()) != 2 * kBlockSamples) {
-            return fail("write failed");
-        }
+        if (std::fwrite(block, sizeof block[0], 2 * kBlockSamples, file) != 2 * kBlockSamples) return fail();
         if (--countdown <= 0) {
             if (progress) {
                 std::fputs(ProgressBar(c, sampleCount).c_str(), progress);
@@ -90,11 +72,5 @@ bool WavWriter::Write(const std::string& path, std::string* error) {
             countdown = kBlocksPerDrawing;
         }
     }
-    if (std::fflush(file.get()) != 0) return fail("write failed");
-    if (std::fclose(file.release()) != 0) {
-        *error = path + ": write failed: " + std::strerror(errno);
-        RemovePartial(path);
-        return false;
-    }
-    return true;
+    return output.Commit(error);
 }

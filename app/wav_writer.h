@@ -17,8 +17,9 @@ public:
 
     explicit WavWriter(Song* song) : song(song) {}
 
-    // Writes the file. On failure returns false with "path: reason" in
-    // *error, and removes what was written.
+    // Writes the file, which replaces what was at path only once complete
+    // (see ReplacingFile). On failure returns false with "path: reason" in
+    // *error, and what was at path stays as it was.
     bool Write(const std::string& path, std::string* error);
 
     // Song length in samples per channel, cut down to whole blocks.

@@ -110,10 +110,10 @@ TEST(WavWriter, ReportsAFileThatCannotBeCreated) {
     EXPECT_NE(error.find("No such file or directory"), std::string::npos) << error;
 }
 
-TEST(WavWriter, AFailedWriteRemovesThePartialFile) {
+TEST(WavWriter, ADeviceThatFailsEveryWriteIsReported) {
     if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
     // /dev/full accepts the open and fails every write with ENOSPC; a real
-    // file on a full disk is removed the same way (a device node is not).
+    // device is written through, never replaced or removed.
     SongWriter writer(120, 44100, 30.0);
     writer.AddTrack();
     const std::vector<uint8_t> bytes = writer.Bytes();

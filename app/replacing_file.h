@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+// An output file that appears complete or not at all. It is written to a
+// temporary file beside its target and renamed over the target by Commit, so
+// an interrupted or failed write leaves the file the user had untouched.
+//
+// - A symbolic link is followed: the file it names is the one replaced, and
+//   the link stays.
+// - A target that exists and is not a regular file (a device such as
+//   /dev/null, a FIFO) is written through, never replaced or removed.
+// - If SIGINT, SIGTERM, SIGHUP or SIGPIPE ends the program while the file is
+//   open, the temporary file is removed before the signal takes its course.
+//
+// Open, Commit and the destructor belong to one thread.
+class ReplacingFile {
+public:
+    ReplacingFile() = default;
+    ~ReplacingFile();  // an uncommitted file is abandoned
+    ReplacingFile(const ReplacingFile&) = delete;
+    ReplacingFile& operator=(const ReplacingFile&) = delete;
+
+    // Starts writing; false with "path: reason" in *error.
+    bool Open(const std::string& path, std::string* error);
+    // Where to write, between Open and Commit.
+    std::FILE* Stream() const { return file; }
+    // Finishes: flushes, closes and puts the file in place. False with
+    // "path: reason" in *error, the target then left as it was.
+    bool Commit(std::string* error);
+    // Gives up: removes the temporary file; the target stays as it was.
+    void Abandon();
+
+    // At most this many files may be open at once (the temporary names are
+    // kept where a signal handler can reach them without allocating).
+    static constexpr int kMaxOpen = 4;
+
+private:
+    bool Fail(const std::string& what, int error, std::string* message);
+
+    std::string path;       // as the caller named it, for messages
+    std::string target;     // the file replaced: path with links followed
+    std::string temporary;  // empty when writing through
+    std::FILE* file = nullptr;
+    int slot = -1;  // where the temporary name is registered for the signal handler
+};

@@ -1,0 +1,69 @@
+// An export that is interrupted or fails leaves the file the user had as it
+// was, and nothing beside it.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/app/child_process.h"
+
+namespace {
+
+const char* const kSlowSong = TEST_DATA_DIR "/golden/planned-song-proxy-drop2.bin";  // seconds to render
+
+std::vector<std::string> Listing(const std::filesystem::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(InterruptedExport, ASignalMidExportKeepsTheOldFileAndLeavesNoPartialFile) {
+    for (int signal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(signal);
+        test::TempDir dir;
+        std::filesystem::create_directory(dir / "out");
+        test::WriteFile(dir / "out" / "song.wav", "what the user had");
+        test::ChildProcess render({SONGTOOL_PATH, "render", kSlowSong, (dir / "out" / "song.wav").string()}, {},
+                                  dir / "stdout", dir / "stderr");
+        ASSERT_TRUE(render.Started());
+        // Wait until the new file is being written beside the old one.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (Listing(dir / "out").size() < 2 && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        ASSERT_EQ(Listing(dir / "out").size(), 2u) << test::ReadFile(dir / "stderr");
+        render.Signal(signal);
+        const std::optional<int> status = render.Wait(std::chrono::seconds(60));
+        ASSERT_TRUE(status.has_value());
+        EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == signal) << "wait status " << *status;
+        EXPECT_EQ(Listing(dir / "out"), std::vector<std::string>{"song.wav"});
+        EXPECT_EQ(test::ReadFile(dir / "out" / "song.wav"), "what the user had");
+    }
+}
+
+TEST(InterruptedExport, AFullDiskKeepsTheOldFile) {
+    // A file size limit stands in for a full disk: the first write past
+    // 4 KiB fails (and the signal it raises is ignored).
+    test::TempDir dir;
+    std::filesystem::create_directory(dir / "out");
+    test::WriteFile(dir / "out" / "old.wav", "what the user had");
+    const std::string command = "cd '" + (dir / "out").string() + "' && trap '' XFSZ && ulimit -f 8 && exec " +
+                                PLAYER_PATH + " -w old.wav";
+    const std::optional<int> status =
+        test::Run({"/bin/sh", "-c", command}, {}, dir / "stdout", dir / "stderr", std::chrono::seconds(120));
+    ASSERT_TRUE(status.has_value());
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << "wait status " << *status;
+    EXPECT_NE(test::ReadFile(dir / "stderr").find("player: old.wav: write failed: File too large"), std::string::npos)
+        << test::ReadFile(dir / "stderr");
+    EXPECT_EQ(Listing(dir / "out"), std::vector<std::string>{"old.wav"});
+    EXPECT_EQ(test::ReadFile(dir / "out" / "old.wav"), "what the user had");
+}
+
+}  // namespace
