@@ -10,7 +10,6 @@ namespace {
 
 constexpr float kGainRange = 12.0f;                // dB either side of unity
 constexpr float kInverseGainRange = 0.083333336f;  // 1 / kGainRange as stored
-constexpr float kLookAheadMs = 2.0f;
 
 // Every 6 dB doubles the factor.
 double DecibelsToFactor(float decibels) { return std::pow(2.0, double(decibels) * double(0.16666667f)); }

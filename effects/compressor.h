@@ -14,6 +14,8 @@ class Compressor final : public Device {
 public:
     enum Param : int32_t { SideChain, InputGain, Threshold, Ratio, AttackTime, ReleaseTime, OutputGain };
 
+    static constexpr float kLookAheadMs = 2.0f;  // length of the two delay lines
+
     Compressor() : Device(7) {}
 
     void Process(double position, float** inputs, float** outputs, int32_t count) override;

@@ -6,7 +6,10 @@
 #include <cstring>
 
 #include "dsp/globals.h"
+#include "engine/automation.h"
 #include "engine/create_device.h"
+#include "engine/device_memory.h"
+#include "engine/track.h"
 #include "instruments/gsm_decoder.h"
 #include "instruments/gsm_sampler.h"
 
@@ -39,7 +42,10 @@ T Get(const uint8_t* at) {
 }  // namespace
 
 SongCheck::SongCheck(std::span<const uint8_t> data, BuiltQuery isBuilt)
-    : dataSize(int64_t(data.size())), data(data), isBuilt(isBuilt) {
+    : SongCheck(data, kDefaultMaxMemory, isBuilt) {}
+
+SongCheck::SongCheck(std::span<const uint8_t> data, int64_t maxMemory, BuiltQuery isBuilt)
+    : dataSize(int64_t(data.size())), data(data), maxMemory(maxMemory), isBuilt(isBuilt) {
     passed = Walk();
     bytesConsumed = cursor;
 }
@@ -91,32 +97,66 @@ bool SongCheck::CheckHeader() {
     if (!ReadCount(&trackCount, "track", kTrackBytes)) return false;
     if (trackCount == 0) return Fail(countAt, "no tracks: a song needs at least its master track");
     const int64_t channelBytes = int64_t(trackCount) * sampleRate * 4 * int64_t(sizeof(float));
-    if (channelBytes > kMaxChannelBytes) {
+    if (channelBytes > maxMemory) {
         return Fail(countAt, Text(trackCount) + " tracks at " + Text(sampleRate) + " Hz need " +
                                  Text(channelBytes >> 20) + " MB of channel buffers, more than " +
-                                 Text(kMaxChannelBytes >> 20) + " MB");
+                                 Text(maxMemory >> 20) + " MB");
     }
+    memoryBytes = dataSize;  // the song data stays in memory while it plays
     return true;
 }
 
 bool SongCheck::CheckTrack(int32_t index) {
     whereTrack = index;
+    devices.clear();
+    trackItemBytes = 0;
     const int64_t gainAt = cursor;
     float gain = 0.0f;
     if (!Read(&gain, "track gain")) return false;
     if (!std::isfinite(gain)) return Fail(gainAt, "track gain " + Text(gain) + " is not finite");
     if (!CheckInputs(index)) return false;
 
-    std::vector<int32_t> types;
-    if (!CheckDevices(&types)) return false;
-    if (types.empty()) tracksWithoutDevices.push_back(index);
+    if (!CheckDevices()) return false;
+    if (devices.empty()) tracksWithoutDevices.push_back(index);
     if (!CheckEvents()) return false;
-    return CheckAutomations(types);
+    if (!CheckAutomations()) return false;
+    return CheckTrackMemory(gainAt);
+}
+
+bool SongCheck::CheckTrackMemory(int64_t trackAt) {
+    memoryBytes += int64_t(sizeof(Track)) + 4 * int64_t(sampleRate) * int64_t(sizeof(float)) + trackItemBytes;
+    if (memoryBytes > maxMemory) {
+        return Fail(trackAt, "the song needs " + Text((memoryBytes + (1 << 20) - 1) >> 20) + " MB by this track, more than the " +
+                                 Text(maxMemory >> 20) + " MB allowed");
+    }
+    for (size_t d = 0; d < devices.size(); ++d) {
+        const DeviceSeen& device = devices[d];
+        whereDevice = int32_t(d);
+        whereType = device.type;
+        const DeviceMemory memory = DeviceMemory::Of(DeviceType(device.type), device.values, sampleRate, tempo,
+                                                     device.blockBytes, device.decodedSamples);
+        if (memory.longestLineSeconds > DeviceMemory::kMaxLineSeconds) {
+            return Fail(device.typeAt, "a parameter value asks for a delay line of " +
+                                           Text(std::round(memory.longestLineSeconds * 10.0) / 10.0) +
+                                           " s, longer than the " + Text(DeviceMemory::kMaxLineSeconds) +
+                                           " s allowed");
+        }
+        memoryBytes += int64_t(sizeof(std::unique_ptr<Device>)) + memory.bytes;
+        if (memoryBytes > maxMemory) {
+            return Fail(device.typeAt, "needs " + Text((memory.bytes + (1 << 20) - 1) >> 20) +
+                                           " MB, which takes the song to " + Text((memoryBytes + (1 << 20) - 1) >> 20) +
+                                           " MB, more than the " + Text(maxMemory >> 20) + " MB allowed");
+        }
+    }
+    whereDevice = -1;
+    whereType = -1;
+    return true;
 }
 
 bool SongCheck::CheckInputs(int32_t index) {
     int32_t count = 0;
     if (!ReadCount(&count, "input", kInputBytes)) return false;
+    trackItemBytes += int64_t(count) * int64_t(sizeof(TrackInput));
     for (int32_t i = 0; i < count; ++i) {
         whereItem = "input";
         whereItemIndex = i;
@@ -145,7 +185,7 @@ bool SongCheck::CheckInputs(int32_t index) {
     return true;
 }
 
-bool SongCheck::CheckDevices(std::vector<int32_t>* types) {
+bool SongCheck::CheckDevices() {
     int32_t count = 0;
     if (!ReadCount(&count, "device", kDeviceBytes)) return false;
     for (int32_t d = 0; d < count; ++d) {
@@ -170,12 +210,22 @@ bool SongCheck::CheckDevices(std::vector<int32_t>* types) {
         if (size > left) {
             return Fail(sizeAt, "truncated: a block of " + Text(size) + " bytes, only " + Text(left) + " left");
         }
-        const bool ok = DeviceType(type) == DeviceType::GsmSampler ? CheckSamplerBlock(sizeAt, size)
-                                                                   : CheckParameterBlock(sizeAt, size);
+        const bool isSampler = DeviceType(type) == DeviceType::GsmSampler;
+        const bool ok = isSampler ? CheckSamplerBlock(sizeAt, size) : CheckParameterBlock(sizeAt, size);
         if (!ok) return false;
+        DeviceSeen seen;
+        seen.type = type;
+        seen.typeAt = typeAt;
+        seen.blockBytes = size;
+        if (isSampler && size > 0) seen.decodedSamples = recordings.back().decodedSamples;
+        if (!isSampler) {
+            const int32_t count = (size - 4) / 4;  // values applied by the loader
+            seen.values.resize(size_t(count));
+            for (int32_t p = 0; p < count; ++p) seen.values[size_t(p)].push_back(Get<float>(data.data() + cursor + 4 * p));
+        }
+        devices.push_back(std::move(seen));
         cursor += size;
         ++devicesPerType[type];
-        types->push_back(type);
     }
     whereDevice = -1;
     whereType = -1;
@@ -215,6 +265,7 @@ bool SongCheck::CheckSamplerBlock(int64_t sizeAt, int32_t size) {
 bool SongCheck::CheckEvents() {
     int32_t count = 0;
     if (!ReadCount(&count, "event", kEventBytes)) return false;
+    trackItemBytes += int64_t(count) * int64_t(sizeof(NoteEvent));
     int64_t time = 0;  // running total of the deltas, which the renderer keeps in int32
     for (int32_t e = 0; e < count; ++e) {
         whereItem = "event";
@@ -245,10 +296,10 @@ bool SongCheck::CheckEvents() {
     return true;
 }
 
-bool SongCheck::CheckAutomations(const std::vector<int32_t>& types) {
+bool SongCheck::CheckAutomations() {
     int32_t count = 0;
     if (!ReadCount(&count, "automation", kAutomationBytes)) return false;
-    const int32_t deviceCount = int32_t(types.size());
+    const int32_t deviceCount = int32_t(devices.size());
     for (int32_t a = 0; a < count; ++a) {
         whereItem = "automation";
         whereItemIndex = a;
@@ -259,7 +310,8 @@ bool SongCheck::CheckAutomations(const std::vector<int32_t>& types) {
             const std::string range = deviceCount == 0 ? "the track has no devices" : "0.." + Text(deviceCount - 1);
             return Fail(deviceAt, "device index " + Text(device) + " out of range (" + range + ")");
         }
-        const DeviceTypeInfo& info = kDeviceTypes[size_t(types[size_t(device)])];
+        DeviceSeen& seen = devices[size_t(device)];
+        const DeviceTypeInfo& info = kDeviceTypes[size_t(seen.type)];
         const std::string target = "device " + Text(device) + " (" + std::string(info.name) + ")";
         const int64_t parameterAt = cursor;
         int32_t parameter = 0;
@@ -273,6 +325,10 @@ bool SongCheck::CheckAutomations(const std::vector<int32_t>& types) {
         int32_t points = 0;
         if (!ReadCount(&points, "point", kPointBytes)) return false;
         if (points == 0) return Fail(pointsAt, "no points: an automation needs at least one");
+        trackItemBytes += int64_t(sizeof(std::unique_ptr<Automation>) + sizeof(Automation)) +
+                          int64_t(points) * int64_t(sizeof(AutomationPoint));
+        if (seen.values.size() <= size_t(parameter)) seen.values.resize(size_t(parameter) + 1);
+        std::vector<float>& values = seen.values[size_t(parameter)];
         int32_t previous = 0;
         for (int32_t k = 0; k < points; ++k) {
             const int64_t timeAt = cursor;
@@ -287,6 +343,7 @@ bool SongCheck::CheckAutomations(const std::vector<int32_t>& types) {
                                         Text(k - 1) + " at time " + Text(previous));
             }
             previous = time;
+            values.push_back(value);
         }
         fewestPoints = automationCount == 0 ? points : std::min(fewestPoints, points);
         mostPoints = std::max(mostPoints, points);

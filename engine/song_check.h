@@ -18,7 +18,10 @@
 //     if (!check.passed) report(check.error);  // else Song(bytes.data()) is safe
 //
 // Only what would make the loader or the renderer misbehave is rejected:
-// parameter and automation values are used as they come, by design.
+// parameter and automation values are used as they come, by design. That
+// includes songs that would need more memory than a limit (everything the
+// loader and the renderer allocate, delay lines at the longest length any
+// parameter value asks for), and delay lines longer than any music needs.
 class SongCheck {
 public:
     // Whether this program can build the device with a type code of the table.
@@ -39,12 +42,14 @@ public:
     static constexpr int32_t kMaxSampleRate = 192000;
     static constexpr int32_t kMinTempo = 1;
     static constexpr int32_t kMaxTempo = 999;
-    // Each track holds four one-second float buffers, allocated at load: a
-    // song whose tracks would need more than this is refused (1 GB is 1521
-    // tracks at 44,100 Hz, 349 at 192,000 Hz).
-    static constexpr int64_t kMaxChannelBytes = int64_t(1) << 30;
+    // A song that would need more memory than this, all told, is refused
+    // unless the caller allows more. A full-size song needs about 30 MB;
+    // the tracks' channel buffers alone (four one-second float buffers a
+    // track) reach 1 GB with 1,521 tracks at 44,100 Hz, 349 at 192,000 Hz.
+    static constexpr int64_t kDefaultMaxMemory = int64_t(1) << 30;
 
     explicit SongCheck(std::span<const uint8_t> data, BuiltQuery isBuilt = IsDeviceBuilt);
+    SongCheck(std::span<const uint8_t> data, int64_t maxMemory, BuiltQuery isBuilt = IsDeviceBuilt);
 
     // Asks CreateDevice, then puts back the engine-wide settings that a
     // device constructor may touch.
@@ -76,19 +81,31 @@ public:
     std::vector<int32_t> masterInputs;  // source tracks of the last track's inputs
     std::vector<Recording> recordings;
     int32_t emptySamplers = 0;  // samplers with a block of 0 bytes: silent
+    int64_t memoryBytes = 0;    // what loading and rendering allocate, at most
     int64_t bytesConsumed = 0;  // where the walk stopped
     int64_t dataSize = 0;
 
 private:
+    // A device of the track being walked, for counting its memory once its
+    // automations are known.
+    struct DeviceSeen {
+        int32_t type = 0;
+        int64_t typeAt = 0;                     // offset of its type code
+        std::vector<std::vector<float>> values;  // per parameter: saved and automated
+        int32_t blockBytes = 0;
+        int32_t decodedSamples = 0;
+    };
+
     bool Walk();
     bool CheckHeader();
     bool CheckTrack(int32_t index);
     bool CheckInputs(int32_t index);
-    bool CheckDevices(std::vector<int32_t>* types);
+    bool CheckDevices();
+    bool CheckTrackMemory(int64_t trackAt);
     bool CheckParameterBlock(int64_t start, int32_t size);
     bool CheckSamplerBlock(int64_t start, int32_t size);
     bool CheckEvents();
-    bool CheckAutomations(const std::vector<int32_t>& types);
+    bool CheckAutomations();
 
     // Reads one packed little-endian field, or fails naming it.
     template <typename T>
@@ -100,7 +117,10 @@ private:
     bool Fail(int64_t offset, const std::string& what);
 
     std::span<const uint8_t> data;
+    int64_t maxMemory = kDefaultMaxMemory;
     BuiltQuery isBuilt;
+    std::vector<DeviceSeen> devices;  // of the track being walked
+    int64_t trackItemBytes = 0;       // its inputs, events and automations
     int64_t cursor = 0;
     std::array<int8_t, kDeviceTypeCount> built{};  // 0 not asked yet, 1 built, -1 not built
     // Where the walk is, for messages; -1 where it does not apply.
