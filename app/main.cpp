@@ -2,6 +2,7 @@
 // renders it into a WAV file ("out.wav" by default).
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "app/real_time_playback.h"
@@ -28,9 +29,7 @@ int ExportWav(const char* path) {
     return 0;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int Run(int argc, char** argv) {
     if (argc >= 2 && std::strcmp(argv[1], "-w") == 0) {
         const char* path = argc >= 3 ? argv[2] : "out.wav";
         if (path[0] == '\0') {
@@ -40,4 +39,17 @@ int main(int argc, char** argv) {
         return ExportWav(path);
     }
     return PlayInRealTime(kSongData, "player", "player -w [path] writes the song to a WAV file instead.");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    try {
+        return Run(argc, argv);
+    } catch (const std::bad_alloc&) {
+        // Unwinding has removed any half-written WAV file.
+        std::fflush(stdout);
+        std::fprintf(stderr, "player: out of memory: the song needs more than this system allows\n");
+        return 1;
+    }
 }

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/song_writer.h"
 #include "tests/app/child_process.h"
 
 namespace {
@@ -64,6 +65,38 @@ TEST(InterruptedExport, AFullDiskKeepsTheOldFile) {
         << test::ReadFile(dir / "stderr");
     EXPECT_EQ(Listing(dir / "out"), std::vector<std::string>{"old.wav"});
     EXPECT_EQ(test::ReadFile(dir / "out" / "old.wav"), "what the user had");
+}
+
+}  // namespace
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;  // it reserves terabytes of address space: no limit fits
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
+TEST(InterruptedExport, RunningOutOfMemoryIsAnErrorAndLeavesNoFile) {
+    if (kAddressSanitizer) GTEST_SKIP() << "an address-space limit cannot be combined with AddressSanitizer";
+    // Nine default stereo delays at tempo 1 and 192 kHz pass the check (about
+    // 730 MB: a line of 45 s and one of 60 s each) but not a 400 MB limit.
+    SongWriter writer(1, 192000, 1.0);
+    SongWriter::Track& track = writer.AddTrack();
+    for (int d = 0; d < 9; ++d) track.AddDevice(6);
+    const std::vector<uint8_t> bytes = writer.Bytes();
+    test::TempDir dir;
+    std::filesystem::create_directory(dir / "out");
+    test::WriteFile(dir / "song.bin", std::string(bytes.begin(), bytes.end()));
+    const std::string command = "cd '" + (dir / "out").string() + "' && ulimit -v 400000 && exec " + SONGTOOL_PATH +
+                                " render ../song.bin song.wav";
+    const std::optional<int> status =
+        test::Run({"/bin/sh", "-c", command}, {}, dir / "stdout", dir / "stderr", std::chrono::seconds(120));
+    ASSERT_TRUE(status.has_value());
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << "wait status " << *status;
+    EXPECT_NE(test::ReadFile(dir / "stderr").find("songtool: out of memory"), std::string::npos)
+        << test::ReadFile(dir / "stderr");
+    EXPECT_EQ(Listing(dir / "out"), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -72,7 +73,14 @@ int main(int argc, char** argv) {
             std::printf("usage: songtool %s %s\n  %s\n", command.name, command.usage, command.summary);
             return kExitOk;
         }
-        const int code = command.run(Arguments(argv + 2, argv + argc));
+        int code = kExitOk;
+        try {
+            code = command.run(Arguments(argv + 2, argv + argc));
+        } catch (const std::bad_alloc&) {
+            // Unwinding has removed any half-written output file.
+            std::fprintf(stderr, "songtool: out of memory: the song needs more than this system allows\n");
+            return kExitSystemFailure;
+        }
         if (code == kExitOk && (std::fflush(stdout) != 0 || std::ferror(stdout))) {
             // What a command prints is its result: losing it is a failure.
             std::fprintf(stderr, "songtool: standard output: write failed: %s\n", std::strerror(errno));
