@@ -1,5 +1,7 @@
 #include "engine/create_device.h"
 
+#include <array>
+
 #include "devices/device_type.h"
 #include "effects/bitcrusher.h"
 #include "effects/compressor.h"
@@ -11,17 +13,28 @@
 #include "instruments/gsm_sampler.h"
 #include "instruments/subtractive_synth.h"
 
+namespace {
+
+using Factory = std::unique_ptr<Device> (*)();
+
+template <typename T>
+std::unique_ptr<Device> Make() {
+    return std::make_unique<T>();
+}
+
+// Indexed by type code.
+constexpr std::array<Factory, kDeviceTypeCount> kFactories{
+    Make<FmSynth>,    Make<SubtractiveSynth>, Make<GsmSampler>, Make<Distortion>, Make<Equalizer>,
+    Make<Bitcrusher>, Make<StereoDelay>,      Make<Compressor>, Make<Reverb>,
+};
+static_assert(int32_t(DeviceType::Reverb) == kDeviceTypeCount - 1, "one factory per type code");
+
+}  // namespace
+
+bool CanCreateDevice(int32_t typeCode) {
+    return typeCode >= 0 && typeCode < kDeviceTypeCount && kFactories[size_t(typeCode)] != nullptr;
+}
+
 std::unique_ptr<Device> CreateDevice(int32_t typeCode) {
-    switch (DeviceType(typeCode)) {
-        case DeviceType::FmSynth: return std::make_unique<FmSynth>();
-        case DeviceType::SubtractiveSynth: return std::make_unique<SubtractiveSynth>();
-        case DeviceType::GsmSampler: return std::make_unique<GsmSampler>();
-        case DeviceType::Distortion: return std::make_unique<Distortion>();
-        case DeviceType::Equalizer: return std::make_unique<Equalizer>();
-        case DeviceType::Bitcrusher: return std::make_unique<Bitcrusher>();
-        case DeviceType::StereoDelay: return std::make_unique<StereoDelay>();
-        case DeviceType::Compressor: return std::make_unique<Compressor>();
-        case DeviceType::Reverb: return std::make_unique<Reverb>();
-        default: return nullptr;
-    }
+    return CanCreateDevice(typeCode) ? kFactories[size_t(typeCode)]() : nullptr;
 }

@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "dsp/globals.h"
 #include "engine/automation.h"
 #include "engine/create_device.h"
 #include "engine/device_memory.h"
@@ -50,16 +49,7 @@ SongCheck::SongCheck(std::span<const uint8_t> data, int64_t maxMemory, BuiltQuer
     bytesConsumed = cursor;
 }
 
-bool SongCheck::IsDeviceBuilt(int32_t typeCode) {
-    const double sampleRate = globalSampleRate;
-    const int32_t tempo = globalTempo;
-    const int32_t seed = randomSeed;
-    const bool builtHere = CreateDevice(typeCode) != nullptr;
-    globalSampleRate = sampleRate;
-    globalTempo = tempo;
-    randomSeed = seed;
-    return builtHere;
-}
+bool SongCheck::IsDeviceBuilt(int32_t typeCode) { return CanCreateDevice(typeCode); }
 
 bool SongCheck::Walk() {
     if (!CheckHeader()) return false;

@@ -51,8 +51,7 @@ public:
     explicit SongCheck(std::span<const uint8_t> data, BuiltQuery isBuilt = IsDeviceBuilt);
     SongCheck(std::span<const uint8_t> data, int64_t maxMemory, BuiltQuery isBuilt = IsDeviceBuilt);
 
-    // Asks CreateDevice, then puts back the engine-wide settings that a
-    // device constructor may touch.
+    // Whether CreateDevice builds the type (without building one).
     static bool IsDeviceBuilt(int32_t typeCode);
 
     bool passed = false;
