@@ -104,9 +104,9 @@ TEST_F(SongSourceCommand, StemsHoldEachTrack) {
     const Result stems = Songtool("render --stems stems song.bin");
     ASSERT_EQ(stems.exitCode, 0) << stems.err;
     ASSERT_EQ(Songtool("render song.bin mix.wav").exitCode, 0);
-    EXPECT_EQ(ReadFile("stems/master.wav"), ReadFile("mix.wav"));
-    const Bytes track = ReadFile("stems/track0.wav");
-    const Bytes master = ReadFile("stems/master.wav");
+    EXPECT_EQ(ReadFile("stems/01-master.wav"), ReadFile("mix.wav"));
+    const Bytes track = ReadFile("stems/00-track0.wav");
+    const Bytes master = ReadFile("stems/01-master.wav");
     ASSERT_EQ(track.size(), master.size());
     ASSERT_GT(track.size(), 44u + 4 * 20000);
 
