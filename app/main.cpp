@@ -1,5 +1,5 @@
 // The player: plays the embedded song in real time, or with -w [path]
-// renders it into a WAV file ("out.wav" by default).
+// renders it into a WAV file ("out.wav" by default); --help says so.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -28,9 +28,20 @@ int ExportWav(const char* path) {
     return 0;
 }
 
+constexpr const char* kUsage =
+    "usage: player [-w [PATH]]\n"
+    "  (nothing)   play the song through the default audio output; Escape quits\n"
+    "  -w [PATH]   render the song into a 16-bit stereo WAV file at PATH, by default\n"
+    "              \"out.wav\" in the current folder\n"
+    "  --help, -h  show this and do nothing else\n";
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc >= 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
     if (argc >= 2 && std::strcmp(argv[1], "-w") == 0) {
         const char* path = argc >= 3 ? argv[2] : "out.wav";
         if (path[0] == '\0') {

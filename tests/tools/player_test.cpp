@@ -54,6 +54,20 @@ TEST_F(PlayerCommandLine, OtherFirstArgumentsSelectRealTimePlayback) {
         const Result result = PlayerStopped(arguments);
         EXPECT_EQ(result.out.find("WAV writer activated."), std::string::npos) << result.out;
         EXPECT_EQ(Listing(), std::vector<std::string>{});
+        // Without a sound card, the player's own message alone.
+        EXPECT_EQ(result.err.find("ALSA lib"), std::string::npos) << result.err;
+    }
+}
+
+TEST_F(PlayerCommandLine, HelpSaysHowAndDoesNothingElse) {
+    for (const char* arguments : {"--help", "-h"}) {
+        SCOPED_TRACE(arguments);
+        const Result result = Player(arguments);  // no timeout: it must not play
+        EXPECT_EQ(result.exitCode, 0);
+        EXPECT_EQ(result.out.find("usage: player [-w [PATH]]\n"), 0u) << result.out;
+        EXPECT_NE(result.out.find("\"out.wav\" in the current folder"), std::string::npos) << result.out;
+        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(Listing(), std::vector<std::string>{});
     }
 }
 

@@ -165,6 +165,23 @@ TEST_F(RenderSelection, BadSelectionsSayWhyAndWriteNothing) {
     }
 }
 
+TEST_F(RenderSelection, PlayTakesTheSameChoices) {
+    WriteFile("song.txt", Text(kBand));
+    const Result bad = Songtool("play --bars 5 song.txt");
+    EXPECT_EQ(bad.exitCode, 2);
+    EXPECT_NE(bad.err.find("bar 5 starts after the end of the song"), std::string::npos) << bad.err;
+    const Result usage = Songtool("play --solo");
+    EXPECT_EQ(usage.exitCode, 2);
+    EXPECT_NE(usage.err.find("usage: songtool play [--bars A-B]"), std::string::npos) << usage.err;
+    // Where there is no sound card it stops after rendering; where there is
+    // one it plays the bar, which the song's end cuts to 165,300 samples.
+    const Result played = Run("timeout -k 2 20 " SONGTOOL_PATH, "play --bars 2 --solo kick song.txt");
+    EXPECT_NE(played.err.find("rendering first: bars 2 (1.875 .. 3.748 s), solo kick\n"), std::string::npos)
+        << played.err;
+    EXPECT_EQ(played.err.find("ALSA lib"), std::string::npos) << played.err;
+    EXPECT_EQ(Listing(), std::vector<std::string>{"song.txt"});
+}
+
 TEST_F(RenderSelection, TheReportGivesEveryTracksLevelsAndWarns) {
     WriteFile("song.txt", Text("tempo 120\nrate 8000\nlength 1 bars\npattern p\n  grid A4 . . .\n"
                                "track loud\n  gain 1000\n  device fm\n  play p\n"

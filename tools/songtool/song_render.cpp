@@ -19,6 +19,7 @@ bool SongRender::Run(const Request& request, std::string* error) {
     barsDrawn = 0;
     const size_t trackCount = song->tracks.size();
     meters.assign(trackCount, TrackMeter());
+    if (request.mixValues) request.mixValues->clear();
     mixMeter = TrackMeter();
     const int32_t count = request.end - request.first;
 
@@ -93,6 +94,7 @@ bool SongRender::Run(const Request& request, std::string* error) {
             mixMeter.Add(left, right);
         }
         if (mix && !mix->Append({values, size_t(valueCount)}, error)) return false;
+        if (request.mixValues) request.mixValues->insert(request.mixValues->end(), values, values + valueCount);
     }
 
     if (mix && !mix->Commit(error)) return false;

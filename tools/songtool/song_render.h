@@ -23,6 +23,7 @@ public:
         std::vector<int32_t> solo;
         bool silent = false;         // the master is muted: the mix is silence
         std::string mixPath;         // empty: no mix file
+        std::vector<int16_t>* mixValues = nullptr;  // if set, receives the mix's interleaved values
         std::string stemDirectory;   // empty: no stems; else it must exist
         std::vector<std::string> stemNames;  // file names, one per track
     };
