@@ -70,6 +70,27 @@ TEST_F(SongSourceCommand, BuildErrorsNameThePlaceAndWriteNothing) {
     EXPECT_EQ(Listing(), std::vector<std::string>{"song.txt"});
 }
 
+TEST_F(SongSourceCommand, WarningsNameThePlaceAndWerrorMakesThemErrors) {
+    WriteFile("song.txt", Text("tempo 128\nlength 1 bars\ntrack idle\n  device fm\ntrack master\n"));
+    const char* expected =
+        "song.txt:3:7: warning: track \"idle\" reaches no output: no track on the way to the master (the last "
+        "track) takes it; add \"input idle\" to the master or to a track that reaches it\n"
+        "song.txt:4:10: warning: the instrument \"fm\" of track \"idle\" never plays: the track has no notes\n";
+    const Result built = Songtool("build song.txt");
+    EXPECT_EQ(built.exitCode, 0);
+    EXPECT_EQ(built.err, expected);
+    EXPECT_TRUE(Exists("song.bin"));
+    const Result strict = Songtool("build --werror song.txt -o strict.bin");
+    EXPECT_EQ(strict.exitCode, 2);
+    EXPECT_EQ(strict.err, std::string(expected) +
+                              "songtool: song.txt: 2 warnings, taken as errors (--werror): nothing written\n");
+    EXPECT_FALSE(Exists("strict.bin"));
+    // Rendering the source says the same, and renders.
+    const Result render = Songtool("render song.txt");
+    EXPECT_EQ(render.exitCode, 0);
+    EXPECT_EQ(render.err.find(expected), 0u) << render.err;
+}
+
 TEST_F(SongSourceCommand, DumpWritesASourceThatBuildsTheSameBytes) {
     WriteFile("song.txt", Text(kSource));
     WriteFile("kick.wav", PcmWav(3000));

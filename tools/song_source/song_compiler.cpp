@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "devices/device_type.h"
+#include "effects/compressor.h"
 #include "engine/song_check.h"
 #include "engine/song_writer.h"
 #include "tools/song_source/gsm_encoder.h"
@@ -18,6 +19,7 @@
 #include "tools/song_source/parameter_table.h"
 #include "tools/song_source/parameter_value.h"
 #include "tools/song_source/song_parser.h"
+#include "tools/song_source/song_warnings.h"
 #include "tools/song_source/wav_file.h"
 
 namespace {
@@ -25,6 +27,8 @@ namespace {
 using Place = SongSource::Place;
 
 constexpr int32_t kSamplerType = int32_t(DeviceType::GsmSampler);
+constexpr int32_t kCompressorType = int32_t(DeviceType::Compressor);
+constexpr int32_t kSideChain = Compressor::SideChain;
 constexpr uint16_t kGsmBlockAlign = 65;
 constexpr uint16_t kGsmSamplesPerBlock = 320;
 // Keeps a runaway "times" from filling memory; far beyond any song.
@@ -46,13 +50,14 @@ struct OrderedEvent {
     int64_t time = 0;
     int32_t rank = 0;
     SongWriter::Event event;
+    Place place;  // of the play or event line, for warnings
 };
 
 class Compiler {
 public:
     Compiler(const SongSource& song, const std::string& directory, const SongCompiler::FileReader& readFile,
-             SourceError* error)
-        : song(song), directory(directory), readFile(readFile), error(error) {}
+             SourceError* error, std::vector<SourceError>* warnings)
+        : song(song), directory(directory), readFile(readFile), error(error), warnings(warnings) {}
 
     bool Run(std::vector<uint8_t>* data) {
         if (song.tempo == 0)
@@ -76,10 +81,12 @@ public:
                         "master");
         }
         SongWriter writer(song.tempo, song.sampleRate, seconds);
+        facts.assign(song.tracks.size(), SongWarnings::Track());
         for (size_t t = 0; t < song.tracks.size(); ++t) {
             if (!Track(t, &writer.AddTrack())) return false;
         }
         *data = writer.Bytes();
+        if (warnings) *warnings = SongWarnings::Find(song, facts, int64_t(std::nearbyint(seconds * song.sampleRate)));
         const SongCheck check(*data);
         if (!check.passed)
             return Fail(Place{}, "internal error: the song built does not pass the check: " + check.error);
@@ -109,6 +116,12 @@ private:
                                              "take input from tracks listed before it");
             }
             out->inputs.push_back({source, input.firstChannel, input.gain});
+            SongWarnings::Track& fact = facts[index];
+            fact.inputSources.push_back(source);
+            if (input.firstChannel > 0 && !fact.hasSideChainInput) {
+                fact.hasSideChainInput = true;
+                fact.sideChainPlace = input.place;
+            }
         }
         for (const SongSource::Device& device : track.devices) {
             SongWriter::Device written;
@@ -116,15 +129,30 @@ private:
             const bool ok =
                 device.type == kSamplerType ? Sampler(device, &written.state) : Parameters(device, &written.state);
             if (!ok) return false;
+            Note(index, out->devices.size(), written);
             out->devices.push_back(std::move(written));
         }
-        if (!Events(track, &out->events)) return false;
+        if (!Events(index, &out->events)) return false;
         for (const SongSource::Automation& automation : track.automations) {
             SongWriter::AutomationRecord record;
-            if (!Automation(track, automation, &record)) return false;
+            if (!Automation(index, automation, &record)) return false;
+            if (track.devices[size_t(record.device)].type == kCompressorType && record.parameter == kSideChain) {
+                facts[index].compressorListens = true;
+            }
             out->automations.push_back(std::move(record));
         }
         return true;
+    }
+
+    // What the warnings need to know of a device.
+    void Note(size_t track, size_t index, const SongWriter::Device& device) {
+        SongWarnings::Track& fact = facts[track];
+        if (kDeviceTypes[device.type].isInstrument && fact.instrument < 0) fact.instrument = int32_t(index);
+        float sideChain = 0.0f;
+        if (device.type == kCompressorType && device.state.size() >= sizeof sideChain) {
+            std::memcpy(&sideChain, device.state.data() + kSideChain * sizeof sideChain, sizeof sideChain);
+            if (sideChain >= 0.5f) fact.compressorListens = true;  // as the compressor reads it
+        }
     }
 
     // The common block: the parameter values, then the block size.
@@ -297,7 +325,8 @@ private:
         return true;
     }
 
-    bool Events(const SongSource::Track& track, std::vector<SongWriter::Event>* out) {
+    bool Events(size_t index, std::vector<SongWriter::Event>* out) {
+        const SongSource::Track& track = song.tracks[index];
         std::vector<OrderedEvent> events;
         for (const SongSource::Play& play : track.plays) {
             const SongSource::Pattern* pattern = nullptr;
@@ -327,15 +356,16 @@ private:
                         return Fail(play.place, "too many notes in this track (more than " +
                                                     std::to_string(kMaxTrackEvents / 2) + ")");
                     }
-                    events.push_back({*onSample, 1, {0, 0, uint8_t(pitch), uint8_t(note.velocity)}});
-                    events.push_back({*offSample, 0, {0, 1, uint8_t(pitch), 0}});
+                    events.push_back({*onSample, 1, {0, 0, uint8_t(pitch), uint8_t(note.velocity)}, play.place});
+                    events.push_back({*offSample, 0, {0, 1, uint8_t(pitch), 0}, play.place});
                 }
             }
         }
         for (const SongSource::Event& event : track.events) {
             int64_t time = 0;
             if (!Samples(event.at, &time)) return false;
-            events.push_back({time, 1, {0, uint8_t(event.kind), uint8_t(event.note), uint8_t(event.velocity)}});
+            events.push_back(
+                {time, 1, {0, uint8_t(event.kind), uint8_t(event.note), uint8_t(event.velocity)}, event.place});
         }
         std::stable_sort(events.begin(), events.end(), [](const OrderedEvent& a, const OrderedEvent& b) {
             return a.time != b.time ? a.time < b.time : a.rank < b.rank;
@@ -344,12 +374,13 @@ private:
         for (OrderedEvent& event : events) {
             event.event.time = int32_t(event.time);
             out->push_back(event.event);
+            facts[index].notes.push_back({event.time, event.event.kind, event.event.note, event.place});
         }
         return true;
     }
 
-    bool Automation(const SongSource::Track& track, const SongSource::Automation& automation,
-                    SongWriter::AutomationRecord* record) {
+    bool Automation(size_t index, const SongSource::Automation& automation, SongWriter::AutomationRecord* record) {
+        const SongSource::Track& track = song.tracks[index];
         int32_t found = -1;
         int32_t matches = 0;
         for (size_t d = 0; d < track.devices.size(); ++d) {
@@ -392,6 +423,8 @@ private:
                 return Fail(point.at.place, "this point comes before the one above it; points go in time order");
             }
             previous = time;
+            facts[index].pointTimes.push_back(time);
+            facts[index].pointPlaces.push_back(point.at.place);
             float value = 0.0f;
             if (!Value(entry, point.value, point.valuePlace, point.unit, point.unitPlace, &value)) return false;
             record->points.push_back({int32_t(time), value});
@@ -403,21 +436,23 @@ private:
     const std::string& directory;
     const SongCompiler::FileReader& readFile;
     SourceError* error;
+    std::vector<SourceError>* warnings;
+    std::vector<SongWarnings::Track> facts;  // per track
 };
 
 }  // namespace
 
 bool SongCompiler::Compile(const SongSource& song, const std::string& directory, const FileReader& readFile,
-                           std::vector<uint8_t>* data, SourceError* error) {
-    Compiler compiler(song, directory, readFile, error);
+                           std::vector<uint8_t>* data, SourceError* error, std::vector<SourceError>* warnings) {
+    Compiler compiler(song, directory, readFile, error, warnings);
     return compiler.Run(data);
 }
 
 bool SongCompiler::Build(std::string_view text, const std::string& directory, const FileReader& readFile,
-                         std::vector<uint8_t>* data, SourceError* error) {
+                         std::vector<uint8_t>* data, SourceError* error, std::vector<SourceError>* warnings) {
     SongSource song;
     if (!SongParser::Parse(text, &song, error)) return false;
-    return Compile(song, directory, readFile, data, error);
+    return Compile(song, directory, readFile, data, error, warnings);
 }
 
 bool SongCompiler::ReadFromDisk(const std::string& path, std::vector<uint8_t>* bytes, std::string* error) {

@@ -1,6 +1,7 @@
-// songtool build SONG.txt [-o SONG.bin]: compiles a song source into song
-// data. The same source always gives the same bytes; on any error nothing is
-// written.
+// songtool build [--werror] SONG.txt [-o SONG.bin]: compiles a song source
+// into song data. The same source always gives the same bytes; on any error
+// nothing is written. Warnings (SongWarnings) go to stderr with their place;
+// with --werror they are errors.
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -13,8 +14,11 @@
 int BuildCommand(const std::vector<std::string>& args) {
     std::string source;
     std::string output;
+    bool warningsAreErrors = false;
     for (size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "-o" && i + 1 < args.size() && output.empty()) {
+        if (args[i] == "--werror") {
+            warningsAreErrors = true;
+        } else if (args[i] == "-o" && i + 1 < args.size() && output.empty()) {
             output = args[++i];
         } else if (source.empty() && !args[i].empty() && args[i][0] != '-') {
             source = args[i];
@@ -34,9 +38,16 @@ int BuildCommand(const std::vector<std::string>& args) {
     const std::string directory = std::filesystem::path(source).parent_path().string();
     std::vector<uint8_t> data;
     SourceError error;
+    std::vector<SourceError> warnings;
     if (!SongCompiler::Build(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()), directory,
-                             SongCompiler::ReadFromDisk, &data, &error)) {
+                             SongCompiler::ReadFromDisk, &data, &error, &warnings)) {
         std::fprintf(stderr, "%s\n", error.Text(source).c_str());
+        return kExitBadInput;
+    }
+    for (const SourceError& warning : warnings) std::fprintf(stderr, "%s\n", warning.Text(source).c_str());
+    if (warningsAreErrors && !warnings.empty()) {
+        std::fprintf(stderr, "songtool: %s: %zu warning%s, taken as errors (--werror): nothing written\n",
+                     source.c_str(), warnings.size(), warnings.size() == 1 ? "" : "s");
         return kExitBadInput;
     }
     if (OutputFile::Same(source, output)) {

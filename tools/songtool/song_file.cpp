@@ -78,14 +78,16 @@ int SongFile::Load(const std::string& songPath) {
 int SongFile::BuildSource(const std::vector<uint8_t>& text) {
     SongSource source;
     SourceError error;
+    std::vector<SourceError> warnings;
     const std::string_view view(reinterpret_cast<const char*>(text.data()), text.size());
     const std::string directory = std::filesystem::path(path).parent_path().string();
     if (!SongParser::Parse(view, &source, &error) ||
-        !SongCompiler::Compile(source, directory, SongCompiler::ReadFromDisk, &bytes, &error)) {
+        !SongCompiler::Compile(source, directory, SongCompiler::ReadFromDisk, &bytes, &error, &warnings)) {
         std::fprintf(stderr, "%s\n", error.Text(path).c_str());
         bytes.clear();
         return kExitBadInput;
     }
+    for (const SourceError& warning : warnings) std::fprintf(stderr, "%s\n", warning.Text(path).c_str());
     fromSource = true;
     beatsPerBar = source.beatsPerBar;
     for (const SongSource::Track& track : source.tracks) trackNames.push_back(track.name);
