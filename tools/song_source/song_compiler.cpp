@@ -184,6 +184,8 @@ private:
                 continue;
             }
             int32_t index = ParameterTable::Find(device.type, setting.name);
+            std::string_view impliedUnit;  // of a second name such as op1Ratio
+            if (index < 0) index = ParameterTable::FindAlias(device.type, setting.name, &impliedUnit);
             if (index < 0 && setting.name.size() > 1 && setting.name[0] == 'p') {
                 int64_t number = 0;
                 if (NumberText::ParseInt(std::string_view(setting.name).substr(1), &number) && number >= 0 &&
@@ -205,8 +207,15 @@ private:
             }
             setOn[key] = setting.namePlace.line;
             const ParameterSpec* entry = size_t(index) < table.size() ? &table[size_t(index)] : nullptr;
+            ParameterSpec named{};  // a second name speaks of itself in messages
+            if (entry && !impliedUnit.empty()) {
+                named = *entry;
+                named.name = setting.name;
+                entry = &named;
+            }
             float value = 0.0f;
-            if (!Value(entry, setting.value, setting.valuePlace, setting.unit, setting.unitPlace, &value)) return false;
+            const std::string unit = setting.unit.empty() ? std::string(impliedUnit) : setting.unit;
+            if (!Value(entry, setting.value, setting.valuePlace, unit, setting.unitPlace, &value)) return false;
             values[size_t(index)] = value;
         }
         block->clear();
@@ -403,6 +412,8 @@ private:
         const SongSource::Device& device = track.devices[size_t(found)];
         const int32_t count = kDeviceTypes[size_t(device.type)].parameterCount;
         int32_t parameter = ParameterTable::Find(device.type, automation.parameter);
+        std::string_view impliedUnit;  // of a second name such as op1Ratio
+        if (parameter < 0) parameter = ParameterTable::FindAlias(device.type, automation.parameter, &impliedUnit);
         if (parameter < 0) {
             if (count == 0) return Fail(automation.parameterPlace, "a sampler has no parameters to automate");
             return UnknownParameter(device, automation.parameter, automation.parameterPlace);
@@ -415,6 +426,12 @@ private:
         record->device = found;
         record->parameter = parameter;
         const ParameterSpec* entry = &ParameterTable::For(device.type)[size_t(parameter)];
+        ParameterSpec named{};  // a second name speaks of itself in messages
+        if (!impliedUnit.empty()) {
+            named = *entry;
+            named.name = automation.parameter;
+            entry = &named;
+        }
         int64_t previous = 0;
         for (const SongSource::Point& point : automation.points) {
             int64_t time = 0;
@@ -426,7 +443,8 @@ private:
             facts[index].pointTimes.push_back(time);
             facts[index].pointPlaces.push_back(point.at.place);
             float value = 0.0f;
-            if (!Value(entry, point.value, point.valuePlace, point.unit, point.unitPlace, &value)) return false;
+            const std::string unit = point.unit.empty() ? std::string(impliedUnit) : point.unit;
+            if (!Value(entry, point.value, point.valuePlace, unit, point.unitPlace, &value)) return false;
             record->points.push_back({int32_t(time), value});
         }
         return true;
