@@ -127,15 +127,20 @@ TEST_F(RenderSelection, BarsWriteTheirStretchOfTheFullRender) {
                                   uint32_t(part[43]) << 24;
         EXPECT_EQ(dataSize, 4u * uint32_t(c.end - c.first));
     }
-    // Song data has no bar length of its own: 4 beats (at 120 bpm and
-    // 8,000 Hz, 16,000 samples), whatever the source said.
+    // Song data has no bar length of its own: the source's comes from the
+    // names file build writes beside it; without that a bar is 4 beats (at
+    // 120 bpm and 8,000 Hz, 16,000 samples).
     ASSERT_EQ(Songtool("build song.txt -o song.bin").exitCode, 0);
     ASSERT_EQ(Songtool("render song.bin full.wav").exitCode, 0);
-    ASSERT_EQ(Songtool("render --bars 2 song.bin part.wav").exitCode, 0);
     const Bytes full = ReadFile("full.wav");
-    const Bytes part = ReadFile("part.wav");
-    ASSERT_EQ(part.size(), 44u + 4 * 16000);
-    EXPECT_TRUE(std::equal(part.begin() + 44, part.end(), full.begin() + 44 + 4 * 16000));
+    for (const int32_t barSamples : {12000, 16000}) {
+        SCOPED_TRACE(barSamples);
+        if (barSamples == 16000) std::filesystem::remove(Work() / "song.names");
+        ASSERT_EQ(Songtool("render --bars 2 song.bin part.wav").exitCode, 0);
+        const Bytes part = ReadFile("part.wav");
+        ASSERT_EQ(part.size(), 44 + 4 * size_t(barSamples));
+        EXPECT_TRUE(std::equal(part.begin() + 44, part.end(), full.begin() + 44 + 4 * barSamples));
+    }
 }
 
 TEST_F(RenderSelection, BadSelectionsSayWhyAndWriteNothing) {

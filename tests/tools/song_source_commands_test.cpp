@@ -153,3 +153,45 @@ TEST_F(SongSourceCommand, StemsHoldEachTrack) {
 }
 
 }  // namespace
+
+namespace {
+
+// build writes the names song data has no room for beside it; dump and
+// render use them, and repeated bars come back as patterns with repeats.
+TEST_F(SongSourceCommand, NamesAndRepeatsSurviveADump) {
+    WriteFile("song.txt", Text("tempo 120\nrate 8000\nbeatsPerBar 3\nlength 4 bars\n"
+                               "pattern a\n  step 1/8\n  grid C4 E4 G4 C4 E4 G4\npattern b\n  step 1/8\n  grid F4 . . A4 . .\n"
+                               "track lead\n  gain -3.5 dB\n  device fm synth\n  device delay echo\n"
+                               "  play a times 2\n  play b at 3\n  play a at 4\n  automate synth volume\n"
+                               "    1:1 0.5\n    4:1 0.2\n"
+                               "track master\n  input lead -6 dB\n"));
+    ASSERT_EQ(Songtool("build song.txt").exitCode, 0);
+    EXPECT_EQ(ReadText(Work() / "song.names"),
+              "# names for song.bin, written by songtool build\nbeatsPerBar 3\ntrack lead synth echo\ntrack master\n");
+    const Result dump = Songtool("dump song.bin -o copy.txt");
+    ASSERT_EQ(dump.exitCode, 0) << dump.err;
+    const std::string copy = ReadText(Work() / "copy.txt");
+    for (const char* line : {"beatsPerBar 3\n", "\npattern lead-1\n  note 1:1 C4 1/8\n  note 1:1:48 E4 1/8\n",
+                             "\ntrack lead\n  gain -3.5 dB\n  device fm synth\n", "  device delay echo\n",
+                             "  play lead-1 times 2\n  play lead-2 at 3\n  play lead-1 at 4\n",
+                             "  automate synth volume\n", "\ntrack master\n  input lead -6 dB\n"}) {
+        EXPECT_NE(copy.find(line), std::string::npos) << line << "\n" << copy;
+    }
+    ASSERT_EQ(Songtool("build copy.txt -o again.bin").exitCode, 0);
+    EXPECT_EQ(ReadFile("again.bin"), ReadFile("song.bin"));
+    ASSERT_EQ(Songtool("render --stems stems song.bin").exitCode, 0);
+    EXPECT_TRUE(Exists("stems/00-lead.wav"));
+
+    // Names that do not fit the song are left aside, with a word why.
+    WriteFile("song.names", Text("track one\n"));
+    const Result stale = Songtool("dump song.bin -o stale.txt");
+    ASSERT_EQ(stale.exitCode, 0) << stale.err;
+    EXPECT_NE(stale.err.find("song.names: names 1 tracks, the song has 2; the names are not used\n"),
+              std::string::npos)
+        << stale.err;
+    EXPECT_NE(ReadText(Work() / "stale.txt").find("\ntrack track0\n"), std::string::npos);
+    WriteFile("song.names", Text("track lead 3x\ntrack master\n"));
+    EXPECT_NE(Songtool("info song.bin").err.find("song.names: line 1: \"3x\" is not a name"), std::string::npos);
+}
+
+}  // namespace

@@ -1,13 +1,16 @@
 // songtool build [--werror] SONG.txt [-o SONG.bin]: compiles a song source
 // into song data. The same source always gives the same bytes; on any error
 // nothing is written. Warnings (SongWarnings) go to stderr with their place;
-// with --werror they are errors.
+// with --werror they are errors. The track and device names go into a side
+// file beside the song (SongNames).
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "tools/song_source/song_compiler.h"
+#include "tools/song_source/song_names.h"
+#include "tools/song_source/song_parser.h"
 #include "tools/songtool/exit_code.h"
 #include "tools/songtool/output_file.h"
 
@@ -39,8 +42,10 @@ int BuildCommand(const std::vector<std::string>& args) {
     std::vector<uint8_t> data;
     SourceError error;
     std::vector<SourceError> warnings;
-    if (!SongCompiler::Build(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()), directory,
-                             SongCompiler::ReadFromDisk, &data, &error, &warnings)) {
+    SongSource parsed;
+    if (!SongParser::Parse(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()), &parsed,
+                           &error) ||
+        !SongCompiler::Compile(parsed, directory, SongCompiler::ReadFromDisk, &data, &error, &warnings)) {
         std::fprintf(stderr, "%s\n", error.Text(source).c_str());
         return kExitBadInput;
     }
@@ -55,6 +60,16 @@ int BuildCommand(const std::vector<std::string>& args) {
         return kExitBadInput;
     }
     if (!OutputFile::Write(output, data, &reason)) {
+        std::fprintf(stderr, "songtool: %s\n", reason.c_str());
+        return kExitSystemFailure;
+    }
+    // The names the song data has no room for, beside it.
+    const std::string namesPath = SongNames::PathFor(output);
+    if (OutputFile::Same(source, namesPath)) return kExitOk;
+    const std::string names =
+        SongNames::FromSource(parsed).Text(std::filesystem::path(output).filename().string());
+    if (!OutputFile::Write(namesPath, std::span(reinterpret_cast<const uint8_t*>(names.data()), names.size()),
+                           &reason)) {
         std::fprintf(stderr, "songtool: %s\n", reason.c_str());
         return kExitSystemFailure;
     }

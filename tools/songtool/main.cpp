@@ -51,12 +51,14 @@ constexpr Command kCommands[] = {
     {"play", "[--bars A-B] [--solo TRACK]... [--mute TRACK]... SONG",
      "play a song in real time, as player does; with a choice, that is rendered first", "", PlayCommand},
     {"build", "[--werror] SONG.txt [-o SONG.bin]", "compile a song source into a song file",
-     "  -o SONG.bin   by default the source's name with .bin (song.txt -> song.bin), beside it\n"
+     "  -o SONG.bin   by default the source's name with .bin (song.txt -> song.bin), beside it;\n"
+     "                the track and device names go beside that, into SONG.names\n"
      "  --werror      treat warnings as errors: write nothing and exit with 2\n",
      BuildCommand},
     {"dump", "SONG [-o SONG.txt]", "write a song as a song source that builds the same bytes",
      "  -o SONG.txt   by default the source goes to standard output, and the sampler\n"
-     "                recordings into the current folder\n",
+     "                recordings into the current folder. Names come from SONG.names beside\n"
+     "                a song file, if songtool build wrote one\n",
      DumpCommand},
 };
 

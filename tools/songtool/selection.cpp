@@ -58,8 +58,9 @@ std::string Selection::Describe(const std::vector<std::string>& names, int32_t s
     if (hasBars) {
         char range[96];
         std::snprintf(range, sizeof range, " (%.3f .. %.3f s)", double(first) / sampleRate, double(end) / sampleRate);
-        add("bars " + std::to_string(bars.firstBar) +
-            (bars.lastBar == bars.firstBar ? "" : "-" + std::to_string(bars.lastBar)) + range);
+        std::string which = "bars " + std::to_string(bars.firstBar);
+        if (bars.lastBar != bars.firstBar) which.append("-").append(std::to_string(bars.lastBar));
+        add(which.append(range));
     }
     for (const int32_t t : solo) add("solo " + names[size_t(t)]);
     for (const int32_t t : mute) add("mute " + names[size_t(t)]);

@@ -40,6 +40,7 @@ int SongFile::Load(const std::string& songPath) {
     fromSource = false;
     beatsPerBar = 4;
     trackNames.clear();
+    names.reset();
     std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
     if (!file) {
         std::fprintf(stderr, "songtool: %s: cannot open: %s\n", path.c_str(), std::strerror(errno));
@@ -69,10 +70,33 @@ int SongFile::Load(const std::string& songPath) {
         std::fprintf(stderr, "songtool: %s: %s\n", path.c_str(), check->error.c_str());
         return kExitBadInput;
     }
-    if (!fromSource) {
-        for (int32_t t = 0; t < check->trackCount; ++t) trackNames.push_back(DerivedName(t, check->trackCount));
-    }
+    if (!fromSource) ReadNames();
     return kExitOk;
+}
+
+void SongFile::ReadNames() {
+    names.reset();
+    std::vector<uint8_t> text;
+    std::string error;
+    SongNames read;
+    const std::string namesPath = SongNames::PathFor(path);
+    if (namesPath != path && SongCompiler::ReadFromDisk(namesPath, &text, &error)) {
+        if (!SongNames::Parse(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()), &read,
+                              &error)) {
+            std::fprintf(stderr, "songtool: %s: %s; the names are not used\n", namesPath.c_str(), error.c_str());
+        } else if (int32_t(read.tracks.size()) != check->trackCount) {
+            std::fprintf(stderr, "songtool: %s: names %zu tracks, the song has %d; the names are not used\n",
+                         namesPath.c_str(), read.tracks.size(), check->trackCount);
+        } else {
+            names = read;
+        }
+    }
+    if (names) {
+        trackNames = names->tracks;
+        beatsPerBar = names->beatsPerBar;
+        return;
+    }
+    for (int32_t t = 0; t < check->trackCount; ++t) trackNames.push_back(DerivedName(t, check->trackCount));
 }
 
 int SongFile::BuildSource(const std::vector<uint8_t>& text) {
@@ -89,6 +113,7 @@ int SongFile::BuildSource(const std::vector<uint8_t>& text) {
     }
     for (const SourceError& warning : warnings) std::fprintf(stderr, "%s\n", warning.Text(path).c_str());
     fromSource = true;
+    names = SongNames::FromSource(source);
     beatsPerBar = source.beatsPerBar;
     for (const SongSource::Track& track : source.tracks) trackNames.push_back(track.name);
     return kExitOk;
