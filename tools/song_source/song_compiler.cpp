@@ -18,6 +18,7 @@
 #include "tools/song_source/number_text.h"
 #include "tools/song_source/parameter_table.h"
 #include "tools/song_source/parameter_value.h"
+#include "tools/song_source/sample_import.h"
 #include "tools/song_source/song_parser.h"
 #include "tools/song_source/song_warnings.h"
 #include "tools/song_source/wav_file.h"
@@ -86,7 +87,13 @@ public:
             if (!Track(t, &writer.AddTrack())) return false;
         }
         *data = writer.Bytes();
-        if (warnings) *warnings = SongWarnings::Find(song, facts, int64_t(std::nearbyint(seconds * song.sampleRate)));
+        if (warnings) {
+            *warnings = SongWarnings::Find(song, facts, int64_t(std::nearbyint(seconds * song.sampleRate)));
+            warnings->insert(warnings->end(), notes.begin(), notes.end());
+            std::stable_sort(warnings->begin(), warnings->end(), [](const SourceError& a, const SourceError& b) {
+                return a.line != b.line ? a.line < b.line : a.column < b.column;
+            });
+        }
         const SongCheck check(*data);
         if (!check.passed)
             return Fail(Place{}, "internal error: the song built does not pass the check: " + check.error);
@@ -142,6 +149,11 @@ private:
             out->automations.push_back(std::move(record));
         }
         return true;
+    }
+
+    // What the build did that the musician should know of ("note: ...").
+    void Note(Place place, const std::string& message) {
+        notes.push_back({place.line, place.column, "note: " + message});
     }
 
     // What the warnings need to know of a device.
@@ -248,8 +260,15 @@ private:
     bool Sampler(const SongSource::Device& device, std::vector<uint8_t>* block) {
         const SongSource::Setting* sample = nullptr;
         std::optional<int64_t> uncompressed;
+        const SongSource::Setting* resample = nullptr;  // "on": a 16-bit mono file is converted too
+        const SongSource::Setting* dcBlock = nullptr;   // "on": a high-pass removes any DC offset
         for (const SongSource::Setting& setting : device.settings) {
-            if (setting.name == "sample") {
+            if (setting.name == "resample" || setting.name == "dcBlock") {
+                if (setting.value != "on" && setting.value != "off") {
+                    return Fail(setting.valuePlace, setting.name + " takes on or off, found " + Quoted(setting.value));
+                }
+                (setting.name == "resample" ? resample : dcBlock) = setting.value == "on" ? &setting : nullptr;
+            } else if (setting.name == "sample") {
                 if (sample) return Fail(setting.namePlace, "the sampler's sample is already set");
                 sample = &setting;
             } else if (setting.name == "uncompressedSize") {
@@ -264,7 +283,8 @@ private:
                 uncompressed = size;
             } else {
                 return Fail(setting.namePlace, "a sampler has no parameter " + Quoted(setting.name) +
-                                                   "; it takes sample = FILE.wav (and, rarely, uncompressedSize = N)");
+                                                   "; it takes sample = FILE.wav, resample = on, dcBlock = on (and, "
+                                                   "rarely, uncompressedSize = N)");
             }
         }
         block->clear();
@@ -286,24 +306,49 @@ private:
                         "cannot read the sample " + Quoted(sample->value) + " (" + path.string() + "): " + reason);
         }
         WavFile wav;
-        if (!wav.Read(bytes, &reason)) {
-            return Fail(sample->valuePlace, "the sample " + Quoted(sample->value) + ": " + reason +
-                                                "; expected a 16-bit mono PCM or a GSM 6.10 WAV file");
+        const bool plain = wav.Read(bytes, &reason);  // 16-bit mono PCM or GSM, taken as they are
+        if (plain && wav.formatTag == WavFile::kGsmTag && (resample || dcBlock)) {
+            return Fail((resample ? resample : dcBlock)->namePlace,
+                        "the sample " + Quoted(sample->value) +
+                            " is GSM 6.10 already: it is copied as it is, so it cannot be resampled or filtered");
         }
         std::vector<uint8_t> record;
         std::vector<uint8_t> compressed;
         int64_t size = 0;
-        if (wav.formatTag == WavFile::kPcmTag) {
-            compressed = GsmEncoder::Encode(wav.samples);
+        if (!plain || wav.formatTag == WavFile::kPcmTag) {
+            std::vector<int16_t> samples = std::move(wav.samples);
+            uint32_t rate = wav.sampleRate;
+            if (!plain || resample) {
+                SampleImport::Result imported;
+                std::string importError;
+                if (!SampleImport::Convert(bytes, song.sampleRate, &imported, &importError)) {
+                    return Fail(sample->valuePlace, "the sample " + Quoted(sample->value) + ": " +
+                                                        (plain ? importError : reason) +
+                                                        "; expected a WAV file (8, 16, 24 or 32-bit, or float; "
+                                                        "any channels and rate) or a GSM 6.10 WAV file");
+                }
+                samples = std::move(imported.samples);
+                rate = uint32_t(imported.sampleRate);
+                Note(sample->valuePlace, "the sample " + Quoted(sample->value) + " is " + imported.done);
+            } else if (int32_t(rate) != song.sampleRate) {
+                Note(sample->valuePlace, "the sample " + Quoted(sample->value) + " is at " + std::to_string(rate) +
+                                             " Hz and plays at the song's " + std::to_string(song.sampleRate) +
+                                             " Hz, so faster or slower; \"resample = on\" converts it");
+            }
+            if (dcBlock) {
+                SampleImport::BlockDc(&samples, int32_t(rate));
+                Note(dcBlock->namePlace, "the sample " + Quoted(sample->value) + " went through the DC blocker");
+            }
+            compressed = GsmEncoder::Encode(samples);
             Put(record, WavFile::kGsmTag);
             Put(record, uint16_t(1));
-            Put(record, wav.sampleRate);
-            Put(record, GsmEncoder::AverageBytesPerSecond(wav.sampleRate));
+            Put(record, rate);
+            Put(record, GsmEncoder::AverageBytesPerSecond(rate));
             Put(record, kGsmBlockAlign);
             Put(record, uint16_t(0));
             Put(record, uint16_t(2));
             Put(record, kGsmSamplesPerBlock);
-            size = int64_t(wav.samples.size()) * 2;
+            size = int64_t(samples.size()) * 2;
         } else {
             record = wav.formatRecord;
             compressed = wav.data;
@@ -456,6 +501,7 @@ private:
     SourceError* error;
     std::vector<SourceError>* warnings;
     std::vector<SongWarnings::Track> facts;  // per track
+    std::vector<SourceError> notes;
 };
 
 }  // namespace

@@ -19,8 +19,9 @@ public:
     using FileReader = std::function<bool(const std::string& path, std::vector<uint8_t>* bytes, std::string* error)>;
 
     // Recording paths are taken relative to directory (unless absolute).
-    // With warnings, also gathers what SongWarnings finds (it never changes
-    // the bytes).
+    // With warnings, also gathers what SongWarnings finds ("warning: ...")
+    // and notes of what the build did to recordings ("note: ..."), in
+    // source order; they never change the bytes.
     static bool Compile(const SongSource& song, const std::string& directory, const FileReader& readFile,
                         std::vector<uint8_t>* data, SourceError* error, std::vector<SourceError>* warnings = nullptr);
 

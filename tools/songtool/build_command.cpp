@@ -49,10 +49,14 @@ int BuildCommand(const std::vector<std::string>& args) {
         std::fprintf(stderr, "%s\n", error.Text(source).c_str());
         return kExitBadInput;
     }
-    for (const SourceError& warning : warnings) std::fprintf(stderr, "%s\n", warning.Text(source).c_str());
-    if (warningsAreErrors && !warnings.empty()) {
+    size_t warningCount = 0;  // the rest are notes
+    for (const SourceError& warning : warnings) {
+        std::fprintf(stderr, "%s\n", warning.Text(source).c_str());
+        if (warning.message.starts_with("warning:")) ++warningCount;
+    }
+    if (warningsAreErrors && warningCount > 0) {
         std::fprintf(stderr, "songtool: %s: %zu warning%s, taken as errors (--werror): nothing written\n",
-                     source.c_str(), warnings.size(), warnings.size() == 1 ? "" : "s");
+                     source.c_str(), warningCount, warningCount == 1 ? "" : "s");
         return kExitBadInput;
     }
     if (OutputFile::Same(source, output)) {
