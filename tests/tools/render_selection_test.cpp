@@ -160,6 +160,7 @@ TEST_F(RenderSelection, BadSelectionsSayWhyAndWriteNothing) {
         {"song.txt --bars", "usage: songtool render"},
         {"--bars 1 --bars 2 song.txt", "usage: songtool render"},
         {"--stems dir song.txt out.wav", "usage: songtool render"},
+        {"--stems dir --solo kick song.txt", "--solo does not go with --stems"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments);
@@ -167,6 +168,34 @@ TEST_F(RenderSelection, BadSelectionsSayWhyAndWriteNothing) {
         EXPECT_EQ(result.exitCode, 2);
         EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
         EXPECT_EQ(Listing(), before);
+    }
+}
+
+// Outputs are written beside their place and renamed when complete: a
+// render that fails leaves the files that were there.
+TEST_F(RenderSelection, AFailedRenderLeavesTheOldFiles) {
+    WriteFile("song.txt", Text(kBand));
+    WriteFile("mix.wav", Text("the last good render"));
+    std::filesystem::create_directory(Work() / "stems");
+    std::filesystem::create_symlink("/dev/full", Work() / "stems" / "03-master.wav");
+    // The size limit makes the first write past 4 KiB fail.
+    const Result mix = Run("trap '' XFSZ; ulimit -f 8; " SONGTOOL_PATH, "render song.txt mix.wav");
+    EXPECT_EQ(mix.exitCode, 1);
+    EXPECT_NE(mix.err.find("songtool: mix.wav: write failed: File too large"), std::string::npos) << mix.err;
+    EXPECT_EQ(ReadText(Work() / "mix.wav"), "the last good render");
+    EXPECT_EQ(Listing(), (std::vector<std::string>{"mix.wav", "song.txt", "stems"}));
+    if (std::filesystem::exists("/dev/full")) {
+        // The master's stem goes to a full device: the other stems are not
+        // put in place either.
+        const Result stems = Songtool("render --stems stems song.txt");
+        EXPECT_EQ(stems.exitCode, 1);
+        EXPECT_NE(stems.err.find("stems/03-master.wav: write failed: No space left on device"), std::string::npos)
+            << stems.err;
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(Work() / "stems")) {
+            names.push_back(entry.path().filename().string());
+        }
+        EXPECT_EQ(names, std::vector<std::string>{"03-master.wav"});
     }
 }
 

@@ -70,6 +70,10 @@ int RenderCommand(const std::vector<std::string>& args) {
         }
     }
     if (paths.empty() || (!stems.empty() && paths.size() > 1)) return kExitShowUsage;
+    if (!stems.empty() && !selection.soloNames.empty()) {
+        std::fprintf(stderr, "songtool: --solo does not go with --stems, which writes every track on its own\n");
+        return kExitBadInput;
+    }
 
     SongFile file;
     if (const int code = file.Load(paths[0])) return code;

@@ -97,9 +97,15 @@ bool SongRender::Run(const Request& request, std::string* error) {
         if (request.mixValues) request.mixValues->insert(request.mixValues->end(), values, values + valueCount);
     }
 
-    if (mix && !mix->Commit(error)) return false;
+    // Every file complete before any is put in place, so a failure leaves
+    // none of them.
+    if (mix && !mix->Finish(error)) return false;
     for (auto& stem : stems) {
-        if (!stem->Commit(error)) return false;
+        if (!stem->Finish(error)) return false;
+    }
+    if (mix && !mix->Place(error)) return false;
+    for (auto& stem : stems) {
+        if (!stem->Place(error)) return false;
     }
     return true;
 }

@@ -30,7 +30,9 @@ public:
 
     explicit SongRender(Song* song) : song(song) {}
 
-    // False with "path: reason" in *error; then nothing new is left behind.
+    // False with "path: reason" in *error; a failure while writing leaves
+    // none of the files (each is written beside its place and renamed once
+    // all are complete).
     bool Run(const Request& request, std::string* error);
 
     Song* song;                    // not owned; rendered from its start

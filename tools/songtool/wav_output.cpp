@@ -46,7 +46,7 @@ bool WavOutput::Append(std::span<const int16_t> values, std::string* error) {
     return true;
 }
 
-bool WavOutput::Commit(std::string* error) {
+bool WavOutput::Finish(std::string* error) {
     const bool flushed = std::fflush(file) == 0;
     const int savedErrno = errno;
     const bool closed = std::fclose(file) == 0;
@@ -55,8 +55,13 @@ bool WavOutput::Commit(std::string* error) {
         errno = flushed ? errno : savedErrno;
         return Fail("write failed", error);
     }
+    return true;
+}
+
+bool WavOutput::Place(std::string* error) {
     if (!final.empty() && std::rename(temporary.c_str(), final.c_str()) != 0) return Fail("cannot write", error);
     temporary.clear();
+    final.clear();
     return true;
 }
 

@@ -20,8 +20,12 @@ public:
     bool Open(const std::string& path, int32_t sampleRate, int32_t sampleCount, std::string* error);
     // Appends interleaved values.
     bool Append(std::span<const int16_t> values, std::string* error);
-    // Completes the file and puts it in place.
-    bool Commit(std::string* error);
+    // Completes the file (flushed and closed), not yet in place.
+    bool Finish(std::string* error);
+    // Puts a finished file in place.
+    bool Place(std::string* error);
+    // Finish, then Place.
+    bool Commit(std::string* error) { return Finish(error) && Place(error); }
     // Closes and removes what was written, if it is not in place yet.
     void Abandon();
 
