@@ -29,8 +29,11 @@ struct Command {
     int (*run)(const Arguments& args);  // args: what follows the name; returns an ExitCode
 };
 
-// SONG everywhere: a song file, or a song source (built in memory first).
+constexpr const char* kSong = "SONG is a song file, or a song source (built in memory first).\n";
+
+// The CHOICES of render and play.
 constexpr const char* kSelection =
+    "CHOICES:\n"
     "  --bars A-B    write only bars A to B (or --bars A: one bar), counted from 1; the song still\n"
     "                renders from its start, so tails and effects are as in the whole song. A bar is\n"
     "                the source's beatsPerBar beats (4 for a song file) at the song's tempo\n"
@@ -41,14 +44,14 @@ constexpr const char* kSelection =
     "                feeds stay, so every track it does not feed sounds as in the whole song\n";
 
 constexpr Command kCommands[] = {
-    {"render", "[--bars A-B] [--solo TRACK]... [--mute TRACK]... SONG [OUT.wav] | --stems DIR SONG",
+    {"render", "[CHOICES] SONG [OUT.wav] | [CHOICES] --stems DIR SONG",
      "render a song into a WAV file, as player -w does, or each track into a WAV file in DIR",
      "  OUT.wav       by default the song's name with .wav (song.txt -> song.wav), beside it\n"
      "  --stems DIR   one WAV per track, named after it (00-drums.wav, ..., 03-master.wav)\n",
      RenderCommand},
     {"check", "SONG", "validate a song", "", CheckCommand},
     {"info", "SONG", "validate a song and summarise what it holds", "", InfoCommand},
-    {"play", "[--bars A-B] [--solo TRACK]... [--mute TRACK]... SONG",
+    {"play", "[CHOICES] SONG",
      "play a song in real time, as player does; with a choice, that is rendered first", "", PlayCommand},
     {"build", "[--werror] SONG.txt [-o SONG.bin]", "compile a song source into a song file",
      "  -o SONG.bin   by default the source's name with .bin (song.txt -> song.bin), beside it;\n"
@@ -93,21 +96,23 @@ int main(int argc, char** argv) {
     for (const Command& command : kCommands) {
         if (std::strcmp(argv[1], command.name) != 0) continue;
         if (argc >= 3 && IsHelp(argv[2])) {
-            std::printf("usage: songtool %s %s\n  %s\n\nSONG is a song file or a song source (built in memory first).\n%s",
-                        command.name, command.usage, command.summary, command.details);
+            std::printf("usage: songtool %s %s\n  %s\n\n%s%s", command.name, command.usage, command.summary,
+                        std::strcmp(command.name, "build") == 0 ? "" : kSong, command.details);
             if (std::strcmp(command.name, "render") == 0 || std::strcmp(command.name, "play") == 0) {
                 std::fputs(kSelection, stdout);
             }
             return kExitOk;
         }
         const int code = command.run(Arguments(argv + 2, argv + argc));
+        const bool choices = std::strstr(command.usage, "CHOICES") != nullptr;
         if (code == kExitOk && (std::fflush(stdout) != 0 || std::ferror(stdout))) {
             // What a command prints is its result: losing it is a failure.
             std::fprintf(stderr, "songtool: standard output: write failed: %s\n", std::strerror(errno));
             return kExitSystemFailure;
         }
         if (code != kExitShowUsage) return code;
-        std::fprintf(stderr, "usage: songtool %s %s\n", command.name, command.usage);
+        std::fprintf(stderr, "usage: songtool %s %s\n%s", command.name, command.usage,
+                     choices ? "CHOICES: --bars A-B, --solo TRACK, --mute TRACK (see songtool COMMAND --help)\n" : "");
         return kExitBadInput;
     }
     std::fprintf(stderr, "songtool: unknown command \"%s\"\n\n", argv[1]);
