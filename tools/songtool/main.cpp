@@ -111,8 +111,11 @@ int main(int argc, char** argv) {
             return kExitSystemFailure;
         }
         if (code != kExitShowUsage) return code;
-        std::fprintf(stderr, "usage: songtool %s %s\n%s", command.name, command.usage,
-                     choices ? "CHOICES: --bars A-B, --solo TRACK, --mute TRACK (see songtool COMMAND --help)\n" : "");
+        std::fprintf(stderr, "usage: songtool %s %s\n", command.name, command.usage);
+        if (choices) {
+            std::fprintf(stderr, "CHOICES: --bars A-B, --solo TRACK, --mute TRACK (see songtool %s --help)\n",
+                         command.name);
+        }
         return kExitBadInput;
     }
     std::fprintf(stderr, "songtool: unknown command \"%s\"\n\n", argv[1]);
