@@ -47,6 +47,10 @@ std::string Encoding(int format) {
     }
 }
 
+// More than any sampler needs (50 minutes at 44,100 Hz); keeps a hostile
+// header from asking for all memory.
+constexpr int64_t kMaxSamples = int64_t(1) << 27;
+
 // Uniform in [0, 1) from a xorshift sequence that starts the same every time.
 class Noise {
 public:
@@ -78,26 +82,36 @@ bool SampleImport::Convert(std::span<const uint8_t> bytes, int32_t rate, Result*
         *error = "not a WAV file";
         return false;
     }
-    if (info.channels < 1 || info.frames < 0 || info.frames > (sf_count_t(1) << 28) || info.samplerate < 1) {
+    if (info.channels < 1 || info.samplerate < 1) {
         sf_close(file);
         *error = "not a recording that can be used (" + std::to_string(info.channels) + " channels, " +
                  std::to_string(info.samplerate) + " Hz)";
         return false;
     }
-    std::vector<double> frames(size_t(info.frames) * size_t(info.channels));
-    const sf_count_t got = sf_readf_double(file, frames.data(), info.frames);
-    sf_close(file);
 
-    // Mono: the mean of the channels, in full scale 1 = 32768.
-    std::vector<float> mono(static_cast<size_t>(got));
+    // Mono: the mean of the channels, in full scale 1 = 32768. Read a piece
+    // at a time: the header's frame count is not to be trusted.
+    constexpr sf_count_t kPiece = 4096;
+    std::vector<double> piece(size_t(kPiece) * size_t(info.channels));
+    std::vector<float> mono;
     bool onSteps = true;  // every value is a whole 16-bit step already
-    for (size_t i = 0; i < mono.size(); ++i) {
-        double sum = 0.0;
-        for (int c = 0; c < info.channels; ++c) sum += frames[i * size_t(info.channels) + size_t(c)];
-        const double x = sum / info.channels * 32768.0;
-        mono[i] = float(x);
-        if (x != std::floor(x) || double(mono[i]) != x) onSteps = false;
+    for (;;) {
+        const sf_count_t got = sf_readf_double(file, piece.data(), kPiece);
+        if (got <= 0) break;
+        if (int64_t(mono.size()) + got > kMaxSamples) {
+            sf_close(file);
+            *error = "longer than " + std::to_string(kMaxSamples) + " samples";
+            return false;
+        }
+        for (sf_count_t i = 0; i < got; ++i) {
+            double sum = 0.0;
+            for (int c = 0; c < info.channels; ++c) sum += piece[size_t(i) * size_t(info.channels) + size_t(c)];
+            const double x = sum / info.channels * 32768.0;
+            mono.push_back(float(x));
+            if (x != std::floor(x) || double(mono.back()) != x) onSteps = false;
+        }
     }
+    sf_close(file);
     std::vector<std::string> done;
     const std::string encoding = Encoding(info.format);
     if (info.channels > 1) done.push_back("mixed " + std::to_string(info.channels) + " channels to mono");
@@ -105,6 +119,10 @@ bool SampleImport::Convert(std::span<const uint8_t> bytes, int32_t rate, Result*
     result->sampleRate = rate > 0 ? rate : info.samplerate;
     if (result->sampleRate != info.samplerate && !mono.empty()) {
         const double ratio = double(result->sampleRate) / info.samplerate;
+        if (double(mono.size()) * ratio > double(kMaxSamples)) {
+            *error = "longer than " + std::to_string(kMaxSamples) + " samples at the song's rate";
+            return false;
+        }
         std::vector<float> converted(size_t(std::ceil(double(mono.size()) * ratio)) + 16);
         SRC_DATA data{};
         data.data_in = mono.data();
