@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "app/quiet_stderr.h"
+
 LoopingBuffer::LoopingBuffer(int32_t bytes)
     : size(std::max(bytes / kFrameBytes, 1) * kFrameBytes),
       ring(new int16_t[size_t(size) / sizeof(int16_t)]()),
@@ -25,6 +27,9 @@ LoopingBuffer::~LoopingBuffer() {
 bool LoopingBuffer::Open(int32_t sampleRate, std::string* error) {
     // Ctrl-C and the like are the program's business, not SDL's.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // The audio libraries' own diagnostics stay off the terminal: SDL's
+    // error, which the caller prints, says what went wrong.
+    QuietStderr quiet;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         *error = SDL_GetError();
         return false;

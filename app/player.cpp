@@ -65,7 +65,9 @@ void Player::SwitchOn() {
 }
 
 void Player::Fill(int16_t* values, int32_t count) {
-    if (playing) {
+    if (playing && feed) {
+        feed(values, count);
+    } else if (playing) {
         song->Render(values, count);
     } else {
         std::memset(values, 0, sizeof(int16_t) * size_t(count));

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -49,6 +50,9 @@ public:
     int32_t FellBehindCount() const { return buffer.FellBehindCount(); }
 
     std::unique_ptr<Song> song;
+    // When set (under lock, before SwitchOn), played in place of the song:
+    // fills count interleaved values, going on from where it last ended.
+    std::function<void(int16_t* values, int32_t count)> feed;
     LoopingBuffer buffer;  // one second of the song's output format
     std::string outputError;
     std::mutex lock;        // held for each whole refill, and to switch playback on

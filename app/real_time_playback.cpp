@@ -17,7 +17,7 @@ constexpr auto kClockInterval = std::chrono::milliseconds(10);
 
 }  // namespace
 
-int PlayInRealTime(const uint8_t* songData, const char* program, const char* instead) {
+int PlayInRealTime(const uint8_t* songData, const char* program, const char* instead, const PlaybackFeed* feed) {
     int signal = 0;
     int32_t fellBehind = 0;
     {
@@ -26,6 +26,12 @@ int PlayInRealTime(const uint8_t* songData, const char* program, const char* ins
             std::fprintf(stderr, "%s: no audio output is available: %s\n%s\n", program, player.outputError.c_str(),
                          instead);
             return 1;
+        }
+        double length = player.song->length;
+        if (feed) {
+            std::lock_guard<std::mutex> guard(player.lock);
+            player.feed = feed->render;
+            length = feed->seconds;
         }
         ShutdownSignals signals;
         KeyboardReader keyboard;
@@ -36,7 +42,7 @@ int PlayInRealTime(const uint8_t* songData, const char* program, const char* ins
         for (;;) {
             if (keyboard.EscapePressed() || signals.Caught() != 0) break;
             const double t = PlaybackClock::Seconds(start, PlaybackClock::Now());
-            if (t >= player.song->length) break;
+            if (t >= length) break;
             std::fputs(PlaybackClock::Text(t).c_str(), stdout);
             std::fflush(stdout);
             std::this_thread::sleep_for(kClockInterval);

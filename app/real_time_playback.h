@@ -1,6 +1,15 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+
+// Sound that plays in place of the song as it stands (songtool play with a
+// selection): render fills interleaved values on from where it last ended,
+// for `seconds` of playback.
+struct PlaybackFeed {
+    std::function<void(int16_t* values, int32_t count)> render;
+    double seconds = 0.0;
+};
 
 // The main thread's side of real-time playback: builds a Player for the
 // song, switches playback on, shows the elapsed time until the song ends or
@@ -9,4 +18,6 @@
 // output could be opened (said on stderr, prefixed with `program`, followed
 // by the `instead` line). After a signal other than Ctrl-C, once everything
 // is cleaned up, the process ends by that signal.
-int PlayInRealTime(const uint8_t* songData, const char* program, const char* instead);
+// With a feed, the feed plays instead of the song, for its length.
+int PlayInRealTime(const uint8_t* songData, const char* program, const char* instead,
+                   const PlaybackFeed* feed = nullptr);

@@ -92,3 +92,25 @@ TEST_F(PlayerTest, TheSongStartsAtTheFirstRefillAfterSwitchOn) {
 }
 
 }  // namespace
+
+namespace {
+
+// A feed plays in place of the song once playback is on, and the song does
+// not move meanwhile.
+TEST_F(PlayerTest, AFeedPlaysInPlaceOfTheSong) {
+    int16_t next = 0;
+    player->feed = [&next](int16_t* values, int32_t count) {
+        for (int32_t i = 0; i < count; ++i) values[i] = next++;
+    };
+    std::vector<int16_t> before(10, -1);
+    player->Fill(before.data(), 10);
+    EXPECT_EQ(before, std::vector<int16_t>(10, 0));  // silence until switch-on
+    player->SwitchOn();
+    std::vector<int16_t> values(6);
+    player->Fill(values.data(), 4);
+    player->Fill(values.data() + 4, 2);
+    EXPECT_EQ(values, (std::vector<int16_t>{0, 1, 2, 3, 4, 5}));
+    EXPECT_EQ(player->song->tracks.front()->position, 0);
+}
+
+}  // namespace

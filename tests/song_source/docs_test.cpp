@@ -31,6 +31,16 @@ TEST(SongFormatDocs, TheCompleteExampleBuilds) {
     const source_test::Built built = source_test::Build(docs.substr(start, end - start),
                                                         {{"kick.wav", std::vector<uint8_t>(kick.begin(), kick.end())}});
     EXPECT_TRUE(built.ok) << built.Where();
+    // and is free of the mistakes songtool build warns about.
+    std::vector<uint8_t> bytes;
+    SourceError error;
+    std::vector<SourceError> warnings;
+    auto kickOnly = [&](const std::string&, std::vector<uint8_t>* out, std::string*) {
+        out->assign(kick.begin(), kick.end());
+        return true;
+    };
+    ASSERT_TRUE(SongCompiler::Build(docs.substr(start, end - start), "", kickOnly, &bytes, &error, &warnings));
+    for (const SourceError& warning : warnings) ADD_FAILURE() << warning.Text("example");
 }
 
 TEST(SongFormatDocs, ListEveryParameter) {

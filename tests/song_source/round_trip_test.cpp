@@ -140,7 +140,9 @@ TEST(RoundTrip, NotesOnTheGridBecomePatterns) {
     EXPECT_NE(text.find("  note 1:1 G4 3/8 velocity 1\n"), std::string::npos) << text;
     EXPECT_NE(text.find("  note 1:4:72 E4 1/16\n"), std::string::npos) << text;  // the repeat, 3 beats on
     EXPECT_NE(text.find("    op1Attack = 20 ms\n"), std::string::npos) << text;
-    EXPECT_NE(text.find("  play track0-notes\n"), std::string::npos) << text;
+    // Bar 1 holds the first play and the start of the repeat; bar 2 the rest.
+    EXPECT_NE(text.find("  play track0-1\n  play track0-2 at 2\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("  input track0 -6 dB\n"), std::string::npos) << text;
     EXPECT_EQ(text.find("event"), std::string::npos) << text;
 
     SongWriter song(120, 48000, 1.0);

@@ -74,7 +74,8 @@ TEST(SongErrors, NameTheLineColumnAndWhatWasExpected) {
         {"missing sample", kHead + "track a\n  device sampler\n    sample = missing.wav\n", "5:14",
          "cannot read the sample \"missing.wav\" (missing.wav): No such file or directory"},
         {"sample not a WAV", kHead + "track a\n  device sampler\n    sample = text.wav\n", "5:14",
-         "the sample \"text.wav\": not a WAV file (no RIFF/WAVE header); expected a 16-bit mono PCM or a GSM 6.10 WAV"},
+         "the sample \"text.wav\": not a WAV file (no RIFF/WAVE header); expected a WAV file (8, 16, 24 or 32-bit, or "
+         "float; any channels and rate) or a GSM 6.10 WAV file"},
         {"unclosed quote", kHead + "track a\n  device sampler\n    sample = \"my kick.wav\n", "5:26",
          "unclosed quote: expected a closing \""},
     };
@@ -89,15 +90,19 @@ TEST(SongErrors, NameTheLineColumnAndWhatWasExpected) {
     }
 }
 
-TEST(SongErrors, StereoSampleSaysItMustBeMono) {
+// A recording in a form nothing here decodes.
+TEST(SongErrors, UnknownSampleFormatSaysWhatIsTaken) {
     std::vector<uint8_t> wav = source_test::SineWav(100);
-    wav[22] = 2;  // channels
+    wav[20] = 0x34;  // format tag 0x1234
+    wav[21] = 0x12;
     const source_test::Built built =
         Build(kHead + "track a\n  device sampler\n    sample = \"st.wav\"\n", {{"st.wav", wav}});
     ASSERT_FALSE(built.ok);
-    EXPECT_EQ(built.Where(),
-              "song.txt:5:14: the sample \"st.wav\": 2 channels; a sample must be mono; expected a "
-              "16-bit mono PCM or a GSM 6.10 WAV file");
+    EXPECT_EQ(built.Where().find("song.txt:5:14: the sample \"st.wav\": "), 0u) << built.Where();
+    EXPECT_NE(built.Where().find("; expected a WAV file (8, 16, 24 or 32-bit, or float; any channels and rate) or a "
+                                 "GSM 6.10 WAV file"),
+              std::string::npos)
+        << built.Where();
 }
 
 }  // namespace

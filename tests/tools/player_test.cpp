@@ -49,11 +49,14 @@ TEST_F(PlayerCommandLine, SwitchAloneWritesOutWavWithTheExactMessages) {
 }
 
 TEST_F(PlayerCommandLine, OtherFirstArgumentsSelectRealTimePlayback) {
-    for (const char* arguments : {"-wx", "-W", "x -w", "-wx out.wav"}) {
+    // --help too: the player has exactly one switch, and everything else plays.
+    for (const char* arguments : {"-wx", "-W", "x -w", "-wx out.wav", "--help"}) {
         SCOPED_TRACE(arguments);
         const Result result = PlayerStopped(arguments);
         EXPECT_EQ(result.out.find("WAV writer activated."), std::string::npos) << result.out;
         EXPECT_EQ(Listing(), std::vector<std::string>{});
+        // Without a sound card, the player's own message alone.
+        EXPECT_EQ(result.err.find("ALSA lib"), std::string::npos) << result.err;
     }
 }
 

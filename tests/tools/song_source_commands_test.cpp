@@ -70,6 +70,27 @@ TEST_F(SongSourceCommand, BuildErrorsNameThePlaceAndWriteNothing) {
     EXPECT_EQ(Listing(), std::vector<std::string>{"song.txt"});
 }
 
+TEST_F(SongSourceCommand, WarningsNameThePlaceAndWerrorMakesThemErrors) {
+    WriteFile("song.txt", Text("tempo 128\nlength 1 bars\ntrack idle\n  device fm\ntrack master\n"));
+    const char* expected =
+        "song.txt:3:7: warning: track \"idle\" reaches no output: no track on the way to the master (the last "
+        "track) takes it; add \"input idle\" to the master or to a track that reaches it\n"
+        "song.txt:4:10: warning: the instrument \"fm\" of track \"idle\" never plays: the track has no notes\n";
+    const Result built = Songtool("build song.txt");
+    EXPECT_EQ(built.exitCode, 0);
+    EXPECT_EQ(built.err, expected);
+    EXPECT_TRUE(Exists("song.bin"));
+    const Result strict = Songtool("build --werror song.txt -o strict.bin");
+    EXPECT_EQ(strict.exitCode, 2);
+    EXPECT_EQ(strict.err, std::string(expected) +
+                              "songtool: song.txt: 2 warnings, taken as errors (--werror): nothing written\n");
+    EXPECT_FALSE(Exists("strict.bin"));
+    // Rendering the source says the same, and renders.
+    const Result render = Songtool("render song.txt");
+    EXPECT_EQ(render.exitCode, 0);
+    EXPECT_EQ(render.err.find(expected), 0u) << render.err;
+}
+
 TEST_F(SongSourceCommand, DumpWritesASourceThatBuildsTheSameBytes) {
     WriteFile("song.txt", Text(kSource));
     WriteFile("kick.wav", PcmWav(3000));
@@ -104,9 +125,9 @@ TEST_F(SongSourceCommand, StemsHoldEachTrack) {
     const Result stems = Songtool("render --stems stems song.bin");
     ASSERT_EQ(stems.exitCode, 0) << stems.err;
     ASSERT_EQ(Songtool("render song.bin mix.wav").exitCode, 0);
-    EXPECT_EQ(ReadFile("stems/master.wav"), ReadFile("mix.wav"));
-    const Bytes track = ReadFile("stems/track0.wav");
-    const Bytes master = ReadFile("stems/master.wav");
+    EXPECT_EQ(ReadFile("stems/01-master.wav"), ReadFile("mix.wav"));
+    const Bytes track = ReadFile("stems/00-track0.wav");
+    const Bytes master = ReadFile("stems/01-master.wav");
     ASSERT_EQ(track.size(), master.size());
     ASSERT_GT(track.size(), 44u + 4 * 20000);
 
@@ -129,6 +150,48 @@ TEST_F(SongSourceCommand, StemsHoldEachTrack) {
         }
     }
     EXPECT_GT(loud, 1000);
+}
+
+}  // namespace
+
+namespace {
+
+// build writes the names song data has no room for beside it; dump and
+// render use them, and repeated bars come back as patterns with repeats.
+TEST_F(SongSourceCommand, NamesAndRepeatsSurviveADump) {
+    WriteFile("song.txt", Text("tempo 120\nrate 8000\nbeatsPerBar 3\nlength 4 bars\n"
+                               "pattern a\n  step 1/8\n  grid C4 E4 G4 C4 E4 G4\npattern b\n  step 1/8\n  grid F4 . . A4 . .\n"
+                               "track lead\n  gain -3.5 dB\n  device fm synth\n  device delay echo\n"
+                               "  play a times 2\n  play b at 3\n  play a at 4\n  automate synth volume\n"
+                               "    1:1 0.5\n    4:1 0.2\n"
+                               "track master\n  input lead -6 dB\n"));
+    ASSERT_EQ(Songtool("build song.txt").exitCode, 0);
+    EXPECT_EQ(ReadText(Work() / "song.names"),
+              "# names for song.bin, written by songtool build\nbeatsPerBar 3\ntrack lead synth echo\ntrack master\n");
+    const Result dump = Songtool("dump song.bin -o copy.txt");
+    ASSERT_EQ(dump.exitCode, 0) << dump.err;
+    const std::string copy = ReadText(Work() / "copy.txt");
+    for (const char* line : {"beatsPerBar 3\n", "\npattern lead-1\n  note 1:1 C4 1/8\n  note 1:1:48 E4 1/8\n",
+                             "\ntrack lead\n  gain -3.5 dB\n  device fm synth\n", "  device delay echo\n",
+                             "  play lead-1 times 2\n  play lead-2 at 3\n  play lead-1 at 4\n",
+                             "  automate synth volume\n", "\ntrack master\n  input lead -6 dB\n"}) {
+        EXPECT_NE(copy.find(line), std::string::npos) << line << "\n" << copy;
+    }
+    ASSERT_EQ(Songtool("build copy.txt -o again.bin").exitCode, 0);
+    EXPECT_EQ(ReadFile("again.bin"), ReadFile("song.bin"));
+    ASSERT_EQ(Songtool("render --stems stems song.bin").exitCode, 0);
+    EXPECT_TRUE(Exists("stems/00-lead.wav"));
+
+    // Names that do not fit the song are left aside, with a word why.
+    WriteFile("song.names", Text("track one\n"));
+    const Result stale = Songtool("dump song.bin -o stale.txt");
+    ASSERT_EQ(stale.exitCode, 0) << stale.err;
+    EXPECT_NE(stale.err.find("song.names: names 1 tracks, the song has 2; the names are not used\n"),
+              std::string::npos)
+        << stale.err;
+    EXPECT_NE(ReadText(Work() / "stale.txt").find("\ntrack track0\n"), std::string::npos);
+    WriteFile("song.names", Text("track lead 3x\ntrack master\n"));
+    EXPECT_NE(Songtool("info song.bin").err.find("song.names: line 1: \"3x\" is not a name"), std::string::npos);
 }
 
 }  // namespace

@@ -247,13 +247,17 @@ TEST_F(SongtoolCommand, CommandLine) {
     };
     const Case cases[] = {
         {"", 2, "", "usage: songtool COMMAND"},
-        {"--help", 0, "  check SONG.bin ", ""},
+        {"--help", 0, "  check SONG ", ""},
         {"-h", 0, "  render ", ""},
         {"render --help", 0, "usage: songtool render ", ""},
         {"render", 2, "", "usage: songtool render "},
         {"render a.bin b.wav c d", 2, "", "usage: songtool render "},
-        {"check", 2, "", "usage: songtool check SONG.bin\n"},
-        {"info a.bin b.bin", 2, "", "usage: songtool info SONG.bin\n"},
+        {"check", 2, "", "usage: songtool check SONG\n"},
+        {"info a.bin b.bin", 2, "", "usage: songtool info SONG\n"},
+        {"render --help", 0, "  OUT.wav       by default the song's name with .wav", ""},
+        {"play --help", 0, "  --solo TRACK  ", ""},
+        {"build --help", 0, "by default the source's name with .bin", ""},
+        {"dump --help", 0, "by default the source goes to standard output", ""},
         {"frobnicate song.bin", 2, "", "songtool: unknown command \"frobnicate\""},
     };
     for (const Case& c : cases) {
@@ -267,7 +271,7 @@ TEST_F(SongtoolCommand, CommandLine) {
         }
     }
     const Result usage = Songtool("");
-    for (const char* command : {"  render ", "SONG.bin [OUT.wav]", "  check SONG.bin", "  info SONG.bin"}) {
+    for (const char* command : {"  render ", "SONG [OUT.wav]", "  check SONG", "  info SONG"}) {
         EXPECT_NE(usage.err.find(command), std::string::npos) << command;
     }
 }

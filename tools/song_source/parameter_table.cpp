@@ -75,6 +75,23 @@ float FromAttackTime(double ms) { return float(std::sqrt((double(float(ms)) * 5.
 double HalfToOne(float x) { return float((double(x) + 1.0) * 0.5); }
 float FromHalfToOne(double v) { return float((double(float(v)) - 0.5) * 2.0); }
 
+// The FM operators' coarse tuning as the whole ratio the voice uses:
+// floor(x × 32.99) + 1. The middle of each step stands for its ratio.
+double CoarseRatio(float x) { return std::floor(double(x) * 32.99) + 1.0; }
+float FromCoarseRatio(double ratio) { return float((ratio - 0.5) / 32.99); }
+// The oscillators' coarse tuning in the semitones the voice uses:
+// floor(x × 24.99f), the middle of each step for its semitone.
+double CoarseSemitones(float x) { return std::floor(double(x) * 24.99f); }
+float FromCoarseSemitones(double semitones) { return float((semitones + 0.5) / 24.99); }
+// The vibrato rate in Hz rather than radians per second.
+constexpr double kTwoPi = 6.283185307179586;
+double VibratoHz(float x) { return ParamToVibratoFreq(x) / kTwoPi; }
+float FromVibratoHz(double hz) { return VibratoFreqToParam(hz * kTwoPi); }
+
+constexpr ParameterSpec kRatioUnit{"", "ratio", CoarseRatio, FromCoarseRatio, true};
+constexpr ParameterSpec kSemitoneUnit{"", "st", CoarseSemitones, FromCoarseSemitones, true};
+constexpr ParameterSpec kHzUnit{"", "Hz", VibratoHz, FromVibratoHz};
+
 constexpr std::string_view kFilterTypes[] = {"low", "high", "band", "notch"};
 constexpr std::string_view kShapes[] = {"fold", "boost", "cubic"};
 constexpr std::string_view kOnOff[] = {"off", "on"};
@@ -86,14 +103,18 @@ constexpr ParameterSpec Hz(std::string_view name) { return {name, "Hz", Frequenc
 
 constexpr ParameterSpec kVoiceCount{"voiceCount", "voices", VoiceCount, FromVoiceCount, true};
 constexpr ParameterSpec kVoiceDetune{"voiceDetune", "st", Plain, FromPlain};
-constexpr ParameterSpec kVibratoFreq{"vibratoFreq", "rad/s", VibratoFreq, FromVibratoFreq};
+constexpr ParameterSpec kVibratoFreq{"vibratoFreq", "rad/s", VibratoFreq, FromVibratoFreq, false, {}, &kHzUnit};
+constexpr ParameterSpec FmCoarse(std::string_view name) { return {name, "", Plain, FromPlain, false, {}, &kRatioUnit}; }
+constexpr ParameterSpec OscCoarse(std::string_view name) {
+    return {name, "", Plain, FromPlain, false, {}, &kSemitoneUnit};
+}
 constexpr ParameterSpec kVibratoAmount{"vibratoAmount", "st", Plain, FromPlain};
 constexpr ParameterSpec kPitchOffset{"pitchOffset", "st", PitchOffset, FromPitchOffset};
 
 constexpr ParameterSpec kFmSynth[] = {
-    Level("op1Harmonics"), Level("op1Coarse"), Level("op1Fine"),     Level("op1Feedback"), Level("modDepth"),
+    Level("op1Harmonics"), FmCoarse("op1Coarse"), Level("op1Fine"),     Level("op1Feedback"), Level("modDepth"),
     Ms("op1Attack"),       Ms("op1Decay"),     Level("op1Sustain"),  Ms("op1Release"),     Level("op2Harmonics"),
-    Level("op2Coarse"),    Level("op2Fine"),   Level("op2Feedback"), Ms("op2Attack"),      Ms("op2Decay"),
+    FmCoarse("op2Coarse"),    Level("op2Fine"),   Level("op2Feedback"), Ms("op2Attack"),      Ms("op2Decay"),
     Level("op2Sustain"),   Ms("op2Release"),   Level("volume"),      kVoiceCount,          kVoiceDetune,
     Level("voiceSpread"),  kVibratoFreq,       kVibratoAmount,       kPitchOffset,
 };
@@ -102,17 +123,17 @@ constexpr ParameterSpec kSubtractiveSynth[] = {
     Level("osc1Shape"),
     {"osc1Width", "", Flipped, FromFlipped},
     Level("osc1Level"),
-    Level("osc1Coarse"),
+    OscCoarse("osc1Coarse"),
     {"osc1Fine", "st", Plain, FromPlain},
     Level("osc2Shape"),
     {"osc2Width", "", Flipped, FromFlipped},
     Level("osc2Level"),
-    Level("osc2Coarse"),
+    OscCoarse("osc2Coarse"),
     {"osc2Fine", "st", Plain, FromPlain},
     Level("osc3Shape"),
     {"osc3Width", "", Flipped, FromFlipped},
     Level("osc3Level"),
-    Level("osc3Coarse"),
+    OscCoarse("osc3Coarse"),
     {"osc3Fine", "st", Plain, FromPlain},
     Level("noiseLevel"),
     {"filterType", "", Step3, FromStep3, true, kFilterTypes},
@@ -247,6 +268,25 @@ int32_t ParameterTable::Find(int32_t typeCode, std::string_view name) {
     const std::span<const ParameterSpec> table = For(typeCode);
     for (size_t i = 0; i < table.size(); ++i) {
         if (table[i].name == name) return int32_t(i);
+    }
+    return -1;
+}
+
+int32_t ParameterTable::FindAlias(int32_t typeCode, std::string_view name, std::string_view* unit) {
+    struct Alias {
+        DeviceType type;
+        std::string_view name;
+        std::string_view target;
+        std::string_view unit;
+    };
+    static constexpr Alias kAliases[] = {
+        {DeviceType::FmSynth, "op1Ratio", "op1Coarse", "ratio"},
+        {DeviceType::FmSynth, "op2Ratio", "op2Coarse", "ratio"},
+    };
+    for (const Alias& alias : kAliases) {
+        if (int32_t(alias.type) != typeCode || alias.name != name) continue;
+        *unit = alias.unit;
+        return Find(typeCode, alias.target);
     }
     return -1;
 }

@@ -40,6 +40,14 @@ std::string Expected(const ParameterSpec* entry) {
     return "a number " + RangeText(*entry) + ", or a normalised value such as \"0.5 norm\"";
 }
 
+// "cutoff = 5015 Hz": a setting that works, at the middle of the stored range.
+std::string Example(const ParameterSpec& entry, std::string_view name = {}) {
+    double middle = entry.toUnit(0.5f);
+    if (entry.whole) middle = std::floor(middle);
+    return Quoted(std::string(name.empty() ? entry.name : name) + " = " + NumberText::Digits(middle, 4) +
+                  UnitSuffix(entry));
+}
+
 ParameterValue::Parsed Fail(std::string message, bool unitAtFault = false) {
     ParameterValue::Parsed parsed;
     parsed.message = std::move(message);
@@ -96,8 +104,17 @@ ParameterValue::Parsed ParameterValue::Parse(const ParameterSpec* entry, std::st
         return Fail("expected " + Expected(entry) + ", found " + Quoted(text));
     }
     if (!unit.empty() && !SameUnit(unit, entry->unit)) {
+        if (entry->also && SameUnit(unit, entry->also->unit)) {
+            ParameterSpec other = *entry->also;
+            other.name = entry->name;
+            return Parse(&other, text, unit);
+        }
         const std::string wanted = entry->unit.empty() ? "no unit" : "the unit " + std::string(entry->unit);
-        return Fail(std::string(entry->name) + " takes " + wanted + " (or \"norm\"), found " + Quoted(unit), true);
+        const std::string orAlso = entry->also ? Quoted(entry->also->unit) + ", or " : "";
+        return Fail(std::string(entry->name) + " takes " + wanted + " (or " + orAlso + "\"norm\"), found " +
+                        Quoted(unit) + "; for example " +
+                        (entry->also ? Example(*entry->also, entry->name) : Example(*entry)),
+                    true);
     }
     if (entry->whole && number != std::floor(number)) {
         return Fail(std::string(entry->name) + " takes whole numbers " + RangeText(*entry) + ", found " + Quoted(text));
@@ -106,6 +123,11 @@ ParameterValue::Parsed ParameterValue::Parse(const ParameterSpec* entry, std::st
     // field's 0.33000001.
     const float near = float(number);
     if (!(near >= float(entry->Lowest()) && near <= float(entry->Highest()))) {
+        if (entry->also && unit.empty()) {
+            return Fail(std::string(entry->name) + " takes " + RangeText(*entry) + ", found " + Quoted(text) +
+                        "; in " + std::string(entry->also->unit) + " write it with the unit, for example " +
+                        Example(*entry->also, entry->name));
+        }
         return Fail(std::string(entry->name) + " takes " + RangeText(*entry) + ", found " + Quoted(text) +
                     " (a value outside that range can be given normalised, such as \"1.5 norm\")");
     }

@@ -11,13 +11,16 @@
 #include <optional>
 
 #include "devices/device_type.h"
+#include "effects/compressor.h"
 #include "engine/song_check.h"
 #include "engine/song_writer.h"
 #include "tools/song_source/gsm_encoder.h"
 #include "tools/song_source/number_text.h"
 #include "tools/song_source/parameter_table.h"
 #include "tools/song_source/parameter_value.h"
+#include "tools/song_source/sample_import.h"
 #include "tools/song_source/song_parser.h"
+#include "tools/song_source/song_warnings.h"
 #include "tools/song_source/wav_file.h"
 
 namespace {
@@ -25,6 +28,8 @@ namespace {
 using Place = SongSource::Place;
 
 constexpr int32_t kSamplerType = int32_t(DeviceType::GsmSampler);
+constexpr int32_t kCompressorType = int32_t(DeviceType::Compressor);
+constexpr int32_t kSideChain = Compressor::SideChain;
 constexpr uint16_t kGsmBlockAlign = 65;
 constexpr uint16_t kGsmSamplesPerBlock = 320;
 // Keeps a runaway "times" from filling memory; far beyond any song.
@@ -46,13 +51,14 @@ struct OrderedEvent {
     int64_t time = 0;
     int32_t rank = 0;
     SongWriter::Event event;
+    Place place;  // of the play or event line, for warnings
 };
 
 class Compiler {
 public:
     Compiler(const SongSource& song, const std::string& directory, const SongCompiler::FileReader& readFile,
-             SourceError* error)
-        : song(song), directory(directory), readFile(readFile), error(error) {}
+             SourceError* error, std::vector<SourceError>* warnings)
+        : song(song), directory(directory), readFile(readFile), error(error), warnings(warnings) {}
 
     bool Run(std::vector<uint8_t>* data) {
         if (song.tempo == 0)
@@ -76,10 +82,18 @@ public:
                         "master");
         }
         SongWriter writer(song.tempo, song.sampleRate, seconds);
+        facts.assign(song.tracks.size(), SongWarnings::Track());
         for (size_t t = 0; t < song.tracks.size(); ++t) {
             if (!Track(t, &writer.AddTrack())) return false;
         }
         *data = writer.Bytes();
+        if (warnings) {
+            *warnings = SongWarnings::Find(song, facts, int64_t(std::nearbyint(seconds * song.sampleRate)));
+            warnings->insert(warnings->end(), notes.begin(), notes.end());
+            std::stable_sort(warnings->begin(), warnings->end(), [](const SourceError& a, const SourceError& b) {
+                return a.line != b.line ? a.line < b.line : a.column < b.column;
+            });
+        }
         const SongCheck check(*data);
         if (!check.passed)
             return Fail(Place{}, "internal error: the song built does not pass the check: " + check.error);
@@ -109,6 +123,12 @@ private:
                                              "take input from tracks listed before it");
             }
             out->inputs.push_back({source, input.firstChannel, input.gain});
+            SongWarnings::Track& fact = facts[index];
+            fact.inputSources.push_back(source);
+            if (input.firstChannel > 0 && !fact.hasSideChainInput) {
+                fact.hasSideChainInput = true;
+                fact.sideChainPlace = input.place;
+            }
         }
         for (const SongSource::Device& device : track.devices) {
             SongWriter::Device written;
@@ -116,15 +136,35 @@ private:
             const bool ok =
                 device.type == kSamplerType ? Sampler(device, &written.state) : Parameters(device, &written.state);
             if (!ok) return false;
+            Note(index, out->devices.size(), written);
             out->devices.push_back(std::move(written));
         }
-        if (!Events(track, &out->events)) return false;
+        if (!Events(index, &out->events)) return false;
         for (const SongSource::Automation& automation : track.automations) {
             SongWriter::AutomationRecord record;
-            if (!Automation(track, automation, &record)) return false;
+            if (!Automation(index, automation, &record)) return false;
+            if (track.devices[size_t(record.device)].type == kCompressorType && record.parameter == kSideChain) {
+                facts[index].compressorListens = true;
+            }
             out->automations.push_back(std::move(record));
         }
         return true;
+    }
+
+    // What the build did that the musician should know of ("note: ...").
+    void Note(Place place, const std::string& message) {
+        notes.push_back({place.line, place.column, "note: " + message});
+    }
+
+    // What the warnings need to know of a device.
+    void Note(size_t track, size_t index, const SongWriter::Device& device) {
+        SongWarnings::Track& fact = facts[track];
+        if (kDeviceTypes[device.type].isInstrument && fact.instrument < 0) fact.instrument = int32_t(index);
+        float sideChain = 0.0f;
+        if (device.type == kCompressorType && device.state.size() >= sizeof sideChain) {
+            std::memcpy(&sideChain, device.state.data() + kSideChain * sizeof sideChain, sizeof sideChain);
+            if (sideChain >= 0.5f) fact.compressorListens = true;  // as the compressor reads it
+        }
     }
 
     // The common block: the parameter values, then the block size.
@@ -156,6 +196,8 @@ private:
                 continue;
             }
             int32_t index = ParameterTable::Find(device.type, setting.name);
+            std::string_view impliedUnit;  // of a second name such as op1Ratio
+            if (index < 0) index = ParameterTable::FindAlias(device.type, setting.name, &impliedUnit);
             if (index < 0 && setting.name.size() > 1 && setting.name[0] == 'p') {
                 int64_t number = 0;
                 if (NumberText::ParseInt(std::string_view(setting.name).substr(1), &number) && number >= 0 &&
@@ -177,8 +219,15 @@ private:
             }
             setOn[key] = setting.namePlace.line;
             const ParameterSpec* entry = size_t(index) < table.size() ? &table[size_t(index)] : nullptr;
+            ParameterSpec named{};  // a second name speaks of itself in messages
+            if (entry && !impliedUnit.empty()) {
+                named = *entry;
+                named.name = setting.name;
+                entry = &named;
+            }
             float value = 0.0f;
-            if (!Value(entry, setting.value, setting.valuePlace, setting.unit, setting.unitPlace, &value)) return false;
+            const std::string unit = setting.unit.empty() ? std::string(impliedUnit) : setting.unit;
+            if (!Value(entry, setting.value, setting.valuePlace, unit, setting.unitPlace, &value)) return false;
             values[size_t(index)] = value;
         }
         block->clear();
@@ -211,8 +260,15 @@ private:
     bool Sampler(const SongSource::Device& device, std::vector<uint8_t>* block) {
         const SongSource::Setting* sample = nullptr;
         std::optional<int64_t> uncompressed;
+        const SongSource::Setting* resample = nullptr;  // "on": a 16-bit mono file is converted too
+        const SongSource::Setting* dcBlock = nullptr;   // "on": a high-pass removes any DC offset
         for (const SongSource::Setting& setting : device.settings) {
-            if (setting.name == "sample") {
+            if (setting.name == "resample" || setting.name == "dcBlock") {
+                if (setting.value != "on" && setting.value != "off") {
+                    return Fail(setting.valuePlace, setting.name + " takes on or off, found " + Quoted(setting.value));
+                }
+                (setting.name == "resample" ? resample : dcBlock) = setting.value == "on" ? &setting : nullptr;
+            } else if (setting.name == "sample") {
                 if (sample) return Fail(setting.namePlace, "the sampler's sample is already set");
                 sample = &setting;
             } else if (setting.name == "uncompressedSize") {
@@ -227,7 +283,8 @@ private:
                 uncompressed = size;
             } else {
                 return Fail(setting.namePlace, "a sampler has no parameter " + Quoted(setting.name) +
-                                                   "; it takes sample = FILE.wav (and, rarely, uncompressedSize = N)");
+                                                   "; it takes sample = FILE.wav, resample = on, dcBlock = on (and, "
+                                                   "rarely, uncompressedSize = N)");
             }
         }
         block->clear();
@@ -249,24 +306,49 @@ private:
                         "cannot read the sample " + Quoted(sample->value) + " (" + path.string() + "): " + reason);
         }
         WavFile wav;
-        if (!wav.Read(bytes, &reason)) {
-            return Fail(sample->valuePlace, "the sample " + Quoted(sample->value) + ": " + reason +
-                                                "; expected a 16-bit mono PCM or a GSM 6.10 WAV file");
+        const bool plain = wav.Read(bytes, &reason);  // 16-bit mono PCM or GSM, taken as they are
+        if (plain && wav.formatTag == WavFile::kGsmTag && (resample || dcBlock)) {
+            return Fail((resample ? resample : dcBlock)->namePlace,
+                        "the sample " + Quoted(sample->value) +
+                            " is GSM 6.10 already: it is copied as it is, so it cannot be resampled or filtered");
         }
         std::vector<uint8_t> record;
         std::vector<uint8_t> compressed;
         int64_t size = 0;
-        if (wav.formatTag == WavFile::kPcmTag) {
-            compressed = GsmEncoder::Encode(wav.samples);
+        if (!plain || wav.formatTag == WavFile::kPcmTag) {
+            std::vector<int16_t> samples = std::move(wav.samples);
+            uint32_t rate = wav.sampleRate;
+            if (!plain || resample) {
+                SampleImport::Result imported;
+                std::string importError;
+                if (!SampleImport::Convert(bytes, song.sampleRate, &imported, &importError)) {
+                    return Fail(sample->valuePlace, "the sample " + Quoted(sample->value) + ": " +
+                                                        (plain ? importError : reason) +
+                                                        "; expected a WAV file (8, 16, 24 or 32-bit, or float; "
+                                                        "any channels and rate) or a GSM 6.10 WAV file");
+                }
+                samples = std::move(imported.samples);
+                rate = uint32_t(imported.sampleRate);
+                Note(sample->valuePlace, "the sample " + Quoted(sample->value) + " is " + imported.done);
+            } else if (int32_t(rate) != song.sampleRate) {
+                Note(sample->valuePlace, "the sample " + Quoted(sample->value) + " is at " + std::to_string(rate) +
+                                             " Hz and plays at the song's " + std::to_string(song.sampleRate) +
+                                             " Hz, so faster or slower; \"resample = on\" converts it");
+            }
+            if (dcBlock) {
+                SampleImport::BlockDc(&samples, int32_t(rate));
+                Note(dcBlock->namePlace, "the sample " + Quoted(sample->value) + " went through the DC blocker");
+            }
+            compressed = GsmEncoder::Encode(samples);
             Put(record, WavFile::kGsmTag);
             Put(record, uint16_t(1));
-            Put(record, wav.sampleRate);
-            Put(record, GsmEncoder::AverageBytesPerSecond(wav.sampleRate));
+            Put(record, rate);
+            Put(record, GsmEncoder::AverageBytesPerSecond(rate));
             Put(record, kGsmBlockAlign);
             Put(record, uint16_t(0));
             Put(record, uint16_t(2));
             Put(record, kGsmSamplesPerBlock);
-            size = int64_t(wav.samples.size()) * 2;
+            size = int64_t(samples.size()) * 2;
         } else {
             record = wav.formatRecord;
             compressed = wav.data;
@@ -297,7 +379,8 @@ private:
         return true;
     }
 
-    bool Events(const SongSource::Track& track, std::vector<SongWriter::Event>* out) {
+    bool Events(size_t index, std::vector<SongWriter::Event>* out) {
+        const SongSource::Track& track = song.tracks[index];
         std::vector<OrderedEvent> events;
         for (const SongSource::Play& play : track.plays) {
             const SongSource::Pattern* pattern = nullptr;
@@ -327,15 +410,16 @@ private:
                         return Fail(play.place, "too many notes in this track (more than " +
                                                     std::to_string(kMaxTrackEvents / 2) + ")");
                     }
-                    events.push_back({*onSample, 1, {0, 0, uint8_t(pitch), uint8_t(note.velocity)}});
-                    events.push_back({*offSample, 0, {0, 1, uint8_t(pitch), 0}});
+                    events.push_back({*onSample, 1, {0, 0, uint8_t(pitch), uint8_t(note.velocity)}, play.place});
+                    events.push_back({*offSample, 0, {0, 1, uint8_t(pitch), 0}, play.place});
                 }
             }
         }
         for (const SongSource::Event& event : track.events) {
             int64_t time = 0;
             if (!Samples(event.at, &time)) return false;
-            events.push_back({time, 1, {0, uint8_t(event.kind), uint8_t(event.note), uint8_t(event.velocity)}});
+            events.push_back(
+                {time, 1, {0, uint8_t(event.kind), uint8_t(event.note), uint8_t(event.velocity)}, event.place});
         }
         std::stable_sort(events.begin(), events.end(), [](const OrderedEvent& a, const OrderedEvent& b) {
             return a.time != b.time ? a.time < b.time : a.rank < b.rank;
@@ -344,12 +428,13 @@ private:
         for (OrderedEvent& event : events) {
             event.event.time = int32_t(event.time);
             out->push_back(event.event);
+            facts[index].notes.push_back({event.time, event.event.kind, event.event.note, event.place});
         }
         return true;
     }
 
-    bool Automation(const SongSource::Track& track, const SongSource::Automation& automation,
-                    SongWriter::AutomationRecord* record) {
+    bool Automation(size_t index, const SongSource::Automation& automation, SongWriter::AutomationRecord* record) {
+        const SongSource::Track& track = song.tracks[index];
         int32_t found = -1;
         int32_t matches = 0;
         for (size_t d = 0; d < track.devices.size(); ++d) {
@@ -372,6 +457,8 @@ private:
         const SongSource::Device& device = track.devices[size_t(found)];
         const int32_t count = kDeviceTypes[size_t(device.type)].parameterCount;
         int32_t parameter = ParameterTable::Find(device.type, automation.parameter);
+        std::string_view impliedUnit;  // of a second name such as op1Ratio
+        if (parameter < 0) parameter = ParameterTable::FindAlias(device.type, automation.parameter, &impliedUnit);
         if (parameter < 0) {
             if (count == 0) return Fail(automation.parameterPlace, "a sampler has no parameters to automate");
             return UnknownParameter(device, automation.parameter, automation.parameterPlace);
@@ -384,6 +471,12 @@ private:
         record->device = found;
         record->parameter = parameter;
         const ParameterSpec* entry = &ParameterTable::For(device.type)[size_t(parameter)];
+        ParameterSpec named{};  // a second name speaks of itself in messages
+        if (!impliedUnit.empty()) {
+            named = *entry;
+            named.name = automation.parameter;
+            entry = &named;
+        }
         int64_t previous = 0;
         for (const SongSource::Point& point : automation.points) {
             int64_t time = 0;
@@ -392,8 +485,11 @@ private:
                 return Fail(point.at.place, "this point comes before the one above it; points go in time order");
             }
             previous = time;
+            facts[index].pointTimes.push_back(time);
+            facts[index].pointPlaces.push_back(point.at.place);
             float value = 0.0f;
-            if (!Value(entry, point.value, point.valuePlace, point.unit, point.unitPlace, &value)) return false;
+            const std::string unit = point.unit.empty() ? std::string(impliedUnit) : point.unit;
+            if (!Value(entry, point.value, point.valuePlace, unit, point.unitPlace, &value)) return false;
             record->points.push_back({int32_t(time), value});
         }
         return true;
@@ -403,21 +499,24 @@ private:
     const std::string& directory;
     const SongCompiler::FileReader& readFile;
     SourceError* error;
+    std::vector<SourceError>* warnings;
+    std::vector<SongWarnings::Track> facts;  // per track
+    std::vector<SourceError> notes;
 };
 
 }  // namespace
 
 bool SongCompiler::Compile(const SongSource& song, const std::string& directory, const FileReader& readFile,
-                           std::vector<uint8_t>* data, SourceError* error) {
-    Compiler compiler(song, directory, readFile, error);
+                           std::vector<uint8_t>* data, SourceError* error, std::vector<SourceError>* warnings) {
+    Compiler compiler(song, directory, readFile, error, warnings);
     return compiler.Run(data);
 }
 
 bool SongCompiler::Build(std::string_view text, const std::string& directory, const FileReader& readFile,
-                         std::vector<uint8_t>* data, SourceError* error) {
+                         std::vector<uint8_t>* data, SourceError* error, std::vector<SourceError>* warnings) {
     SongSource song;
     if (!SongParser::Parse(text, &song, error)) return false;
-    return Compile(song, directory, readFile, data, error);
+    return Compile(song, directory, readFile, data, error, warnings);
 }
 
 bool SongCompiler::ReadFromDisk(const std::string& path, std::vector<uint8_t>* bytes, std::string* error) {

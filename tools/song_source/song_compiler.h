@@ -19,12 +19,15 @@ public:
     using FileReader = std::function<bool(const std::string& path, std::vector<uint8_t>* bytes, std::string* error)>;
 
     // Recording paths are taken relative to directory (unless absolute).
+    // With warnings, also gathers what SongWarnings finds ("warning: ...")
+    // and notes of what the build did to recordings ("note: ..."), in
+    // source order; they never change the bytes.
     static bool Compile(const SongSource& song, const std::string& directory, const FileReader& readFile,
-                        std::vector<uint8_t>* data, SourceError* error);
+                        std::vector<uint8_t>* data, SourceError* error, std::vector<SourceError>* warnings = nullptr);
 
     // Parse, then Compile.
     static bool Build(std::string_view text, const std::string& directory, const FileReader& readFile,
-                      std::vector<uint8_t>* data, SourceError* error);
+                      std::vector<uint8_t>* data, SourceError* error, std::vector<SourceError>* warnings = nullptr);
 
     // A FileReader for the file system.
     static bool ReadFromDisk(const std::string& path, std::vector<uint8_t>* bytes, std::string* error);

@@ -1,5 +1,6 @@
 #include "tools/song_source/song_dumper.h"
 
+#include <cmath>
 #include <cstring>
 #include <map>
 #include <optional>
@@ -13,11 +14,11 @@
 #include "tools/song_source/parameter_value.h"
 #include "tools/song_source/song_compiler.h"
 #include "tools/song_source/song_decoder.h"
+#include "tools/song_source/song_names.h"
 #include "tools/song_source/wav_file.h"
 
 namespace {
 
-constexpr int32_t kBeatsPerBar = 4;
 constexpr int32_t kTicksPerWholeNote = 4 * BeatTime::kTicksPerBeat;
 constexpr int32_t kDefaultVelocity = 100;
 constexpr int32_t kSamplerHeaderBytes = 26;  // N, U and the fixed part of the format record
@@ -51,12 +52,18 @@ struct TickNote {
     int32_t velocity = 0;
 };
 
+// How a track's notes are written: as patterns of a bar, repeated where
+// bars repeat; as one pattern of note lines; or event by event.
+enum class NoteForm { Bars, Flat, Events };
+
 class Dumper {
 public:
-    Dumper(const SongWriter& song, const std::string& sampleStem) : song(song), sampleStem(sampleStem) {}
+    Dumper(const SongWriter& song, const std::string& sampleStem, const SongNames* given)
+        : song(song), sampleStem(sampleStem) {
+        Names(given);
+    }
 
-    // Tracks whose events must be written one by one.
-    std::vector<bool> rawEvents;
+    std::vector<NoteForm> forms;  // per track
 
     std::string Text(std::vector<SongDumper::File>* files) {
         files->clear();
@@ -64,12 +71,20 @@ public:
         Line("# Song source written by songtool dump: songtool build turns it back into the same bytes.");
         Line("tempo " + std::to_string(song.tempo));
         Line("rate " + std::to_string(song.sampleRate));
+        if (beatsPerBar != 4) Line("beatsPerBar " + std::to_string(beatsPerBar));
         Line("length " + Length());
         for (size_t t = 0; t < song.tracks.size(); ++t) {
             std::vector<TickNote> notes;
-            const bool asNotes = !rawEvents[t] && !song.tracks[t].events.empty() && Notes(song.tracks[t], &notes);
-            if (asNotes) Pattern(t, notes);
-            Track(t, asNotes, files);
+            const bool asNotes =
+                forms[t] != NoteForm::Events && !song.tracks[t].events.empty() && Notes(song.tracks[t], &notes);
+            std::vector<std::string> plays;
+            if (asNotes && forms[t] == NoteForm::Bars) {
+                plays = BarPatterns(t, notes);
+            } else if (asNotes) {
+                Pattern(PatternName(t), notes, 0);
+                plays.push_back("  play " + PatternName(t));
+            }
+            Track(t, asNotes, plays, files);
         }
         return out;
     }
@@ -77,16 +92,42 @@ public:
 private:
     void Line(const std::string& text) { out += text + "\n"; }
 
-    std::string TrackName(size_t t) const {
-        return t + 1 == song.tracks.size() ? "master" : "track" + std::to_string(t);
+    // The given names where they are usable (valid, one per track and
+    // device, tracks unique, devices unique within their track), else the
+    // derived ones.
+    void Names(const SongNames* given) {
+        const size_t count = song.tracks.size();
+        for (size_t t = 0; t < count; ++t) trackNames.push_back(t + 1 == count ? "master" : "track" + std::to_string(t));
+        for (const SongWriter::Track& track : song.tracks) deviceNames.push_back(DerivedDeviceNames(track));
+        if (!given) return;
+        beatsPerBar = given->beatsPerBar;
+        if (given->tracks.size() != count) return;
+        for (size_t t = 0; t < count; ++t) {
+            for (size_t u = 0; u < t; ++u) {
+                if (given->tracks[u] == given->tracks[t]) return;
+            }
+            if (!SongNames::IsName(given->tracks[t])) return;
+        }
+        trackNames = given->tracks;
+        for (size_t t = 0; t < count; ++t) {
+            const std::vector<std::string>& devices = given->devices[t];
+            bool usable = devices.size() == song.tracks[t].devices.size();
+            for (size_t d = 0; usable && d < devices.size(); ++d) {
+                usable = SongNames::IsName(devices[d]);
+                for (size_t e = 0; usable && e < d; ++e) usable = devices[e] != devices[d];
+            }
+            if (usable) deviceNames[t] = devices;
+        }
     }
+
+    const std::string& TrackName(size_t t) const { return trackNames[t]; }
     std::string PatternName(size_t t) const { return TrackName(t) + "-notes"; }
 
     // Bars when they give back the very same length, else seconds.
     std::string Length() const {
-        const double bars = song.length * song.tempo / (60.0 * kBeatsPerBar);
+        const double bars = song.length * song.tempo / (60.0 * beatsPerBar);
         if (bars >= 1.0 && bars <= 1e6 && bars == double(int64_t(bars))) {
-            const int64_t beats = int64_t(bars) * kBeatsPerBar;
+            const int64_t beats = int64_t(bars) * beatsPerBar;
             if (double(beats) * 60.0 / (1.0 * song.tempo) == song.length)
                 return std::to_string(int64_t(bars)) + " bars";
         }
@@ -97,8 +138,10 @@ private:
         return BeatTime::TicksForSamples(samples, song.tempo, song.sampleRate);
     }
 
-    static std::string Position(int64_t ticks) {
-        const int64_t perBar = int64_t(kBeatsPerBar) * BeatTime::kTicksPerBeat;
+    int64_t TicksPerBar() const { return int64_t(beatsPerBar) * BeatTime::kTicksPerBeat; }
+
+    std::string Position(int64_t ticks) const {
+        const int64_t perBar = TicksPerBar();
         const int64_t bar = ticks / perBar + 1;
         const int64_t beat = ticks % perBar / BeatTime::kTicksPerBeat + 1;
         const int64_t tick = ticks % BeatTime::kTicksPerBeat;
@@ -110,12 +153,24 @@ private:
     // Bars and beats when the sample is exactly where they land, else @N.
     std::string Where(int64_t samples) const {
         const std::optional<int64_t> ticks = Ticks(samples);
-        const int64_t bars = ticks ? *ticks / (int64_t(kBeatsPerBar) * BeatTime::kTicksPerBeat) : 0;
+        const int64_t bars = ticks ? *ticks / TicksPerBar() : 0;
         if (ticks && bars < 1000000) return Position(*ticks);
         return std::string("@").append(std::to_string(samples));
     }
 
-    static std::string Gain(float gain) { return NumberText::Float(gain); }
+    // In dB where a short number of them gives back the very same gain.
+    static std::string Gain(float gain) {
+        if (gain > 0.0f && std::isfinite(gain)) {
+            const double db = 20.0 * std::log10(double(gain));
+            for (const double scale : {1.0, 10.0, 100.0}) {
+                const double rounded = std::nearbyint(db * scale) / scale;
+                if (SameBits(float(std::pow(10.0, rounded / 20.0)), gain)) {
+                    return NumberText::Digits(rounded, 6) + " dB";
+                }
+            }
+        }
+        return NumberText::Float(gain);
+    }
 
     // Pairs every start with the next release of its note; false when the
     // events are anything else than such pairs on whole ticks.
@@ -123,7 +178,7 @@ private:
         std::map<int32_t, std::vector<size_t>> open;  // note -> indices into notes, oldest first
         for (const SongWriter::Event& event : track.events) {
             const std::optional<int64_t> ticks = Ticks(event.time);
-            if (!ticks || *ticks / (int64_t(kBeatsPerBar) * BeatTime::kTicksPerBeat) >= 1000000) return false;
+            if (!ticks || *ticks / TicksPerBar() >= 1000000) return false;
             if (event.kind == 0) {
                 open[event.note].push_back(notes->size());
                 notes->push_back({*ticks, 0, event.note, event.velocity});
@@ -144,25 +199,73 @@ private:
         return true;
     }
 
-    void Pattern(size_t t, const std::vector<TickNote>& notes) {
+    // A pattern of note lines, each placed at its start less `from` ticks.
+    void Pattern(const std::string& name, const std::vector<TickNote>& notes, int64_t from) {
         std::map<int32_t, int32_t> uses;
         int32_t velocity = kDefaultVelocity;
         for (const TickNote& note : notes) {
             if (++uses[note.velocity] > uses[velocity]) velocity = note.velocity;
         }
         Line("");
-        Line("pattern " + PatternName(t));
+        Line("pattern " + name);
         if (velocity != kDefaultVelocity) Line("  velocity " + std::to_string(velocity));
         for (const TickNote& note : notes) {
-            std::string line = "  note " + Position(note.start) + " " + NoteName::Format(note.note) + " " +
+            std::string line = "  note " + Position(note.start - from) + " " + NoteName::Format(note.note) + " " +
                                BeatTime::Make(note.length, kTicksPerWholeNote)->Text();
             if (note.velocity != velocity) line += " velocity " + std::to_string(note.velocity);
             Line(line);
         }
     }
 
+    // One pattern per distinct bar of notes (a note belongs to the bar it
+    // starts in; it may ring past it), played where it occurs, with a run of
+    // equal bars as one play with "times". Returns the play lines.
+    std::vector<std::string> BarPatterns(size_t t, const std::vector<TickNote>& notes) {
+        const int64_t perBar = TicksPerBar();
+        std::vector<std::pair<int64_t, std::vector<TickNote>>> bars;  // bar index, its notes from the bar's start
+        for (const TickNote& note : notes) {
+            const int64_t bar = note.start / perBar;
+            if (bars.empty() || bars.back().first != bar) bars.push_back({bar, {}});
+            TickNote inBar = note;
+            inBar.start -= bar * perBar;
+            bars.back().second.push_back(inBar);
+        }
+        auto same = [](const std::vector<TickNote>& a, const std::vector<TickNote>& b) {
+            if (a.size() != b.size()) return false;
+            for (size_t i = 0; i < a.size(); ++i) {
+                if (a[i].start != b[i].start || a[i].length != b[i].length || a[i].note != b[i].note ||
+                    a[i].velocity != b[i].velocity) {
+                    return false;
+                }
+            }
+            return true;
+        };
+        std::vector<const std::vector<TickNote>*> patterns;
+        std::vector<std::string> plays;
+        for (size_t i = 0; i < bars.size();) {
+            size_t id = 0;
+            while (id < patterns.size() && !same(*patterns[id], bars[i].second)) ++id;
+            const std::string name = TrackName(t) + "-" + std::to_string(id + 1);
+            if (id == patterns.size()) {
+                patterns.push_back(&bars[i].second);
+                Pattern(name, bars[i].second, 0);
+            }
+            size_t run = 1;
+            while (i + run < bars.size() && bars[i + run].first == bars[i].first + int64_t(run) &&
+                   same(bars[i + run].second, bars[i].second)) {
+                ++run;
+            }
+            std::string line = "  play " + name;
+            if (bars[i].first != 0) line += " at " + std::to_string(bars[i].first + 1);
+            if (run > 1) line += " times " + std::to_string(run);
+            plays.push_back(line);
+            i += run;
+        }
+        return plays;
+    }
+
     // The name each device goes by: its type, numbered when the type repeats.
-    std::vector<std::string> DeviceNames(const SongWriter::Track& track) const {
+    static std::vector<std::string> DerivedDeviceNames(const SongWriter::Track& track) {
         std::map<int32_t, int32_t> perType;
         for (const SongWriter::Device& device : track.devices) ++perType[device.type];
         std::map<int32_t, int32_t> seen;
@@ -175,7 +278,7 @@ private:
         return names;
     }
 
-    void Track(size_t t, bool asNotes, std::vector<SongDumper::File>* files) {
+    void Track(size_t t, bool asNotes, const std::vector<std::string>& plays, std::vector<SongDumper::File>* files) {
         const SongWriter::Track& track = song.tracks[t];
         Line("");
         Line("track " + TrackName(t));
@@ -187,7 +290,7 @@ private:
             if (input.firstChannel == 1) line += " channel 1";
             Line(line);
         }
-        const std::vector<std::string> names = DeviceNames(track);
+        const std::vector<std::string>& names = deviceNames[t];
         for (size_t d = 0; d < track.devices.size(); ++d) {
             const SongWriter::Device& device = track.devices[d];
             const std::string_view type = kDeviceTypes[device.type].name;
@@ -198,7 +301,7 @@ private:
                 Parameters(device);
             }
         }
-        if (asNotes) Line("  play " + PatternName(t));
+        for (const std::string& play : plays) Line(play);
         if (!asNotes) {
             for (const SongWriter::Event& event : track.events) Line("  " + Event(event));
         }
@@ -266,22 +369,26 @@ private:
     const SongWriter& song;
     const std::string& sampleStem;
     std::string out;
+    int32_t beatsPerBar = 4;
+    std::vector<std::string> trackNames;
+    std::vector<std::vector<std::string>> deviceNames;  // per track
 };
 
 }  // namespace
 
 bool SongDumper::Dump(std::span<const uint8_t> data, const std::string& sampleStem, std::string* text,
-                      std::vector<File>* files, std::string* error) {
+                      std::vector<File>* files, std::string* error, const SongNames* names) {
     SongWriter song(0, 0, 0.0);
     if (!SongDecoder::Decode(data, &song)) {
         *error = "not a well-formed song (songtool check says why)";
         return false;
     }
-    Dumper dumper(song, sampleStem);
-    dumper.rawEvents.assign(song.tracks.size(), false);
-    // Note patterns are tried first; a track whose notes do not come back in
-    // the same order is written event by event.
-    for (int32_t attempt = 0; attempt < 2; ++attempt) {
+    Dumper dumper(song, sampleStem, names);
+    dumper.forms.assign(song.tracks.size(), NoteForm::Bars);
+    // Patterns of bars are tried first, then one pattern of the notes; a
+    // track whose notes do not come back in the same order that way either
+    // is written event by event.
+    for (int32_t attempt = 0; attempt < 3; ++attempt) {
         *text = dumper.Text(files);
         auto readFile = [&](const std::string& path, std::vector<uint8_t>* bytes, std::string* reason) {
             for (const File& file : *files) {
@@ -304,8 +411,8 @@ bool SongDumper::Dump(std::span<const uint8_t> data, const std::string& sampleSt
         if (!SongDecoder::Decode(rebuilt, &again) || again.tracks.size() != song.tracks.size()) break;
         bool changed = false;
         for (size_t t = 0; t < song.tracks.size(); ++t) {
-            if (!dumper.rawEvents[t] && !SameEvents(again.tracks[t].events, song.tracks[t].events)) {
-                dumper.rawEvents[t] = true;
+            if (dumper.forms[t] != NoteForm::Events && !SameEvents(again.tracks[t].events, song.tracks[t].events)) {
+                dumper.forms[t] = dumper.forms[t] == NoteForm::Bars ? NoteForm::Flat : NoteForm::Events;
                 changed = true;
             }
         }

@@ -5,10 +5,13 @@
 #include <string>
 #include <vector>
 
+class SongNames;
+
 // Writes song data back as a song source that SongCompiler turns into the
 // same bytes: parameters in their units wherever that reproduces the stored
-// value exactly (else normalised), notes as a pattern in bars and beats
-// wherever every event fits (else an explicit event list), and each sampler
+// value exactly (else normalised), gains in dB where a short number of them
+// is exact, notes as patterns of a bar repeated where bars repeat (else one
+// pattern, else an explicit event list), and each sampler
 // recording as a GSM WAV file whose blocks are copied back as they are.
 // Before returning, the result is built and compared with the input.
 class SongDumper {
@@ -19,8 +22,10 @@ public:
     };
 
     // data must pass SongCheck. Recording files are named
-    // sampleStem-trackT-deviceD.wav. False with *error if the data cannot be
-    // read or the dump would not rebuild the same bytes.
+    // sampleStem-trackT-deviceD.wav. Tracks and devices take the names
+    // given (those that fit the song), else track0, ..., master and their
+    // types. False with *error if the data cannot be read or the dump would
+    // not rebuild the same bytes.
     static bool Dump(std::span<const uint8_t> data, const std::string& sampleStem, std::string* text,
-                     std::vector<File>* files, std::string* error);
+                     std::vector<File>* files, std::string* error, const SongNames* names = nullptr);
 };

@@ -1,20 +1,27 @@
-// songtool build SONG.txt [-o SONG.bin]: compiles a song source into song
-// data. The same source always gives the same bytes; on any error nothing is
-// written.
+// songtool build [--werror] SONG.txt [-o SONG.bin]: compiles a song source
+// into song data. The same source always gives the same bytes; on any error
+// nothing is written. Warnings (SongWarnings) go to stderr with their place;
+// with --werror they are errors. The track and device names go into a side
+// file beside the song (SongNames).
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "tools/song_source/song_compiler.h"
+#include "tools/song_source/song_names.h"
+#include "tools/song_source/song_parser.h"
 #include "tools/songtool/exit_code.h"
 #include "tools/songtool/output_file.h"
 
 int BuildCommand(const std::vector<std::string>& args) {
     std::string source;
     std::string output;
+    bool warningsAreErrors = false;
     for (size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "-o" && i + 1 < args.size() && output.empty()) {
+        if (args[i] == "--werror") {
+            warningsAreErrors = true;
+        } else if (args[i] == "-o" && i + 1 < args.size() && output.empty()) {
             output = args[++i];
         } else if (source.empty() && !args[i].empty() && args[i][0] != '-') {
             source = args[i];
@@ -34,9 +41,22 @@ int BuildCommand(const std::vector<std::string>& args) {
     const std::string directory = std::filesystem::path(source).parent_path().string();
     std::vector<uint8_t> data;
     SourceError error;
-    if (!SongCompiler::Build(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()), directory,
-                             SongCompiler::ReadFromDisk, &data, &error)) {
+    std::vector<SourceError> warnings;
+    SongSource parsed;
+    if (!SongParser::Parse(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()), &parsed,
+                           &error) ||
+        !SongCompiler::Compile(parsed, directory, SongCompiler::ReadFromDisk, &data, &error, &warnings)) {
         std::fprintf(stderr, "%s\n", error.Text(source).c_str());
+        return kExitBadInput;
+    }
+    size_t warningCount = 0;  // the rest are notes
+    for (const SourceError& warning : warnings) {
+        std::fprintf(stderr, "%s\n", warning.Text(source).c_str());
+        if (warning.message.starts_with("warning:")) ++warningCount;
+    }
+    if (warningsAreErrors && warningCount > 0) {
+        std::fprintf(stderr, "songtool: %s: %zu warning%s, taken as errors (--werror): nothing written\n",
+                     source.c_str(), warningCount, warningCount == 1 ? "" : "s");
         return kExitBadInput;
     }
     if (OutputFile::Same(source, output)) {
@@ -44,6 +64,16 @@ int BuildCommand(const std::vector<std::string>& args) {
         return kExitBadInput;
     }
     if (!OutputFile::Write(output, data, &reason)) {
+        std::fprintf(stderr, "songtool: %s\n", reason.c_str());
+        return kExitSystemFailure;
+    }
+    // The names the song data has no room for, beside it.
+    const std::string namesPath = SongNames::PathFor(output);
+    if (OutputFile::Same(source, namesPath)) return kExitOk;
+    const std::string names =
+        SongNames::FromSource(parsed).Text(std::filesystem::path(output).filename().string());
+    if (!OutputFile::Write(namesPath, std::span(reinterpret_cast<const uint8_t*>(names.data()), names.size()),
+                           &reason)) {
         std::fprintf(stderr, "songtool: %s\n", reason.c_str());
         return kExitSystemFailure;
     }

@@ -1,5 +1,6 @@
 // songtool dump SONG.bin [-o SONG.txt]: writes a song file as a song source
-// that songtool build turns back into the same bytes. Sampler recordings go
+// that songtool build turns back into the same bytes, with the track and
+// device names of the side file beside it (SongNames) if there is one. Sampler recordings go
 // into GSM WAV files beside the output (the current folder when the source
 // goes to standard output), named after it.
 #include <cstdio>
@@ -33,7 +34,8 @@ int DumpCommand(const std::vector<std::string>& args) {
     std::string text;
     std::vector<SongDumper::File> samples;
     std::string error;
-    if (!SongDumper::Dump(file.bytes, named.stem().string(), &text, &samples, &error)) {
+    if (!SongDumper::Dump(file.bytes, named.stem().string(), &text, &samples, &error,
+                          file.names ? &*file.names : nullptr)) {
         std::fprintf(stderr, "songtool: %s: %s\n", input.c_str(), error.c_str());
         return kExitSystemFailure;
     }

@@ -26,17 +26,44 @@ struct Command {
     const char* name;
     const char* usage;                  // the arguments after the name
     const char* summary;                // one line
+    const char* details;                // for COMMAND --help: options and defaults
     int (*run)(const Arguments& args);  // args: what follows the name; returns an ExitCode
 };
 
+constexpr const char* kSong = "SONG is a song file, or a song source (built in memory first).\n";
+
+// The CHOICES of render and play.
+constexpr const char* kSelection =
+    "CHOICES:\n"
+    "  --bars A-B    write only bars A to B (or --bars A: one bar), counted from 1; the song still\n"
+    "                renders from its start, so tails and effects are as in the whole song. A bar is\n"
+    "                the source's beatsPerBar beats (4 for a song file) at the song's tempo\n"
+    "  --solo TRACK  the output is this track's own (its stem: after its devices and gain); given\n"
+    "                more than once, the tracks' outputs are added. TRACK is a name or a number\n"
+    "                from 0 (the source's names; a song file's are track0, track1, ..., master)\n"
+    "  --mute TRACK  keep the track out of the tracks it feeds; it still runs, and its side-chain\n"
+    "                feeds stay, so every track it does not feed sounds as in the whole song\n";
+
 constexpr Command kCommands[] = {
-    {"render", "SONG.bin [OUT.wav] | --stems DIR SONG.bin",
-     "render a song file into a WAV file, as player -w does, or each track into a WAV file in DIR", RenderCommand},
-    {"check", "SONG.bin", "validate a song file", CheckCommand},
-    {"info", "SONG.bin", "validate a song file and summarise what it holds", InfoCommand},
-    {"play", "SONG.bin", "play a song file in real time, as player does", PlayCommand},
-    {"build", "SONG.txt [-o SONG.bin]", "compile a song source into a song file", BuildCommand},
-    {"dump", "SONG.bin [-o SONG.txt]", "write a song file as a song source that builds the same bytes", DumpCommand},
+    {"render", "[CHOICES] SONG [OUT.wav] | [CHOICES] --stems DIR SONG",
+     "render a song into a WAV file, as player -w does, or each track into a WAV file in DIR",
+     "  OUT.wav       by default the song's name with .wav (song.txt -> song.wav), beside it\n"
+     "  --stems DIR   one WAV per track, named after it (00-drums.wav, ..., 03-master.wav)\n",
+     RenderCommand},
+    {"check", "SONG", "validate a song", "", CheckCommand},
+    {"info", "SONG", "validate a song and summarise what it holds", "", InfoCommand},
+    {"play", "[CHOICES] SONG",
+     "play a song in real time, as player does; with a choice, that is rendered first", "", PlayCommand},
+    {"build", "[--werror] SONG.txt [-o SONG.bin]", "compile a song source into a song file",
+     "  -o SONG.bin   by default the source's name with .bin (song.txt -> song.bin), beside it;\n"
+     "                the track and device names go beside that, into SONG.names\n"
+     "  --werror      treat warnings as errors: write nothing and exit with 2\n",
+     BuildCommand},
+    {"dump", "SONG [-o SONG.txt]", "write a song as a song source that builds the same bytes",
+     "  -o SONG.txt   by default the source goes to standard output, and the sampler\n"
+     "                recordings into the current folder. Names come from SONG.names beside\n"
+     "                a song file, if songtool build wrote one\n",
+     DumpCommand},
 };
 
 void PrintUsage(std::FILE* to) {
@@ -70,7 +97,11 @@ int main(int argc, char** argv) {
     for (const Command& command : kCommands) {
         if (std::strcmp(argv[1], command.name) != 0) continue;
         if (argc >= 3 && IsHelp(argv[2])) {
-            std::printf("usage: songtool %s %s\n  %s\n", command.name, command.usage, command.summary);
+            std::printf("usage: songtool %s %s\n  %s\n\n%s%s", command.name, command.usage, command.summary,
+                        std::strcmp(command.name, "build") == 0 ? "" : kSong, command.details);
+            if (std::strcmp(command.name, "render") == 0 || std::strcmp(command.name, "play") == 0) {
+                std::fputs(kSelection, stdout);
+            }
             return kExitOk;
         }
         int code = kExitOk;
@@ -81,6 +112,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "songtool: out of memory: the song needs more than this system allows\n");
             return kExitSystemFailure;
         }
+        const bool choices = std::strstr(command.usage, "CHOICES") != nullptr;
         if (code == kExitOk && (std::fflush(stdout) != 0 || std::ferror(stdout))) {
             // What a command prints is its result: losing it is a failure.
             std::fprintf(stderr, "songtool: standard output: write failed: %s\n", std::strerror(errno));
@@ -88,6 +120,10 @@ int main(int argc, char** argv) {
         }
         if (code != kExitShowUsage) return code;
         std::fprintf(stderr, "usage: songtool %s %s\n", command.name, command.usage);
+        if (choices) {
+            std::fprintf(stderr, "CHOICES: --bars A-B, --solo TRACK, --mute TRACK (see songtool %s --help)\n",
+                         command.name);
+        }
         return kExitBadInput;
     }
     std::fprintf(stderr, "songtool: unknown command \"%s\"\n\n", argv[1]);

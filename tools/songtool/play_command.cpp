@@ -1,16 +1,71 @@
-// songtool play SONG.bin: plays a song file in real time through the same
-// player as the embedded song (clock, Escape to quit), after checking it.
+// songtool play [--bars A-B] [--solo TRACK] [--mute TRACK] SONG: plays a song
+// in real time through the same player as the embedded song (clock, Escape
+// to quit), after checking it. With a selection, the stretch is rendered
+// first exactly as songtool render writes it, then played from memory.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/real_time_playback.h"
+#include "app/wav_writer.h"
+#include "engine/song.h"
 #include "tools/songtool/exit_code.h"
+#include "tools/songtool/selection.h"
 #include "tools/songtool/song_file.h"
+#include "tools/songtool/song_render.h"
+
+namespace {
+
+constexpr const char* kInstead = "songtool render SONG [OUT.wav] writes it to a WAV file instead.";
+
+}  // namespace
 
 int PlayCommand(const std::vector<std::string>& args) {
-    if (args.size() != 1) return kExitShowUsage;
+    Selection selection;
+    std::string songPath;
+    for (size_t i = 0; i < args.size();) {
+        const int taken = selection.Take(args, &i);
+        if (taken < 0) return taken;
+        if (taken > 0) continue;
+        if (!songPath.empty() || (args[i].size() > 1 && args[i][0] == '-')) return kExitShowUsage;
+        songPath = args[i++];
+    }
+    if (songPath.empty()) return kExitShowUsage;
     SongFile file;
-    if (const int code = file.Load(args[0])) return code;
-    return PlayInRealTime(file.bytes.data(), "songtool",
-                          "songtool render SONG.bin [OUT.wav] writes it to a WAV file instead.");
+    if (const int code = file.Load(songPath)) return code;
+    const bool whole = !selection.hasBars && selection.soloNames.empty() && selection.muteNames.empty();
+    if (whole) return PlayInRealTime(file.bytes.data(), "songtool", kInstead);
+
+    Song song(file.bytes.data());
+    if (!selection.Apply(file, &song, WavWriter::SampleCount(song))) return kExitBadInput;
+    std::fprintf(stderr, "rendering first: %s\n", selection.Describe(file.trackNames, song.sampleRate).c_str());
+    auto values = std::make_shared<std::vector<int16_t>>();
+    SongRender render(&song);
+    SongRender::Request request;
+    request.first = selection.first;
+    request.end = selection.end;
+    request.solo = selection.solo;
+    request.silent = selection.masterMuted;
+    request.mixValues = values.get();
+    std::string error;
+    const bool rendered = render.Run(request, &error);
+    if (render.barsDrawn > 0) std::fputs("\n", stderr);
+    if (!rendered) {
+        std::fprintf(stderr, "songtool: %s\n", error.c_str());
+        return kExitSystemFailure;
+    }
+
+    PlaybackFeed feed;
+    feed.seconds = double(request.end - request.first) / song.sampleRate;
+    auto position = std::make_shared<size_t>(0);
+    feed.render = [values, position](int16_t* out, int32_t count) {
+        const size_t n = std::min(size_t(count), values->size() - *position);
+        std::memcpy(out, values->data() + *position, n * sizeof(int16_t));
+        std::memset(out + n, 0, (size_t(count) - n) * sizeof(int16_t));
+        *position += n;
+    };
+    return PlayInRealTime(file.bytes.data(), "songtool", kInstead, &feed);
 }

@@ -1,7 +1,9 @@
-// songtool render SONG.bin [OUT.wav]: renders a song file exactly as player -w
-// renders the embedded song (same blocks, same bytes), with the progress bar
-// and a summary on stderr. With --stems DIR it writes one WAV per track into
-// DIR instead (StemWriter).
+// songtool render [OPTIONS] SONG [OUT.wav]: renders a song exactly as player
+// -w renders the embedded song (same blocks, same bytes), with the progress
+// bar, a summary and a table of every track's levels on stderr. --bars,
+// --solo and --mute choose what is written (Selection); with --stems DIR it
+// writes one WAV per track into DIR instead of the mix.
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -12,8 +14,11 @@
 #include "app/wav_writer.h"
 #include "engine/song.h"
 #include "tools/songtool/exit_code.h"
+#include "tools/songtool/level_report.h"
+#include "tools/songtool/output_file.h"
+#include "tools/songtool/selection.h"
 #include "tools/songtool/song_file.h"
-#include "tools/songtool/stem_writer.h"
+#include "tools/songtool/song_render.h"
 
 namespace {
 
@@ -33,26 +38,51 @@ bool FitsAWavFile(const std::string& songPath, int32_t sampleCount) {
     return false;
 }
 
-bool SameFile(const std::string& a, const std::string& b) {
-    std::error_code error;
-    return std::filesystem::equivalent(a, b, error);
+// "03-lead.wav": the track's number, at least two digits, and its name.
+std::vector<std::string> StemNames(const std::vector<std::string>& names) {
+    const size_t digits = std::max<size_t>(2, std::to_string(names.size()).size());
+    std::vector<std::string> files;
+    for (size_t t = 0; t < names.size(); ++t) {
+        std::string number = std::to_string(t);
+        number.insert(0, digits - std::min(digits, number.size()), '0');
+        files.push_back(number + "-" + names[t] + ".wav");
+    }
+    return files;
 }
 
 }  // namespace
 
-static int StemsCommand(const std::string& songPath, const std::string& directory);
-
 int RenderCommand(const std::vector<std::string>& args) {
-    if (args.size() == 3 && args[0] == "--stems") return StemsCommand(args[2], args[1]);
-    if (args.empty() || args.size() > 2) return kExitShowUsage;
+    Selection selection;
+    std::string stems;
+    std::vector<std::string> paths;
+    for (size_t i = 0; i < args.size();) {
+        const int taken = selection.Take(args, &i);
+        if (taken < 0) return taken;
+        if (taken > 0) continue;
+        if (args[i] == "--stems" && i + 1 < args.size() && stems.empty() && !args[i + 1].empty()) {
+            stems = args[i + 1];
+            i += 2;
+        } else if (paths.size() < 2 && !(args[i].size() > 1 && args[i][0] == '-')) {
+            paths.push_back(args[i++]);
+        } else {
+            return kExitShowUsage;
+        }
+    }
+    if (paths.empty() || (!stems.empty() && paths.size() > 1)) return kExitShowUsage;
+    if (!stems.empty() && !selection.soloNames.empty()) {
+        std::fprintf(stderr, "songtool: --solo does not go with --stems, which writes every track on its own\n");
+        return kExitBadInput;
+    }
+
     SongFile file;
-    if (const int code = file.Load(args[0])) return code;
-    const std::string output = args.size() == 2 ? args[1] : DefaultOutput(file.path);
-    if (output.empty()) {
+    if (const int code = file.Load(paths[0])) return code;
+    const std::string output = stems.empty() ? (paths.size() == 2 ? paths[1] : DefaultOutput(file.path)) : "";
+    if (stems.empty() && output.empty()) {
         std::fprintf(stderr, "songtool: the output file name is empty\n");
         return kExitBadInput;
     }
-    if (SameFile(file.path, output)) {
+    if (!output.empty() && OutputFile::Same(file.path, output)) {
         std::fprintf(stderr, "songtool: %s: is the song file itself; not overwriting it\n", output.c_str());
         return kExitBadInput;
     }
@@ -60,49 +90,51 @@ int RenderCommand(const std::vector<std::string>& args) {
     Song song(file.bytes.data());
     const int32_t sampleCount = WavWriter::SampleCount(song);
     if (!FitsAWavFile(file.path, sampleCount)) return kExitBadInput;
-    WavWriter writer(&song);
-    writer.progress = stderr;
+    if (!selection.Apply(file, &song, sampleCount)) return kExitBadInput;
+    if (!stems.empty()) {
+        std::error_code error;
+        std::filesystem::create_directories(stems, error);
+        if (!std::filesystem::is_directory(stems)) {
+            std::fprintf(stderr, "songtool: %s: cannot make the folder: %s\n", stems.c_str(), error.message().c_str());
+            return kExitSystemFailure;
+        }
+    }
+
+    SongRender render(&song);
+    SongRender::Request request;
+    request.first = selection.first;
+    request.end = selection.end;
+    request.solo = selection.solo;
+    request.silent = selection.masterMuted;
+    request.mixPath = output;
+    request.stemDirectory = stems;
+    request.stemNames = StemNames(file.trackNames);
     std::string error;
     const auto start = std::chrono::steady_clock::now();
-    const bool written = writer.Write(output, &error);
+    const bool written = render.Run(request, &error);
     const double wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    if (writer.barsDrawn > 0) std::fputs("\n", stderr);  // ends the bar's line
+    if (render.barsDrawn > 0) std::fputs("\n", stderr);  // ends the bar's line
     if (!written) {
         std::fprintf(stderr, "songtool: %s\n", error.c_str());
         return kExitSystemFailure;
     }
 
+    const int32_t writtenSamples = request.end - request.first;
     const double songSeconds = double(sampleCount) / song.sampleRate;
-    std::fprintf(stderr, "wrote \"%s\"\n", output.c_str());
+    if (stems.empty()) {
+        std::fprintf(stderr, "wrote \"%s\"\n", output.c_str());
+    } else {
+        std::fprintf(stderr, "wrote %d stems into \"%s\" (%s%s)\n", song.trackCount, stems.c_str(),
+                     request.stemNames.front().c_str(),
+                     song.trackCount == 1 ? "" : (" ... " + request.stemNames.back()).c_str());
+    }
+    const std::string chosen = selection.Describe(file.trackNames, song.sampleRate);
+    if (!chosen.empty()) std::fprintf(stderr, "selection: %s\n", chosen.c_str());
     std::fprintf(stderr, "song length: %.3f s (%d samples at %d Hz)\n", songSeconds, sampleCount, song.sampleRate);
     std::fprintf(stderr, "wall time: %.3f s\n", wallSeconds);
-    if (wallSeconds > 0.0) std::fprintf(stderr, "speed: %.1fx real time\n", songSeconds / wallSeconds);
+    if (wallSeconds > 0.0) std::fprintf(stderr, "speed: %.1fx real time\n", double(request.end) / song.sampleRate / wallSeconds);
     std::fprintf(stderr, "clamped at the 16-bit rails: %lld of %lld values\n",
-                 static_cast<long long>(song.clampedCount), 2LL * sampleCount);
-    return kExitOk;
-}
-
-static int StemsCommand(const std::string& songPath, const std::string& directory) {
-    SongFile file;
-    if (const int code = file.Load(songPath)) return code;
-    std::error_code error;
-    std::filesystem::create_directories(directory, error);
-    if (!std::filesystem::is_directory(directory)) {
-        std::fprintf(stderr, "songtool: %s: cannot make the folder: %s\n", directory.c_str(), error.message().c_str());
-        return kExitSystemFailure;
-    }
-    Song song(file.bytes.data());
-    const int32_t sampleCount = WavWriter::SampleCount(song);
-    if (!FitsAWavFile(file.path, sampleCount)) return kExitBadInput;
-    StemWriter writer(&song);
-    std::string reason;
-    const bool written = writer.Write(directory, &reason);
-    if (writer.barsDrawn > 0) std::fputs("\n", stderr);
-    if (!written) {
-        std::fprintf(stderr, "songtool: %s\n", reason.c_str());
-        return kExitSystemFailure;
-    }
-    std::fprintf(stderr, "wrote %d stems into \"%s\" (%s)\n", song.trackCount, directory.c_str(),
-                 song.trackCount == 1 ? "master.wav" : "track0.wav ... master.wav");
+                 static_cast<long long>(render.mixMeter.clamped), 2LL * writtenSamples);
+    LevelReport::Print(stderr, file.trackNames, render.meters);
     return kExitOk;
 }

@@ -3,8 +3,13 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
+#include <string_view>
 
+#include "tools/song_source/song_compiler.h"
+#include "tools/song_source/song_parser.h"
+#include "tools/song_source/song_source.h"
 #include "tools/songtool/exit_code.h"
 
 namespace {
@@ -16,12 +21,26 @@ struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
 
+// Song data begins with the tempo (1..999) as int32: bytes 2 and 3 are 0.
+// Text never holds a zero byte, so anything else is taken as a source.
+bool LooksLikeSource(const std::vector<uint8_t>& bytes) {
+    return bytes.size() >= 4 && (bytes[2] != 0 || bytes[3] != 0);
+}
+
 }  // namespace
+
+std::string SongFile::DerivedName(int32_t t, int32_t trackCount) {
+    return t + 1 == trackCount ? "master" : "track" + std::to_string(t);
+}
 
 int SongFile::Load(const std::string& songPath) {
     path = songPath;
     bytes.clear();
     check.reset();
+    fromSource = false;
+    beatsPerBar = 4;
+    trackNames.clear();
+    names.reset();
     std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
     if (!file) {
         std::fprintf(stderr, "songtool: %s: cannot open: %s\n", path.c_str(), std::strerror(errno));
@@ -41,10 +60,61 @@ int SongFile::Load(const std::string& songPath) {
         std::fprintf(stderr, "songtool: %s: read failed: %s\n", path.c_str(), std::strerror(errno));
         return kExitSystemFailure;
     }
+    if (LooksLikeSource(bytes)) {
+        const std::vector<uint8_t> text = std::move(bytes);
+        bytes.clear();
+        if (const int code = BuildSource(text)) return code;
+    }
     check.emplace(bytes);
     if (!check->passed) {
         std::fprintf(stderr, "songtool: %s: %s\n", path.c_str(), check->error.c_str());
         return kExitBadInput;
     }
+    if (!fromSource) ReadNames();
+    return kExitOk;
+}
+
+void SongFile::ReadNames() {
+    names.reset();
+    std::vector<uint8_t> text;
+    std::string error;
+    SongNames read;
+    const std::string namesPath = SongNames::PathFor(path);
+    if (namesPath != path && SongCompiler::ReadFromDisk(namesPath, &text, &error)) {
+        if (!SongNames::Parse(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()), &read,
+                              &error)) {
+            std::fprintf(stderr, "songtool: %s: %s; the names are not used\n", namesPath.c_str(), error.c_str());
+        } else if (int32_t(read.tracks.size()) != check->trackCount) {
+            std::fprintf(stderr, "songtool: %s: names %zu tracks, the song has %d; the names are not used\n",
+                         namesPath.c_str(), read.tracks.size(), check->trackCount);
+        } else {
+            names = read;
+        }
+    }
+    if (names) {
+        trackNames = names->tracks;
+        beatsPerBar = names->beatsPerBar;
+        return;
+    }
+    for (int32_t t = 0; t < check->trackCount; ++t) trackNames.push_back(DerivedName(t, check->trackCount));
+}
+
+int SongFile::BuildSource(const std::vector<uint8_t>& text) {
+    SongSource source;
+    SourceError error;
+    std::vector<SourceError> warnings;
+    const std::string_view view(reinterpret_cast<const char*>(text.data()), text.size());
+    const std::string directory = std::filesystem::path(path).parent_path().string();
+    if (!SongParser::Parse(view, &source, &error) ||
+        !SongCompiler::Compile(source, directory, SongCompiler::ReadFromDisk, &bytes, &error, &warnings)) {
+        std::fprintf(stderr, "%s\n", error.Text(path).c_str());
+        bytes.clear();
+        return kExitBadInput;
+    }
+    for (const SourceError& warning : warnings) std::fprintf(stderr, "%s\n", warning.Text(path).c_str());
+    fromSource = true;
+    names = SongNames::FromSource(source);
+    beatsPerBar = source.beatsPerBar;
+    for (const SongSource::Track& track : source.tracks) trackNames.push_back(track.name);
     return kExitOk;
 }

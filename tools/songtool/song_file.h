@@ -6,17 +6,37 @@
 #include <vector>
 
 #include "engine/song_check.h"
+#include "tools/song_source/song_names.h"
 
-// A song file read into memory and validated: what every command that takes
-// a SONG.bin starts with. Song(bytes.data()) is safe once Load returned 0.
+// A song read into memory and validated: what every command that takes a
+// song starts with. The file is either song data or a song source, told
+// apart by its first bytes (song data starts with the tempo, 1..999, as a
+// 32-bit little-endian number, so its third and fourth bytes are zero; a
+// source is text). A source is built in memory as songtool build would.
+// Song data takes its names from the side file songtool build writes
+// beside it (song.bin -> song.names) when that fits the song. Song(bytes.data())
+// is safe once Load returned 0.
 class SongFile {
 public:
-    // Reads and checks path. On failure says why on stderr ("songtool: path:
-    // ...") and returns the exit code: kExitSystemFailure if the file could
-    // not be read, kExitBadInput if its content is broken.
+    // Reads, builds if need be, and checks path. On failure says why on
+    // stderr ("songtool: path: ..." or "path:line:column: ...") and returns
+    // the exit code: kExitSystemFailure if a file could not be read,
+    // kExitBadInput if its content is broken.
     int Load(const std::string& path);
 
+    // The name songtool dump gives track t of trackCount: "track0", ...,
+    // and "master" for the last.
+    static std::string DerivedName(int32_t t, int32_t trackCount);
+
     std::string path;
-    std::vector<uint8_t> bytes;
-    std::optional<SongCheck> check;  // set once the file was read
+    std::vector<uint8_t> bytes;      // song data
+    std::optional<SongCheck> check;  // set once the data was read
+    bool fromSource = false;         // whether bytes were built from a source
+    int32_t beatsPerBar = 4;         // the source's, or 4 for song data
+    std::vector<std::string> trackNames;  // the source's, the side file's, or derived ones
+    std::optional<SongNames> names;       // the source's or the side file's, if any
+
+private:
+    int BuildSource(const std::vector<uint8_t>& text);
+    void ReadNames();
 };

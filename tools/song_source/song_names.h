@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tools/song_source/song_source.h"
+
+// What song data does not hold of its source: the names of the tracks and
+// devices, and the beats in a bar. songtool build writes them into a side
+// file beside the song file (song.bin -> song.names), so that dump, render
+// and play can use them; the song data itself stays as it is.
+//
+//     # names for song.bin, written by songtool build
+//     beatsPerBar 4
+//     track drums sampler
+//     track bass subtractive squash
+//
+// One "track NAME DEVICE..." line a track, in order, with its devices' names.
+class SongNames {
+public:
+    static SongNames FromSource(const SongSource& song);
+
+    std::string Text(const std::string& songName) const;
+    // False with *error (the line at fault) for anything else than the
+    // form above with valid names.
+    static bool Parse(std::string_view text, SongNames* names, std::string* error);
+
+    // The side file's path for a song file: its extension replaced by .names.
+    static std::string PathFor(const std::string& songPath);
+    // Letters, digits, _ and -, starting with a letter or _.
+    static bool IsName(std::string_view text);
+
+    int32_t beatsPerBar = 4;
+    std::vector<std::string> tracks;
+    std::vector<std::vector<std::string>> devices;  // per track, in chain order
+};

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "tools/song_source/song_source.h"
+#include "tools/song_source/source_error.h"
+
+// Mistakes that still build a song but are most likely not what was meant:
+// a track that reaches no output, a repeated pattern that is not whole bars,
+// overlapping or duplicated notes, notes or automation past the song's end,
+// a side-chain that no compressor listens to, notes for a track without an
+// instrument, an instrument that never plays. The compiler gathers the
+// facts as it places everything in samples; Find draws the warnings.
+class SongWarnings {
+public:
+    using Place = SongSource::Place;
+
+    // A note start (kind 0) or release (1) of a track, where the source gave it.
+    struct Note {
+        int64_t time = 0;  // samples
+        int32_t kind = 0;
+        int32_t note = 0;
+        Place place;
+    };
+    struct Track {
+        std::vector<Note> notes;        // in the order they are played
+        std::vector<int64_t> pointTimes;  // automation points, in samples
+        std::vector<Place> pointPlaces;
+        std::vector<int32_t> inputSources;  // track indices, main and side-chain
+        bool hasSideChainInput = false;
+        Place sideChainPlace;
+        bool compressorListens = false;  // a compressor with sideChain on (or automated)
+        int32_t instrument = -1;         // index of the first instrument in the chain
+    };
+
+    // Warnings in source order, each "warning: ..." with its place.
+    static std::vector<SourceError> Find(const SongSource& song, const std::vector<Track>& tracks,
+                                         int64_t sampleCount);
+};

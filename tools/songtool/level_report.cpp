@@ -1,0 +1,56 @@
+#include "tools/songtool/level_report.h"
+
+#include <algorithm>
+#include <cmath>
+
+std::string LevelReport::Db(double db) {
+    if (std::isnan(db)) return "nan";
+    if (std::isinf(db)) return db < 0 ? "-inf" : "inf";
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f", db);
+    return text;
+}
+
+int LevelReport::Print(std::FILE* to, const std::vector<std::string>& names, const std::vector<TrackMeter>& meters) {
+    int width = 5;
+    for (const std::string& name : names) width = std::max(width, int(name.size()));
+    std::fprintf(to, "%3s  %-*s  %9s  %8s  %8s  %9s\n", "#", width, "track", "peak dBFS", "RMS dBFS", "clamped",
+                 "DC offset");
+    for (size_t t = 0; t < meters.size(); ++t) {
+        const TrackMeter& m = meters[t];
+        std::fprintf(to, "%3zu  %-*s  %9s  %8s  %8lld  %8.3f%%\n", t, width, names[t].c_str(), Db(m.PeakDb()).c_str(),
+                     Db(m.RmsDb()).c_str(), static_cast<long long>(m.clamped), 100.0 * m.DcOffset());
+    }
+
+    // The loudest track other than the master, which holds them all.
+    const size_t others = meters.size() > 1 ? meters.size() - 1 : meters.size();
+    size_t loudest = 0;
+    for (size_t t = 1; t < others; ++t) {
+        if (meters[t].RmsDb() > meters[loudest].RmsDb()) loudest = t;
+    }
+    int warnings = 0;
+    auto warn = [&](size_t t, const std::string& what) {
+        std::fprintf(to, "warning: track %zu \"%s\" %s\n", t, names[t].c_str(), what.c_str());
+        ++warnings;
+    };
+    for (size_t t = 0; t < meters.size(); ++t) {
+        const TrackMeter& m = meters[t];
+        if (m.clamped > 0) {
+            warn(t, "clips: " + std::to_string(m.clamped) + " values go past full scale (" + Db(m.PeakDb()) +
+                        " dBFS at the peak)");
+        }
+        const double under = meters[loudest].RmsDb() - m.RmsDb();
+        if (t < others && t != loudest && std::isfinite(meters[loudest].RmsDb()) && !(under <= kQuietDb)) {
+            warn(t, std::isinf(under) ? "is silent"
+                                      : "is " + Db(under) + " dB under the loudest track, \"" + names[loudest] +
+                                            "\" (RMS " + Db(m.RmsDb()) + " against " +
+                                            Db(meters[loudest].RmsDb()) + " dBFS)");
+        }
+        if (std::fabs(m.DcOffset()) > kLargeDc) {
+            char text[64];
+            std::snprintf(text, sizeof text, "has a DC offset of %.2f%% of full scale", 100.0 * m.DcOffset());
+            warn(t, text);
+        }
+    }
+    return warnings;
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tools/songtool/bar_range.h"
+
+class Song;
+class SongFile;
+
+// What of a song to hear, as songtool render and play take it: --bars A-B,
+// --solo TRACK and --mute TRACK (each may be given more than once).
+class Selection {
+public:
+    // Takes the option at args[*i] (and its value) if it is one of these;
+    // returns 1 if taken (*i moved past it), 0 if args[*i] is not one of
+    // them, kExitShowUsage if its value is missing.
+    int Take(const std::vector<std::string>& args, size_t* i);
+
+    // Resolves the tracks and bars against the loaded song and mutes the
+    // muted tracks of song; false after saying why on stderr.
+    bool Apply(const SongFile& file, Song* song, int32_t sampleCount);
+
+    // "bars 9-12 (12.000 .. 15.000 s), solo lead, mute drums", or "" for
+    // the whole song as it is.
+    std::string Describe(const std::vector<std::string>& names, int32_t sampleRate) const;
+
+    bool hasBars = false;
+    BarRange bars;
+    std::vector<std::string> soloNames;
+    std::vector<std::string> muteNames;
+    std::string parseError;  // of --bars
+
+    // After Apply:
+    int32_t first = 0;  // first sample of the stretch
+    int32_t end = 0;    // just past its last
+    std::vector<int32_t> solo;
+    std::vector<int32_t> mute;
+    bool masterMuted = false;
+};

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "tools/songtool/track_meter.h"
+
+class Song;
+
+// Renders a song from its start, exactly as the WAV export does (the same
+// 100-sample blocks, the same 16-bit conversion), and writes a stretch of
+// it: the mix into one WAV file and/or each track into a stem of its own.
+// Every track is metered over the stretch written.
+class SongRender {
+public:
+    struct Request {
+        int32_t first = 0;  // first sample written
+        int32_t end = 0;    // just past the last; at most WavWriter::SampleCount
+        // Tracks whose outputs (after their devices and gain) are summed into
+        // the mix; empty: the mix is the master, as the song plays.
+        std::vector<int32_t> solo;
+        bool silent = false;         // the master is muted: the mix is silence
+        std::string mixPath;         // empty: no mix file
+        std::vector<int16_t>* mixValues = nullptr;  // if set, receives the mix's interleaved values
+        std::string stemDirectory;   // empty: no stems; else it must exist
+        std::vector<std::string> stemNames;  // file names, one per track
+    };
+
+    explicit SongRender(Song* song) : song(song) {}
+
+    // False with "path: reason" in *error; a failure while writing leaves
+    // none of the files (each is written beside its place and renamed once
+    // all are complete).
+    bool Run(const Request& request, std::string* error);
+
+    Song* song;                    // not owned; rendered from its start
+    std::FILE* progress = stderr;  // where the bar is drawn; null draws nothing
+    int32_t barsDrawn = 0;
+    std::vector<TrackMeter> meters;  // per track, after Run
+    TrackMeter mixMeter;             // the mix as written
+};
