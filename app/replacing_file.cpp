@@ -14,20 +14,19 @@
 
 namespace {
 
-// The temporary files that a terminating signal must not leave behind. The
-// handler only reads these fixed buffers and calls unlink, sigaction and
-// raise, which are safe in a signal handler.
+// The temporary files that a terminating signal must not leave behind: each
+// slot points at the name held by an open ReplacingFile. The handler only
+// reads these slots and calls unlink, sigaction and raise, which are safe in
+// a signal handler.
 constexpr std::array<int, 4> kSignals{SIGINT, SIGTERM, SIGHUP, SIGPIPE};
-constexpr size_t kPathBytes = 4096;
-std::array<std::array<char, kPathBytes>, ReplacingFile::kMaxOpen> pendingPaths{};
-std::array<std::atomic<bool>, ReplacingFile::kMaxOpen> pendingUsed{};
+std::array<std::atomic<const char*>, ReplacingFile::kMaxOpen> pending{};
 std::array<struct sigaction, kSignals.size()> previousActions{};
 std::array<bool, kSignals.size()> installed{};
 int pendingCount = 0;
 
 void RemovePendingAndResignal(int signal) {
-    for (size_t i = 0; i < pendingPaths.size(); ++i) {
-        if (pendingUsed[i].load()) unlink(pendingPaths[i].data());
+    for (const auto& slot : pending) {
+        if (const char* name = slot.load()) unlink(name);
     }
     // Put back what was there before and let the signal take that course:
     // it is blocked while this handler runs, so it arrives on return.
@@ -56,12 +55,12 @@ void RestoreHandlers() {
     }
 }
 
-// Registers a temporary path for removal on a signal; -1 if all slots are taken.
+// Registers a temporary file's name, which must stay where it is until
+// Unregister, for removal on a signal; -1 if all slots are taken.
 int Register(const std::string& temporary) {
     for (int i = 0; i < ReplacingFile::kMaxOpen; ++i) {
-        if (pendingUsed[i].load()) continue;
-        std::memcpy(pendingPaths[i].data(), temporary.c_str(), temporary.size() + 1);
-        pendingUsed[i].store(true);
+        if (pending[size_t(i)].load()) continue;
+        pending[size_t(i)].store(temporary.c_str());
         if (pendingCount++ == 0) InstallHandlers();
         return i;
     }
@@ -70,7 +69,7 @@ int Register(const std::string& temporary) {
 
 void Unregister(int slot) {
     if (slot < 0) return;
-    pendingUsed[slot].store(false);
+    pending[size_t(slot)].store(nullptr);
     if (--pendingCount == 0) RestoreHandlers();
 }
 
@@ -112,7 +111,6 @@ bool ReplacingFile::Open(const std::string& name, std::string* error) {
     for (int attempt = 0; attempt < 100 && !file; ++attempt) {
         const std::string name = directory + "." + where.filename().string() + "." + std::to_string(getpid()) + "-" +
                                  std::to_string(attempt) + ".partial";
-        if (name.size() >= kPathBytes) return Fail("cannot write", ENAMETOOLONG, error);
         // The name is registered only once the file is ours, and no signal
         // may come between the two.
         sigset_t blocked, previous;
@@ -122,17 +120,16 @@ bool ReplacingFile::Open(const std::string& name, std::string* error) {
         const int descriptor = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         const int reason = errno;
         if (descriptor >= 0) {
-            slot = Register(name);
-            if (slot < 0) unlink(name.c_str());
+            temporary = name;
+            slot = Register(temporary);
         }
         pthread_sigmask(SIG_SETMASK, &previous, nullptr);
         if (descriptor < 0 && reason == EEXIST) continue;
         if (descriptor < 0) return Fail("cannot create the file", reason, error);
         if (slot < 0) {
             close(descriptor);
-            return Fail("cannot write", EMFILE, error);
+            return Fail("cannot write", EMFILE, error);  // Abandon removes the file
         }
-        temporary = name;
         if (exists) fchmod(descriptor, mode);  // the umask may have narrowed it
         file = fdopen(descriptor, "wb");
         if (!file) {
@@ -145,18 +142,22 @@ bool ReplacingFile::Open(const std::string& name, std::string* error) {
     return true;
 }
 
-bool ReplacingFile::Commit(std::string* error) {
+bool ReplacingFile::Finish(std::string* error) {
     if (!file) return Fail("write failed", EBADF, error);
     if (std::fflush(file) != 0) return Fail("write failed", errno, error);
     if (!temporary.empty() && fsync(fileno(file)) != 0) return Fail("write failed", errno, error);
     const int closed = std::fclose(file);
     file = nullptr;
     if (closed != 0) return Fail("write failed", errno, error);
+    return true;
+}
+
+bool ReplacingFile::Place(std::string* error) {
     if (temporary.empty()) return true;
     if (std::rename(temporary.c_str(), target.c_str()) != 0) return Fail("cannot write", errno, error);
-    temporary.clear();
-    Unregister(slot);
+    Unregister(slot);  // before the name goes
     slot = -1;
+    temporary.clear();
     return true;
 }
 
@@ -164,9 +165,9 @@ void ReplacingFile::Abandon() {
     if (file) std::fclose(file);
     file = nullptr;
     if (!temporary.empty()) unlink(temporary.c_str());
-    temporary.clear();
-    Unregister(slot);
+    Unregister(slot);  // before the name goes
     slot = -1;
+    temporary.clear();
 }
 
 bool ReplacingFile::Fail(const std::string& what, int reason, std::string* message) {

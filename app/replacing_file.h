@@ -28,13 +28,18 @@ public:
     std::FILE* Stream() const { return file; }
     // Finishes: flushes, closes and puts the file in place. False with
     // "path: reason" in *error, the target then left as it was.
-    bool Commit(std::string* error);
+    bool Commit(std::string* error) { return Finish(error) && Place(error); }
+    // Commit in two steps, so that several files can all be completed
+    // before any is put in place: Finish flushes and closes the file, Place
+    // renames it over the target.
+    bool Finish(std::string* error);
+    bool Place(std::string* error);
     // Gives up: removes the temporary file; the target stays as it was.
     void Abandon();
 
     // At most this many files may be open at once (the temporary names are
     // kept where a signal handler can reach them without allocating).
-    static constexpr int kMaxOpen = 4;
+    static constexpr int kMaxOpen = 4096;
 
 private:
     bool Fail(const std::string& what, int error, std::string* message);

@@ -70,7 +70,7 @@ bool SongNames::Parse(std::string_view text, SongNames* names, std::string* erro
             names->tracks.emplace_back(words[1]);
             names->devices.emplace_back();
             for (size_t i = 1; i < words.size(); ++i) {
-                if (!IsName(words[i])) return fail("\"" + std::string(words[i]) + "\" is not a name");
+                if (!IsName(words[i])) return fail(std::string(1, '"').append(words[i]).append("\" is not a name"));
                 if (i >= 2) names->devices.back().emplace_back(words[i]);
             }
         } else {
