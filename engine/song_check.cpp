@@ -88,9 +88,10 @@ bool SongCheck::CheckHeader() {
     if (trackCount == 0) return Fail(countAt, "no tracks: a song needs at least its master track");
     const int64_t channelBytes = int64_t(trackCount) * sampleRate * 4 * int64_t(sizeof(float));
     if (channelBytes > maxMemory) {
-        return Fail(countAt, Text(trackCount) + " tracks at " + Text(sampleRate) + " Hz need " +
-                                 Text(channelBytes >> 20) + " MB of channel buffers, more than " +
-                                 Text(maxMemory >> 20) + " MB");
+        Fail(countAt, Text(trackCount) + " tracks at " + Text(sampleRate) + " Hz need " +
+                          Text((channelBytes + (1 << 20) - 1) >> 20) + " MB of channel buffers, more than " + Text(maxMemory >> 20) + " MB");
+        errorTrack = int32_t(maxMemory / (int64_t(sampleRate) * 4 * int64_t(sizeof(float))));  // the first too many
+        return false;
     }
     memoryBytes = dataSize;  // the song data stays in memory while it plays
     return true;
@@ -378,5 +379,7 @@ bool SongCheck::Fail(int64_t offset, const std::string& what) {
     if (whereItem) where += ", " + std::string(whereItem) + " " + Text(whereItemIndex);
     error = where + ": " + what;
     errorOffset = offset;
+    errorTrack = whereTrack;
+    errorDevice = whereDevice;
     return false;
 }

@@ -58,6 +58,8 @@ public:
     // "byte B, track T, device D (name): what is wrong"; empty if passed.
     std::string error;
     int64_t errorOffset = -1;  // bytes from the start of the data to the field at fault
+    int32_t errorTrack = -1;   // the track at fault, or -1
+    int32_t errorDevice = -1;  // the device of that track at fault, or -1
 
     // What the walk saw, up to the fault if there is one.
     int32_t tempo = 0;        // beats per minute

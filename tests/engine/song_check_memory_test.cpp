@@ -75,7 +75,7 @@ TEST(SongCheckMemory, RefusesMoreChannelBuffersThanTheLimit) {
     const SongCheck check(EmptyTracks(2000, 192000));
     EXPECT_FALSE(check.passed);
     EXPECT_EQ(check.errorOffset, 16);  // the track count
-    EXPECT_EQ(check.error, "byte 16: 2000 tracks at 192000 Hz need 5859 MB of channel buffers, more than 1024 MB");
+    EXPECT_EQ(check.error, "byte 16: 2000 tracks at 192000 Hz need 5860 MB of channel buffers, more than 1024 MB");
     // The same tracks at a lower rate fit.
     EXPECT_TRUE(SongCheck(EmptyTracks(1521, 44100)).passed);
     EXPECT_FALSE(SongCheck(EmptyTracks(1522, 44100)).passed);

@@ -132,7 +132,7 @@ TEST_F(SongtoolCommand, RenderFailuresSayWhatFailedAndLeaveNoFile) {
     const Case cases[] = {
         {"missing song", "render nothere.bin out.wav", 1,
          "songtool: nothere.bin: cannot open: No such file or directory"},
-        {"song is a folder", "render . out.wav", 1, "songtool: .: read failed: Is a directory"},
+        {"song is a folder", "render . out.wav", 2, "songtool: .: is a folder, not a file"},
         {"output folder missing", "render song.bin nodir/out.wav", 1,
          "songtool: nodir/out.wav: cannot create the file: No such file or directory"},
         {"file size limit", "render song.bin out.wav", 1, "songtool: out.wav: write failed: File too large"},

@@ -9,12 +9,14 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 
 #include "devices/device_type.h"
 #include "effects/compressor.h"
 #include "engine/song_check.h"
 #include "engine/song_writer.h"
 #include "tools/song_source/gsm_encoder.h"
+#include "tools/song_source/input_file.h"
 #include "tools/song_source/number_text.h"
 #include "tools/song_source/parameter_table.h"
 #include "tools/song_source/parameter_value.h"
@@ -57,8 +59,11 @@ struct OrderedEvent {
 class Compiler {
 public:
     Compiler(const SongSource& song, const std::string& directory, const SongCompiler::FileReader& readFile,
-             SourceError* error, std::vector<SourceError>* warnings)
-        : song(song), directory(directory), readFile(readFile), error(error), warnings(warnings) {}
+             SourceError* error, std::vector<SourceError>* warnings, int64_t maxMemory)
+        : song(song), directory(directory), readFile(readFile), error(error), warnings(warnings), maxMemory(maxMemory) {
+        for (size_t t = 0; t < song.tracks.size(); ++t) trackIndex.emplace(song.tracks[t].name, t);
+        for (size_t p = 0; p < song.patterns.size(); ++p) patternIndex.emplace(song.patterns[p].name, p);
+    }
 
     bool Run(std::vector<uint8_t>* data) {
         if (song.tempo == 0)
@@ -94,9 +99,21 @@ public:
                 return a.line != b.line ? a.line < b.line : a.column < b.column;
             });
         }
-        const SongCheck check(*data);
-        if (!check.passed)
-            return Fail(Place{}, "internal error: the song built does not pass the check: " + check.error);
+        // What the source language cannot see coming: the song's memory, its
+        // delay lines. The check names the track and device at fault.
+        const SongCheck check(*data, maxMemory);
+        if (!check.passed) {
+            const size_t t = size_t(check.errorTrack);
+            if (check.errorTrack < 0 || t >= song.tracks.size()) {
+                return Fail(Place{}, "internal error: the song built does not pass the check: " + check.error);
+            }
+            const std::vector<SongSource::Device>& devices = song.tracks[t].devices;
+            const size_t d = size_t(check.errorDevice);
+            const Place place = check.errorDevice >= 0 && d < devices.size() ? devices[d].place : song.tracks[t].place;
+            const size_t colon = check.error.find(": ");
+            return Fail(place, "the song cannot be played: " +
+                                   (colon == std::string::npos ? check.error : check.error.substr(colon + 2)));
+        }
         return true;
     }
 
@@ -112,10 +129,8 @@ private:
         const SongSource::Track& track = song.tracks[index];
         out->gain = track.gain;
         for (const SongSource::Input& input : track.inputs) {
-            int32_t source = -1;
-            for (size_t t = 0; t < song.tracks.size(); ++t) {
-                if (song.tracks[t].name == input.source) source = int32_t(t);
-            }
+            const auto found = trackIndex.find(input.source);
+            const int32_t source = found == trackIndex.end() ? -1 : int32_t(found->second);
             if (source < 0) return Fail(input.place, "no track named " + Quoted(input.source));
             if (size_t(source) >= index) {
                 return Fail(input.place, "track " + Quoted(input.source) +
@@ -383,10 +398,8 @@ private:
         const SongSource::Track& track = song.tracks[index];
         std::vector<OrderedEvent> events;
         for (const SongSource::Play& play : track.plays) {
-            const SongSource::Pattern* pattern = nullptr;
-            for (const SongSource::Pattern& candidate : song.patterns) {
-                if (candidate.name == play.pattern) pattern = &candidate;
-            }
+            const auto found = patternIndex.find(play.pattern);
+            const SongSource::Pattern* pattern = found == patternIndex.end() ? nullptr : &song.patterns[found->second];
             if (!pattern) return Fail(play.place, "no pattern named " + Quoted(play.pattern));
             for (int32_t k = 0; k < play.times; ++k) {
                 std::optional<BeatTime> start = pattern->length.Times(BeatTime::Beats(k));
@@ -500,15 +513,19 @@ private:
     const SongCompiler::FileReader& readFile;
     SourceError* error;
     std::vector<SourceError>* warnings;
+    int64_t maxMemory;
     std::vector<SongWarnings::Track> facts;  // per track
     std::vector<SourceError> notes;
+    std::unordered_map<std::string, size_t> trackIndex;    // by name
+    std::unordered_map<std::string, size_t> patternIndex;  // by name
 };
 
 }  // namespace
 
 bool SongCompiler::Compile(const SongSource& song, const std::string& directory, const FileReader& readFile,
-                           std::vector<uint8_t>* data, SourceError* error, std::vector<SourceError>* warnings) {
-    Compiler compiler(song, directory, readFile, error, warnings);
+                           std::vector<uint8_t>* data, SourceError* error, std::vector<SourceError>* warnings,
+                           int64_t maxMemory) {
+    Compiler compiler(song, directory, readFile, error, warnings, maxMemory);
     return compiler.Run(data);
 }
 
@@ -520,33 +537,5 @@ bool SongCompiler::Build(std::string_view text, const std::string& directory, co
 }
 
 bool SongCompiler::ReadFromDisk(const std::string& path, std::vector<uint8_t>* bytes, std::string* error) {
-    struct Closer {
-        void operator()(std::FILE* file) const { std::fclose(file); }
-    };
-    std::error_code code;
-    if (std::filesystem::is_directory(path, code)) {
-        *error = "is a folder, not a file";
-        return false;
-    }
-    const std::unique_ptr<std::FILE, Closer> file(std::fopen(path.c_str(), "rb"));
-    if (!file) {
-        *error = std::strerror(errno);
-        return false;
-    }
-    bytes->clear();
-    uint8_t chunk[1 << 16];
-    for (;;) {
-        const size_t got = std::fread(chunk, 1, sizeof chunk, file.get());
-        bytes->insert(bytes->end(), chunk, chunk + got);
-        if (bytes->size() > size_t(INT32_MAX)) {
-            *error = "larger than 2 GB";
-            return false;
-        }
-        if (got < sizeof chunk) break;
-    }
-    if (std::ferror(file.get())) {
-        *error = std::strerror(errno);
-        return false;
-    }
-    return true;
+    return InputFile::Read(path, bytes, error) == InputFile::Result::Read;
 }

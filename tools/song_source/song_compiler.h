@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/song_check.h"
 #include "tools/song_source/song_source.h"
 #include "tools/song_source/source_error.h"
 
@@ -22,8 +23,10 @@ public:
     // With warnings, also gathers what SongWarnings finds ("warning: ...")
     // and notes of what the build did to recordings ("note: ..."), in
     // source order; they never change the bytes.
+    // The song built must pass SongCheck with the memory limit given.
     static bool Compile(const SongSource& song, const std::string& directory, const FileReader& readFile,
-                        std::vector<uint8_t>* data, SourceError* error, std::vector<SourceError>* warnings = nullptr);
+                        std::vector<uint8_t>* data, SourceError* error, std::vector<SourceError>* warnings = nullptr,
+                        int64_t maxMemory = SongCheck::kDefaultMaxMemory);
 
     // Parse, then Compile.
     static bool Build(std::string_view text, const std::string& directory, const FileReader& readFile,

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <optional>
 #include <string>
+#include <unordered_map>
 
 #include "devices/device_type.h"
 #include "tools/song_source/note_name.h"
@@ -321,12 +322,11 @@ private:
             return Fail(*name, "expected a pattern name (letters, digits, _ and -, starting with a letter), found " +
                                    Quoted(name->text));
         }
-        for (const SongSource::Pattern& other : song->patterns) {
-            if (other.name == name->text) {
-                return Fail(*name, "a second pattern named " + Quoted(name->text) + " (the first is on line " +
-                                       std::to_string(other.place.line) + ")");
-            }
+        if (const auto other = patternIndex.find(name->text); other != patternIndex.end()) {
+            return Fail(*name, "a second pattern named " + Quoted(name->text) + " (the first is on line " +
+                                   std::to_string(song->patterns[other->second].place.line) + ")");
         }
+        patternIndex.emplace(name->text, song->patterns.size());
         song->patterns.emplace_back();
         SongSource::Pattern* pattern = &song->patterns.back();
         pattern->name = name->text;
@@ -467,12 +467,11 @@ private:
             return Fail(*name, "expected a track name (letters, digits, _ and -, starting with a letter), found " +
                                    Quoted(name->text));
         }
-        for (const SongSource::Track& other : song->tracks) {
-            if (other.name == name->text) {
-                return Fail(*name, "a second track named " + Quoted(name->text) + " (the first is on line " +
-                                       std::to_string(other.place.line) + ")");
-            }
+        if (const auto other = trackIndex.find(name->text); other != trackIndex.end()) {
+            return Fail(*name, "a second track named " + Quoted(name->text) + " (the first is on line " +
+                                   std::to_string(song->tracks[other->second].place.line) + ")");
         }
+        trackIndex.emplace(name->text, song->tracks.size());
         song->tracks.emplace_back();
         SongSource::Track* track = &song->tracks.back();
         track->name = name->text;
@@ -706,6 +705,9 @@ private:
 
     SongSource* song;
     SourceError* error;
+    // Names seen so far, to their index: a song may hold a great many.
+    std::unordered_map<std::string, size_t> patternIndex;
+    std::unordered_map<std::string, size_t> trackIndex;
     Section section = Section::Header;
     bool deviceOpen = false;              // the previous line was a device or one of its settings
     bool automationOpen = false;          // the previous line was automate or one of its points

@@ -6,7 +6,9 @@
 #include <set>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <tuple>
+#include <unordered_map>
 
 #include "tools/song_source/note_name.h"
 
@@ -75,11 +77,13 @@ private:
     // A pattern played several times in a row repeats at its length; one
     // that is not whole bars moves off the bar lines.
     void Patterns() {
+        std::unordered_map<std::string_view, const SongSource::Pattern*> byName;
+        for (const SongSource::Pattern& pattern : song.patterns) byName.emplace(pattern.name, &pattern);
         for (const SongSource::Track& track : song.tracks) {
             for (const SongSource::Play& play : track.plays) {
                 if (play.times < 2) continue;
-                for (const SongSource::Pattern& pattern : song.patterns) {
-                    if (pattern.name != play.pattern) continue;
+                if (const auto found = byName.find(play.pattern); found != byName.end()) {
+                    const SongSource::Pattern& pattern = *found->second;
                     const std::optional<BeatTime> bars = BeatTime::Make(
                         pattern.length.numerator, pattern.length.denominator * song.beatsPerBar);
                     if (bars && bars->denominator == 1) continue;

@@ -8,11 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "tools/song_source/input_file.h"
 #include "tools/song_source/song_compiler.h"
 #include "tools/song_source/song_names.h"
 #include "tools/song_source/song_parser.h"
 #include "tools/songtool/exit_code.h"
 #include "tools/songtool/output_file.h"
+#include "tools/songtool/song_file.h"
 
 int BuildCommand(const std::vector<std::string>& args) {
     std::string source;
@@ -34,9 +36,9 @@ int BuildCommand(const std::vector<std::string>& args) {
 
     std::vector<uint8_t> text;
     std::string reason;
-    if (!SongCompiler::ReadFromDisk(source, &text, &reason)) {
+    if (const InputFile::Result read = InputFile::Read(source, &text, &reason); read != InputFile::Result::Read) {
         std::fprintf(stderr, "songtool: %s: cannot read: %s\n", source.c_str(), reason.c_str());
-        return kExitSystemFailure;
+        return InputFile::IsBadInput(read) ? kExitBadInput : kExitSystemFailure;
     }
     const std::string directory = std::filesystem::path(source).parent_path().string();
     std::vector<uint8_t> data;
@@ -45,7 +47,8 @@ int BuildCommand(const std::vector<std::string>& args) {
     SongSource parsed;
     if (!SongParser::Parse(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()), &parsed,
                            &error) ||
-        !SongCompiler::Compile(parsed, directory, SongCompiler::ReadFromDisk, &data, &error, &warnings)) {
+        !SongCompiler::Compile(parsed, directory, SongCompiler::ReadFromDisk, &data, &error, &warnings,
+                               SongFile::maxMemory)) {
         std::fprintf(stderr, "%s\n", error.Text(source).c_str());
         return kExitBadInput;
     }

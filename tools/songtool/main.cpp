@@ -2,6 +2,7 @@
 // make them. Each command lives in its own file; adding one takes that file,
 // its declaration and one line of the table below.
 #include <algorithm>
+#include <charconv>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -9,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/song_check.h"
 #include "tools/songtool/exit_code.h"
+#include "tools/songtool/song_file.h"
 
 using Arguments = std::vector<std::string>;
 
@@ -77,11 +80,34 @@ void PrintUsage(std::FILE* to) {
         std::fprintf(to, "  %-*s  %s\n", int(width), line.c_str(), command.summary);
     }
     std::fprintf(to,
-                 "\nsongtool COMMAND --help shows one command's usage.\n"
-                 "exit status: 0 success, 1 failure of the system (file, device), 2 bad input or usage\n");
+                 "\nEvery command that reads a song refuses one that would need more than %lld MB of\n"
+                 "memory to play; --max-memory MB sets another limit.\n"
+                 "songtool COMMAND --help shows one command's usage.\n"
+                 "exit status: 0 success, 1 failure of the system (file, device), 2 bad input or usage\n",
+                 static_cast<long long>(SongCheck::kDefaultMaxMemory >> 20));
 }
 
 bool IsHelp(const char* arg) { return std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0; }
+
+// Takes "--max-memory MB" out of the arguments (any command that reads a
+// song takes it) into SongFile::maxMemory. False if its value is not a
+// whole number of megabytes, 1 or more.
+bool TakeMaxMemory(Arguments* args) {
+    for (size_t i = 0; i < args->size(); ++i) {
+        if ((*args)[i] != "--max-memory") continue;
+        if (i + 1 >= args->size()) return false;
+        const std::string& text = (*args)[i + 1];
+        int64_t megabytes = 0;
+        const auto [end, fault] = std::from_chars(text.data(), text.data() + text.size(), megabytes);
+        if (fault != std::errc() || end != text.data() + text.size() || megabytes < 1 || megabytes > (int64_t(1) << 40)) {
+            return false;
+        }
+        SongFile::maxMemory = megabytes << 20;
+        args->erase(args->begin() + std::ptrdiff_t(i), args->begin() + std::ptrdiff_t(i) + 2);
+        --i;
+    }
+    return true;
+}
 
 }  // namespace
 
@@ -106,7 +132,12 @@ int main(int argc, char** argv) {
         }
         int code = kExitOk;
         try {
-            code = command.run(Arguments(argv + 2, argv + argc));
+            Arguments args(argv + 2, argv + argc);
+            if (!TakeMaxMemory(&args)) {
+                std::fprintf(stderr, "songtool: --max-memory takes a number of megabytes, such as --max-memory 4096\n");
+                return kExitBadInput;
+            }
+            code = command.run(args);
         } catch (const std::bad_alloc&) {
             // Unwinding has removed any half-written output file.
             std::fprintf(stderr, "songtool: out of memory: the song needs more than this system allows\n");

@@ -1,25 +1,17 @@
 #include "tools/songtool/song_file.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <memory>
 #include <string_view>
 
+#include "tools/song_source/input_file.h"
 #include "tools/song_source/song_compiler.h"
 #include "tools/song_source/song_parser.h"
 #include "tools/song_source/song_source.h"
 #include "tools/songtool/exit_code.h"
 
 namespace {
-
-// Song data holds int32 sizes and offsets; anything larger is not a song.
-constexpr size_t kMaxFileBytes = INT32_MAX;
-
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
 
 // Song data begins with the tempo (1..999) as int32: bytes 2 and 3 are 0.
 // Text never holds a zero byte, so anything else is taken as a source.
@@ -41,31 +33,26 @@ int SongFile::Load(const std::string& songPath) {
     beatsPerBar = 4;
     trackNames.clear();
     names.reset();
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
-    if (!file) {
-        std::fprintf(stderr, "songtool: %s: cannot open: %s\n", path.c_str(), std::strerror(errno));
-        return kExitSystemFailure;
-    }
-    uint8_t chunk[1 << 16];
-    for (;;) {
-        const size_t got = std::fread(chunk, 1, sizeof chunk, file.get());
-        if (got > kMaxFileBytes - bytes.size()) {
-            std::fprintf(stderr, "songtool: %s: larger than %zu bytes: not a song file\n", path.c_str(), kMaxFileBytes);
+    std::string reason;
+    switch (InputFile::Read(path, &bytes, &reason)) {
+        case InputFile::Result::Read: break;
+        case InputFile::Result::CannotOpen:
+            std::fprintf(stderr, "songtool: %s: cannot open: %s\n", path.c_str(), reason.c_str());
+            return kExitSystemFailure;
+        case InputFile::Result::ReadFailed:
+            std::fprintf(stderr, "songtool: %s: read failed: %s\n", path.c_str(), reason.c_str());
+            return kExitSystemFailure;
+        case InputFile::Result::NotAFile:
+        case InputFile::Result::TooLarge:
+            std::fprintf(stderr, "songtool: %s: %s\n", path.c_str(), reason.c_str());
             return kExitBadInput;
-        }
-        bytes.insert(bytes.end(), chunk, chunk + got);
-        if (got < sizeof chunk) break;
-    }
-    if (std::ferror(file.get())) {
-        std::fprintf(stderr, "songtool: %s: read failed: %s\n", path.c_str(), std::strerror(errno));
-        return kExitSystemFailure;
     }
     if (LooksLikeSource(bytes)) {
         const std::vector<uint8_t> text = std::move(bytes);
         bytes.clear();
         if (const int code = BuildSource(text)) return code;
     }
-    check.emplace(bytes);
+    check.emplace(bytes, maxMemory);
     if (!check->passed) {
         std::fprintf(stderr, "songtool: %s: %s\n", path.c_str(), check->error.c_str());
         return kExitBadInput;
@@ -106,7 +93,8 @@ int SongFile::BuildSource(const std::vector<uint8_t>& text) {
     const std::string_view view(reinterpret_cast<const char*>(text.data()), text.size());
     const std::string directory = std::filesystem::path(path).parent_path().string();
     if (!SongParser::Parse(view, &source, &error) ||
-        !SongCompiler::Compile(source, directory, SongCompiler::ReadFromDisk, &bytes, &error, &warnings)) {
+        !SongCompiler::Compile(source, directory, SongCompiler::ReadFromDisk, &bytes, &error, &warnings,
+                               maxMemory)) {
         std::fprintf(stderr, "%s\n", error.Text(path).c_str());
         bytes.clear();
         return kExitBadInput;

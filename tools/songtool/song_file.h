@@ -28,6 +28,9 @@ public:
     // and "master" for the last.
     static std::string DerivedName(int32_t t, int32_t trackCount);
 
+    // What a song may need, at most (songtool --max-memory).
+    static inline int64_t maxMemory = SongCheck::kDefaultMaxMemory;
+
     std::string path;
     std::vector<uint8_t> bytes;      // song data
     std::optional<SongCheck> check;  // set once the data was read

@@ -1,0 +1,74 @@
+#include "tools/song_source/input_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+struct Descriptor {
+    explicit Descriptor(int fd) : fd(fd) {}
+    ~Descriptor() {
+        if (fd >= 0) close(fd);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int fd;
+};
+
+}  // namespace
+
+InputFile::Result InputFile::Read(const std::string& path, std::vector<uint8_t>* bytes, std::string* error) {
+    bytes->clear();
+    // Non-blocking, so that opening a FIFO does not wait for a writer.
+    const Descriptor file(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (file.fd < 0) {
+        *error = std::strerror(errno);
+        return Result::CannotOpen;
+    }
+    struct stat status {};
+    if (fstat(file.fd, &status) != 0) {
+        *error = std::strerror(errno);
+        return Result::ReadFailed;
+    }
+    if (S_ISDIR(status.st_mode)) {
+        *error = "is a folder, not a file";
+        return Result::NotAFile;
+    }
+    if (!S_ISREG(status.st_mode)) {
+        *error = "is not a regular file (a FIFO, a device or a socket): only files are read";
+        return Result::NotAFile;
+    }
+    if (status.st_size > kMaxBytes) {
+        *error = std::to_string(status.st_size) + " bytes, larger than any song or recording (" +
+                 std::to_string(kMaxBytes >> 20) + " MB at most)";
+        return Result::TooLarge;
+    }
+    // The size may change while we read: read what is there, up to the limit.
+    bytes->resize(size_t(status.st_size));
+    size_t have = 0;
+    for (;;) {
+        if (have == bytes->size()) {
+            if (int64_t(have) > kMaxBytes) {
+                *error = "grew past " + std::to_string(kMaxBytes >> 20) + " MB while being read";
+                bytes->clear();
+                return Result::TooLarge;
+            }
+            bytes->resize(have + 65536);
+        }
+        const ssize_t got = read(file.fd, bytes->data() + have, bytes->size() - have);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            *error = std::strerror(errno);
+            bytes->clear();
+            return Result::ReadFailed;
+        }
+        if (got == 0) break;
+        have += size_t(got);
+    }
+    bytes->resize(have);
+    return Result::Read;
+}

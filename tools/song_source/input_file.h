@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Reads a whole input file (a song, a song source, a recording) into
+// memory. What is not a regular file is refused before anything is read (a
+// FIFO without a writer would wait for ever, a device may never end), and
+// so is a file larger than any input can be.
+class InputFile {
+public:
+    // Larger than any song the check passes (they must fit in its memory
+    // limit) and than any recording a sampler takes.
+    static constexpr int64_t kMaxBytes = int64_t(1) << 30;
+
+    enum class Result {
+        Read,
+        CannotOpen,  // missing, not permitted: a failure of the system
+        NotAFile,    // a folder, FIFO, device or socket: bad input
+        TooLarge,    // bad input
+        ReadFailed,  // a failure of the system
+    };
+
+    // On anything but Read, *error says why (without the path).
+    static Result Read(const std::string& path, std::vector<uint8_t>* bytes, std::string* error);
+
+    // Whether a result is the input's fault rather than the system's.
+    static bool IsBadInput(Result result) { return result == Result::NotAFile || result == Result::TooLarge; }
+};
