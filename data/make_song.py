@@ -220,14 +220,14 @@ def db(g):
 # [(name, (type, settings))]. Devices are named where a track has two of a
 # kind or where an automation needs them.
 TRACKS = [
-    ("kick", 0.6, [], [], [
+    ("kick", 0.45, [], [], [
         ("sampler", sampler("kick.wav")),
         ("eq1", eq(highPassFreq=hz(30), highPassQ=0.7, band1Freq=hz(55), band1Gain=db(2),
                    band2Freq=hz(250), band2Gain=db(-4), band2Q=1.5, band3Freq=hz(4000), band3Gain=db(2))),
         ("distortion", dist(drive=0.25, threshold=0.7, mix=0.3)),
         ("eq2", eq(lowPassFreq=hz(12000), lowPassQ=0.7)),
     ]),
-    ("clap", 0.45, [], [], [
+    ("clap", 0.38, [], [], [
         ("sampler", sampler("clap.wav")),
         ("eq1", eq(highPassFreq=hz(200), highPassQ=0.7, band1Freq=hz(500), band1Gain=db(-2),
                    band2Freq=hz(1200), band2Gain=db(3))),
@@ -245,7 +245,7 @@ TRACKS = [
         ("eq1", eq(highPassFreq=hz(30), highPassQ=0.7, band1Freq=hz(2000), band1Gain=db(-3))),
         ("eq2", eq(band1Freq=hz(9000), band1Gain=db(2), lowPassFreq=hz(16000), lowPassQ=0.7)),
     ]),
-    ("openhat", 1.6, [], [], [
+    ("openhat", 0.7, [], [], [
         ("fm", fm(op1Harmonics=1, op1Coarse=coarse_fm(7), op1Fine=0.5 + 0.13 ** (1 / 3) / 2, op1Feedback=0.75,
                   modDepth=0.85, op1Decay=ms(60), op1Sustain=0.25, op1Release=ms(60),
                   op2Harmonics=1, op2Coarse=coarse_fm(1), op2Fine=0.5 + 0.41 ** (1 / 3) / 2, op2Feedback=0.3,
@@ -262,7 +262,7 @@ TRACKS = [
         ("eq", eq(highPassFreq=hz(3500), highPassQ=0.7, band1Freq=hz(6000), band1Gain=db(-3), band1Q=2,
                   lowPassFreq=hz(16000), lowPassQ=0.7)),
     ]),
-    ("perc", 1.5, [], [], [
+    ("perc", 0.35, [], [], [
         ("fm", fm(op1Coarse=coarse_fm(1), op1Fine=0.5 + 0.5 ** (1 / 3) / 2, op1Feedback=0.2, modDepth=0.45,
                   op1Decay=ms(25), op1Sustain=0, op1Release=ms(20),
                   op2Coarse=coarse_fm(1), op2Decay=ms(90), op2Sustain=0, op2Release=ms(30),
@@ -271,7 +271,7 @@ TRACKS = [
         ("distortion", dist(drive=0.3, threshold=0.6, mix=0.4)),
         ("eq", eq(highPassFreq=hz(200), highPassQ=0.7, band1Freq=hz(2500), band1Gain=db(3))),
     ]),
-    ("tom", 1.5, [], [], [
+    ("tom", 0.6, [], [], [
         ("fm", fm(op1Coarse=coarse_fm(1), op1Feedback=0.25, modDepth=0.35, op1Decay=ms(40), op1Sustain=0,
                   op1Release=ms(30), op2Coarse=coarse_fm(1), op2Decay=ms(260), op2Sustain=0, op2Release=ms(120),
                   volume=1)),
@@ -290,7 +290,7 @@ TRACKS = [
         ("eq", eq(highPassFreq=hz(180), highPassQ=0.7, band1Freq=hz(220), band1Gain=db(2),
                   band2Freq=hz(5000), band2Gain=db(3), lowPassFreq=hz(15000), lowPassQ=0.7)),
     ]),
-    ("sub", 2.8, [], ["kick"], [
+    ("sub", 1.7, [], ["kick"], [
         ("fm", fm(op1Coarse=coarse_fm(2), modDepth=0.18, op1Decay=ms(120), op1Sustain=0.4, op1Release=ms(60),
                   op2Coarse=coarse_fm(1), op2Attack=ms(3), op2Decay=ms(200), op2Sustain=0.85, op2Release=ms(40),
                   volume=1, pitchOffset="12 st")),
@@ -300,7 +300,7 @@ TRACKS = [
         ("compressor", comp(sideChain="on", threshold=db(-24), ratio=20, attackTime=ms(0.2),
                             releaseTime=ms(180))),
     ]),
-    ("bass", 0.8, [], [], [
+    ("bass", 0.45, [], [], [
         ("subtractive", sub(osc2Shape=1, osc2Width=0.35, osc2Level=0.7, osc2Fine="0.07 st",
                             osc3Level=0.4, osc3Coarse=coarse_sub(12), cutoff=hz(380), filterDamping=0.65,
                             filterEnvAmount=0.5 + 2400 / 39960, ampAttack=ms(2), ampDecay=ms(160), ampSustain=0.6,
@@ -311,12 +311,12 @@ TRACKS = [
         ("eq2", eq(band1Freq=hz(1200), band1Gain=db(2), lowPassFreq=hz(6000), lowPassQ=0.7)),
         ("compressor", comp(threshold=db(-15), ratio=4, attackTime=ms(3), releaseTime=ms(80), outputGain=db(3))),
     ]),
-    ("pad", 0.7, [], ["kick"], [
+    ("pad", 0.32, [], ["kick"], [
         ("subtractive", sub(osc2Level=1, osc2Fine="0.12 st", osc3Shape=1, osc3Width=0.4, osc3Level=0.5,
                             osc3Coarse=coarse_sub(12), noiseLevel=0.08, cutoff=hz(500), filterDamping=0.75,
                             filterEnvAmount=0.5 + 2000 / 39960, ampAttack=ms(900), ampDecay=ms(1000),
                             ampSustain=0.85, ampRelease=ms(1600), filterAttack=ms(1200), filterDecay=ms(2000),
-                            filterSustain=0.6, filterRelease=ms(1500), volume=0.28, voiceCount="5 voices",
+                            filterSustain=0.6, filterRelease=ms(1500), volume=0.28, voiceCount="4 voices",
                             voiceDetune="0.2 st", voiceSpread=0.9, vibratoFreq="%g rad/s" % (2 * 3.14159265 * 4),
                             vibratoAmount="0.04 st", pitchOffset="%g norm" % (-0.2 / 48))),
         ("eq1", eq(highPassFreq=hz(180), highPassQ=0.7, band1Freq=hz(450), band1Gain=db(-2))),
@@ -325,7 +325,7 @@ TRACKS = [
                             outputGain=db(1))),
         ("eq2", eq(band1Freq=hz(8000), band1Gain=db(2), lowPassFreq=hz(15000), lowPassQ=0.7)),
     ]),
-    ("stab", 0.6, [], [], [
+    ("stab", 0.45, [], [], [
         ("subtractive", sub(osc2Level=1, osc2Fine="0.15 st", cutoff=hz(900), filterDamping=0.55,
                             filterEnvAmount=0.5 + 8800 / 39960, ampDecay=ms(220), ampSustain=0, ampRelease=ms(120),
                             filterDecay=ms(150), filterSustain=0, filterRelease=ms(100), volume=0.3,
@@ -338,7 +338,7 @@ TRACKS = [
         ("compressor", comp(threshold=db(-14), ratio=3, attackTime=ms(2), releaseTime=ms(100), outputGain=db(2))),
         ("eq2", eq(band1Freq=hz(2500), band1Gain=db(-2), band1Q=2)),
     ]),
-    ("pluck", 1.8, [], [], [
+    ("pluck", 0.45, [], [], [
         ("fm", fm(op1Harmonics=0.2, op1Coarse=coarse_fm(3), op1Feedback=0.1, modDepth=0.18, op1Decay=ms(180),
                   op1Sustain=0.1, op1Release=ms(120), op2Coarse=coarse_fm(1), op2Decay=ms(260), op2Sustain=0.15,
                   op2Release=ms(150), volume=1, voiceCount="3 voices", voiceDetune="0.08 st", voiceSpread=0.8,
@@ -353,12 +353,12 @@ TRACKS = [
     ("drumfx", 1, ["drums"], [], [
         ("eq1", eq(highPassQ=0.7, band1Freq=hz(60), band1Gain=db(1.5), band2Freq=hz(400), band2Gain=db(-2),
                    lowPassFreq=hz(300), lowPassQ=0.7)),
-        ("compressor", comp(threshold=db(-12), ratio=3, attackTime=ms(10), releaseTime=ms(120), outputGain=db(2))),
+        ("compressor", comp(threshold=db(-12), ratio=3, attackTime=ms(10), releaseTime=ms(120), outputGain=db(3))),
         ("distortion", dist(drive=0.25, mix=0.2)),
         ("eq2", eq(band1Freq=hz(9000), band1Gain=db(2))),
     ]),
     ("basses", 1, ["sub", "bass"], [], []),
-    ("lead", 0.7, [], [], [
+    ("lead", 0.38, [], [], [
         ("subtractive", sub(osc2Level=0.55, osc2Coarse=coarse_sub(12), osc3Level=0.8, osc3Fine="0.1 st",
                             cutoff=hz(700), filterDamping=0.7, filterEnvAmount=0.5 + 3200 / 39960,
                             ampAttack=ms(5), ampDecay=ms(400), ampSustain=0.75, ampRelease=ms(220),
@@ -394,10 +394,10 @@ TRACKS = [
         ("eq1", eq(highPassFreq=hz(150), highPassQ=0.7)),
         ("eq2", eq(band1Freq=hz(6000), band1Gain=db(2), lowPassFreq=hz(14000), lowPassQ=0.7)),
     ]),
-    ("atmos", 0.6, [], [], [
+    ("atmos", 0.11, [], [], [
         ("subtractive", sub(osc1Shape=1, osc1Width=0.3, osc2Level=1, osc2Fine="0.06 st", noiseLevel=0.15,
                             cutoff=hz(1800), filterDamping=0.8, ampAttack=ms(2500), ampDecay=ms(2000),
-                            ampSustain=0.8, ampRelease=ms(3000), volume=0, voiceCount="5 voices",
+                            ampSustain=0.8, ampRelease=ms(3000), volume=0, voiceCount="3 voices",
                             voiceDetune="0.12 st", voiceSpread=0.9,
                             vibratoFreq="%g rad/s" % (2 * 3.14159265 * 3), vibratoAmount="0.08 st",
                             pitchOffset="%g st" % (12 - 0.12 / 2))),
@@ -410,12 +410,12 @@ TRACKS = [
     ("music", 1, ["pad", "stab", "pluck", "lead", "bell"], [], []),
     ("musicfx", 1, ["music"], [], [
         ("eq1", eq(highPassQ=0.7, band1Freq=hz(350), band1Gain=db(-1.5))),
-        ("compressor", comp(threshold=db(-14), ratio=2, attackTime=ms(15), releaseTime=ms(200), outputGain=db(2))),
+        ("compressor", comp(threshold=db(-14), ratio=2, attackTime=ms(15), releaseTime=ms(200), outputGain=db(-0.5))),
         ("distortion", dist(threshold=0.94, mix=0.06)),
         ("eq2", eq(band1Freq=hz(5000), band1Gain=db(1.5), lowPassFreq=hz(18000), lowPassQ=0.7)),
     ]),
     ("fx", 1, ["crash", "riser", "atmos"], [], []),
-    ("space", 1, [("clap", 0.10), ("perc", 0.15), ("pad", 0.22), ("stab", 0.15), ("pluck", 0.20),
+    ("space", 2, [("clap", 0.10), ("perc", 0.15), ("pad", 0.22), ("stab", 0.15), ("pluck", 0.20),
                   ("lead", 0.18), ("atmos", 0.25)], [], [
         ("eq1", eq(highPassFreq=hz(300), highPassQ=0.7, band1Freq=hz(600), band1Gain=db(-3),
                    lowPassFreq=hz(9000), lowPassQ=0.7)),
@@ -427,8 +427,8 @@ TRACKS = [
         ("eq1", eq(highPassFreq=hz(25), highPassQ=0.7, band1Freq=hz(280), band1Gain=db(-1.5))),
         ("glue", comp(threshold=db(-12), ratio=2, attackTime=ms(10), releaseTime=ms(150), outputGain=db(2))),
         ("eq2", eq(band1Freq=hz(10000), band1Gain=db(1.5))),
-        ("limiter", comp(inputGain=db(2), threshold=db(-4), ratio=20, attackTime=ms(0.2), releaseTime=ms(50),
-                         outputGain=db(3))),
+        ("limiter", comp(inputGain=db(0), threshold=db(-4), ratio=20, attackTime=ms(0.2), releaseTime=ms(50),
+                         outputGain=db(2))),
         ("clipper", ("distortion", dict(drive=0.2, threshold=0.966, mix=1, shape="fold"))),
     ]),
     ("master", 1, ["mastering"], [], []),
