@@ -384,7 +384,7 @@ TRACKS = [
         ("reverb", reverb(roomSize="small", mix=0.3)),
         ("eq2", eq(lowPassFreq=hz(12000), lowPassQ=0.7)),
     ]),
-    ("riser", 0.5, [], [], [
+    ("riser", 0.4, [], [], [
         ("subtractive", sub(osc2Level=1, osc2Fine="0.3 st", noiseLevel=0.8, filterType="band", cutoff=hz(300),
                             filterDamping=0.45, ampAttack=ms(4500), ampDecay=ms(1000), ampSustain=1,
                             ampRelease=ms(80), volume=0.35, voiceCount="3 voices", voiceDetune="0.4 st",

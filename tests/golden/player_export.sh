@@ -3,11 +3,16 @@
 # song with "PLAYER -w OUT.wav", compares the WAV file's SHA-256 with the
 # pinned one, then checks that "SONGTOOL render SONG.bin" (SONG.bin being the
 # embedded song's data) writes the very same bytes. One export serves both.
+# Arguments after the path are ignored.
 set -euo pipefail
 player=$1 songtool=$2 song=$3 expected=$4
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
-"$player" -w "$dir/player.wav" >/dev/null
+"$player" -w "$dir/player.wav" "$dir/extra.wav" >/dev/null
+if [[ -e $dir/extra.wav ]]; then
+  echo "player -w wrote a second file: arguments after the path must be ignored" >&2
+  exit 1
+fi
 actual=$(sha256sum "$dir/player.wav" | cut -d' ' -f1)
 if [[ $actual != "$expected" ]]; then
   echo "player -w output changed: SHA-256 $actual, pinned $expected" >&2

@@ -44,10 +44,9 @@ TEST_F(SongtoolCommand, RenderReportsProgressTimeAndClamping) {
     song.AddTrack().AddDevice(uint8_t(DeviceType::FmSynth)).Note(0, 60000, 57).Note(70000, 50000, 64);
     song.AddTrack().Input(0);
     WriteFile("song.bin", song.Bytes());
-    const Result tool = Songtool("render song.bin tool.wav extra.wav");
+    const Result tool = Songtool("render song.bin tool.wav");
     ASSERT_EQ(tool.exitCode, 0) << tool.err;
     EXPECT_EQ(tool.out, "");
-    EXPECT_FALSE(Exists("extra.wav"));  // arguments after the path are ignored
     EXPECT_EQ(ReadFile("tool.wav").size(), 44u + 4u * 132300u);
     EXPECT_NE(tool.err.find("\r[*-------------------------------]"), std::string::npos);
     EXPECT_NE(tool.err.find("wrote \"tool.wav\""), std::string::npos) << tool.err;
