@@ -317,7 +317,7 @@ TRACKS = [
                             filterEnvAmount=0.5 + 2000 / 39960, ampAttack=ms(900), ampDecay=ms(1000),
                             ampSustain=0.85, ampRelease=ms(1600), filterAttack=ms(1200), filterDecay=ms(2000),
                             filterSustain=0.6, filterRelease=ms(1500), volume=0.28, voiceCount="4 voices",
-                            voiceDetune="0.2 st", voiceSpread=0.9, vibratoFreq="%g rad/s" % (2 * 3.14159265 * 4),
+                            voiceDetune="0.2 st", voiceSpread=1, vibratoFreq="%g rad/s" % (2 * 3.14159265 * 4),
                             vibratoAmount="0.04 st", pitchOffset="%g norm" % (-0.2 / 48))),
         ("eq1", eq(highPassFreq=hz(180), highPassQ=0.7, band1Freq=hz(450), band1Gain=db(-2))),
         ("distortion", dist(drive=0.22, mix=0.2)),
@@ -338,7 +338,7 @@ TRACKS = [
         ("compressor", comp(threshold=db(-14), ratio=3, attackTime=ms(2), releaseTime=ms(100), outputGain=db(2))),
         ("eq2", eq(band1Freq=hz(2500), band1Gain=db(-2), band1Q=2)),
     ]),
-    ("pluck", 0.45, [], [], [
+    ("pluck", 0.4, [], [], [
         ("fm", fm(op1Harmonics=0.2, op1Coarse=coarse_fm(3), op1Feedback=0.1, modDepth=0.18, op1Decay=ms(180),
                   op1Sustain=0.1, op1Release=ms(120), op2Coarse=coarse_fm(1), op2Decay=ms(260), op2Sustain=0.15,
                   op2Release=ms(150), volume=1, voiceCount="3 voices", voiceDetune="0.08 st", voiceSpread=0.8,
@@ -358,7 +358,7 @@ TRACKS = [
         ("eq2", eq(band1Freq=hz(9000), band1Gain=db(2))),
     ]),
     ("basses", 1, ["sub", "bass"], [], []),
-    ("lead", 0.38, [], [], [
+    ("lead", 0.48, [], [], [
         ("subtractive", sub(osc2Level=0.55, osc2Coarse=coarse_sub(12), osc3Level=0.8, osc3Fine="0.1 st",
                             cutoff=hz(700), filterDamping=0.7, filterEnvAmount=0.5 + 3200 / 39960,
                             ampAttack=ms(5), ampDecay=ms(400), ampSustain=0.75, ampRelease=ms(220),
@@ -415,7 +415,7 @@ TRACKS = [
         ("eq2", eq(band1Freq=hz(5000), band1Gain=db(1.5), lowPassFreq=hz(18000), lowPassQ=0.7)),
     ]),
     ("fx", 1, ["crash", "riser", "atmos"], [], []),
-    ("space", 2, [("clap", 0.10), ("perc", 0.15), ("pad", 0.22), ("stab", 0.15), ("pluck", 0.20),
+    ("space", 2.5, [("clap", 0.10), ("perc", 0.15), ("pad", 0.22), ("stab", 0.15), ("pluck", 0.20),
                   ("lead", 0.18), ("atmos", 0.25)], [], [
         ("eq1", eq(highPassFreq=hz(300), highPassQ=0.7, band1Freq=hz(600), band1Gain=db(-3),
                    lowPassFreq=hz(9000), lowPassQ=0.7)),
