@@ -171,7 +171,7 @@ def eq(**settings):
 
 
 def dist(**settings):
-    settings.setdefault("shape", "boost")
+    settings.setdefault("shape", "boost")  # a boosted clip unless a fold is asked for
     return ("distortion", settings)
 
 
@@ -367,7 +367,7 @@ TRACKS = [
                             vibratoFreq="%g rad/s" % (2 * 3.14159265 * 5.2), vibratoAmount="0.12 st",
                             pitchOffset="%g st" % (12 - 0.15 / 2))),
         ("eq1", eq(highPassFreq=hz(200), highPassQ=0.7, band1Freq=hz(3000), band1Gain=db(2))),
-        ("distortion", ("distortion", dict(drive=0.3, threshold=0.75, fold=0.2, mix=0.25, shape="fold"))),
+        ("distortion", dist(drive=0.3, threshold=0.75, fold=0.2, mix=0.25, shape="fold")),
         ("delay", delay(leftSteps="3 steps", rightSteps="4 steps", highPassFreq=hz(350), lowPassFreq=hz(4500),
                         feedback=0.3, crossFeed=0.35, mix=0.25)),
         ("compressor", comp(threshold=db(-16), ratio=3, attackTime=ms(8), releaseTime=ms(150), outputGain=db(3))),
@@ -390,7 +390,7 @@ TRACKS = [
                             ampRelease=ms(80), volume=0.35, voiceCount="3 voices", voiceDetune="0.4 st",
                             voiceSpread=1)),
         ("bitcrusher", crush(bitReduction=0.35, mix=0.5)),
-        ("distortion", ("distortion", dict(threshold=0.5, fold=0.4, mix=0.5, shape="fold"))),
+        ("distortion", dist(threshold=0.5, fold=0.4, mix=0.5, shape="fold")),
         ("eq1", eq(highPassFreq=hz(150), highPassQ=0.7)),
         ("eq2", eq(band1Freq=hz(6000), band1Gain=db(2), lowPassFreq=hz(14000), lowPassQ=0.7)),
     ]),
@@ -429,7 +429,7 @@ TRACKS = [
         ("eq2", eq(band1Freq=hz(10000), band1Gain=db(1.5))),
         ("limiter", comp(inputGain=db(0), threshold=db(-4), ratio=20, attackTime=ms(0.2), releaseTime=ms(50),
                          outputGain=db(2))),
-        ("clipper", ("distortion", dict(drive=0.2, threshold=0.966, mix=1, shape="fold"))),
+        ("clipper", dist(drive=0.2, threshold=0.966, mix=1, shape="fold")),
     ]),
     ("master", 1, ["mastering"], [], []),
 ]
