@@ -35,6 +35,7 @@ std::string ExpectedExportOutput(const std::string& path) {
 }
 
 TEST_F(PlayerCommandLine, SwitchAloneWritesOutWavWithTheExactMessages) {
+    if (!WHOLE_SONG_RENDERS) GTEST_SKIP() << "exports the whole 217.5 s song: Release build only";
     const Result result = Player("-w");
     ASSERT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(result.out, ExpectedExportOutput("out.wav"));

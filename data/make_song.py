@@ -1,0 +1,674 @@
+#!/usr/bin/env python3
+"""Writes the player's song, data/song.txt, from the composition below.
+
+    python3 data/make_song.py [OUT.txt] [--bars N]
+
+The song is F minor melodic techno at 128 bpm, 116 bars (3:37.5). Harmony,
+motifs, the form, every instrument's sound and every automation are data in
+this file; the output is plain song source (docs/song-format.md) that
+`songtool build` compiles. `--bars N` writes the same song cut to its first
+N bars, for quick listening while mixing.
+
+The song's shape is fixed (its size, device counts, note count, automation
+points): the totals are asserted at the end, so a change to the music that
+breaks one of them stops here rather than in the tests.
+"""
+import os
+import sys
+from fractions import Fraction
+
+BARS = 116
+
+# ---------------------------------------------------------------- harmony
+# Two bars a chord. Loop A carries the intro, groove, drops and outro; loop B
+# the breakdown and the break; the builds rock between Db and Eb so the drop
+# lands on the tonic.
+LOOP_A = ["Fm", "Fm", "Db", "Db", "Ab", "Ab", "Eb", "Eb"]
+LOOP_B = ["Db", "Db", "Eb", "Eb", "Fm", "Fm", "Cm", "Cm"]
+BUILD = ["Db", "Db", "Eb", "Eb", "Db", "Db", "Eb", "Eb"]
+
+
+def chord(bar):
+    if bar <= 32 or 57 <= bar <= 72 or 89 <= bar <= 112:
+        return LOOP_A[(bar - 1) % 8]
+    if 33 <= bar <= 48:  # the second pass turns to C7, the dominant, before the build
+        return (LOOP_B if bar <= 40 else LOOP_B[:6] + ["C7", "C7"])[(bar - 33) % 8]
+    if 49 <= bar <= 56 or 81 <= bar <= 88:
+        return BUILD[(bar - 49) % 8]
+    if 73 <= bar <= 80:
+        return LOOP_B[(bar - 73) % 8]
+    return "Fm"
+
+
+# Close voicings that move by step: Fm7 -> Dbmaj7 -> Ab/Eb -> Eb keep C and Eb
+# as common tones on top.
+PAD = {"Fm": [53, 56, 60, 63], "Db": [49, 53, 56, 60], "Ab": [51, 56, 60, 63],
+       "Eb": [51, 55, 58, 63], "Cm": [48, 55, 60, 63], "C7": [48, 55, 60, 64]}
+SUB_ROOT = {"Fm": 17, "Db": 25, "Ab": 20, "Eb": 27, "Cm": 24, "C7": 24}
+# Arpeggio cell: root, 5th, 3rd, 7th, 5th, octave, 7th, 10th (Ab ends on its
+# 5th to stay under the top note).
+ARP = {"Fm": [53, 60, 56, 63, 60, 65, 63, 68], "Db": [49, 56, 53, 60, 56, 61, 60, 65],
+       "Ab": [56, 63, 60, 67, 63, 68, 67, 63], "Eb": [51, 58, 55, 61, 58, 63, 61, 67],
+       "Cm": [48, 55, 51, 58, 55, 60, 58, 63], "C7": [48, 55, 52, 58, 55, 60, 58, 64]}
+# Lead: a two-bar call and answer, step:length in sixteenths.
+LEAD_RHYTHM = [[(1, 3), (4, 2), (7, 2), (9, 4), (13, 3)],
+               [(1, 6), (7, 2), (9, 4), (13, 2), (15, 2)]]
+LEAD_NOTES = {"Fm": [60, 63, 65, 68, 67, 65, 63, 60, 63, 65],
+              "Db": [60, 63, 65, 68, 67, 65, 63, 60, 56, 58],
+              "Ab": [63, 65, 68, 67, 65, 63, 60, 63, 58, 60],
+              "Eb": [58, 60, 63, 65, 63, 67, 65, 63, 60, 58],
+              "C7": [60, 64, 67, 64, 60, 67, 65, 64, 60, 55]}
+# Second drop: the answer climbs instead of falling back, for the lift.
+LEAD_NOTES_LIFT = {"Fm": [60, 63, 65, 68, 67, 65, 67, 68, 67, 65],
+                   "Db": [60, 63, 65, 68, 67, 65, 63, 65, 68, 67],
+                   "Ab": [63, 65, 68, 67, 65, 63, 65, 67, 68, 67],
+                   "Eb": [58, 60, 63, 65, 63, 67, 68, 67, 63, 65]}
+# Bell: the top three pad notes, falling, rising in the chord's second bar.
+BELL = {c: sorted(PAD[c][1:], reverse=True) for c in PAD}
+
+# ---------------------------------------------------------------- notes
+notes = {}  # track name -> [(bar, step, length in steps, note)]
+
+
+def add(track, bar, step, length, note):
+    notes.setdefault(track, []).append((bar, step, length, note))
+
+
+def bars(*ranges):
+    for first, last in ranges:
+        yield from range(first, last + 1)
+
+
+def compose():
+    drums_on = ((17, 32), (49, 54), (57, 72), (81, 86), (89, 112))
+    for b in bars((1, 16), *drums_on):
+        for s in (1, 5, 9, 13):
+            add("kick", b, s, 2, 36)
+    add("kick", 113, 1, 4, 36)
+    for b in bars((9, 32), (49, 54), (57, 72), (81, 86), (89, 108)):
+        for s in (5, 13):
+            add("clap", b, s, 2, 39)
+    for b in bars((5, 16), (49, 54), (81, 86), (105, 112)):
+        for s in (4, 8, 12, 16):
+            add("hat", b, s, 1, 42)
+    for b in bars((17, 32), (57, 72), (89, 104)):
+        for s in range(2, 17, 2):
+            add("hat", b, s, 1, 42)
+    for b in (17, 33, 57, 73, 89, 105, 113):
+        add("crash", b, 1, 8, 49)
+    for b in bars((9, 32), (49, 54), (57, 72), (81, 86), (89, 108)):
+        for s in (3, 7, 11, 15):
+            add("openhat", b, s, 1, 60)
+    for b in bars((57, 72), (89, 104)):
+        for s in (1, 5, 9, 13):
+            add("ride", b, s, 2, 61)
+    for b in bars((17, 32), (57, 72), (89, 104)):
+        for s, n in ((4, 60), (11, 53), (14, 60)):
+            add("perc", b, s, 1, n)
+    add("tom", 16, 15, 1, 48)
+    add("tom", 16, 16, 1, 44)
+    for b in (32, 72, 104):
+        for s, n in zip(range(11, 17), (53, 53, 48, 48, 44, 41)):
+            add("tom", b, s, 1, n)
+    for first in (49, 81):  # eighths, sixteenths, then a last rush that stops short
+        for b in (first + 4, first + 5):
+            for s in range(1, 17, 2):
+                add("snare", b, s, 1, 53)
+        for s in range(1, 17):
+            add("snare", first + 6, s, 1, 53)
+        for s in range(1, 13):
+            add("snare", first + 7, s, 1, 53)
+    for b in bars(*drums_on):  # the sub sits between the kicks
+        for s in (3, 7, 11, 15):
+            add("sub", b, s, 2, SUB_ROOT[chord(b)])
+    add("sub", 113, 1, 8, 17)
+    for b in bars((25, 32), (57, 72), (89, 104)):
+        root = SUB_ROOT[chord(b)] + 12
+        for s in range(2, 17, 2):
+            add("bass", b, s, 1, root + 12 if s == 16 else root)
+    for b in range(9, 113, 2):
+        for n in PAD[chord(b)]:
+            add("pad", b, 1, 32, n)
+    for n in PAD["Fm"]:
+        add("pad", 113, 1, 32, n)
+    for b in bars((65, 72), (89, 104)):
+        for s in (4, 11):
+            for n in PAD[chord(b)]:
+                add("stab", b, s, 2, n)
+    for b in bars((41, 56), (81, 88)):
+        for s in range(1, 17):
+            add("pluck", b, s, 1, ARP[chord(b)][(s - 1) % 8])
+    for b in bars((57, 80), (89, 104)):
+        for s in range(1, 17, 2):
+            add("pluck", b, s, 2, ARP[chord(b)][(s - 1) % 8])
+    for b in bars((41, 52), (57, 72), (89, 104)):
+        c, half = chord(b), (b - 1) % 2
+        table = LEAD_NOTES_LIFT if b >= 97 else LEAD_NOTES
+        for i, (s, length) in enumerate(LEAD_RHYTHM[half]):
+            add("lead", b, s, length, table[c][5 * half + i])
+    for b in bars((33, 40), (73, 80), (89, 104)):
+        c = chord(b)
+        ring = BELL[c] if (b - 1) % 2 == 0 else BELL[c][::-1]
+        for s, n in zip((1, 7, 12), ring):
+            add("bell", b, s, 5, n)
+    for b in (49, 81):
+        add("riser", b, 1, 7 * 16 + 12, 41)
+    for b, n, length in ((1, 41, 8), (9, 44, 8), (33, 37, 16), (73, 37, 8), (105, 41, 8), (113, 41, 2)):
+        add("atmos", b, 1, length * 16, n)
+
+
+# ---------------------------------------------------------------- sound
+def fm(**settings):
+    return ("fm", settings)
+
+
+def sub(**settings):
+    return ("subtractive", settings)
+
+
+def eq(**settings):
+    return ("eq", settings)
+
+
+def dist(**settings):
+    settings.setdefault("shape", "boost")  # a boosted clip unless a fold is asked for
+    return ("distortion", settings)
+
+
+def crush(**settings):
+    return ("bitcrusher", settings)
+
+
+def delay(**settings):
+    return ("delay", settings)
+
+
+def comp(**settings):
+    return ("compressor", settings)
+
+
+def reverb(**settings):
+    return ("reverb", settings)
+
+
+def sampler(wav):
+    return ("sampler", {"sample": wav})
+
+
+def coarse_fm(ratio):
+    """op1Coarse/op2Coarse for a whole-number frequency ratio."""
+    return "%.6f" % ((ratio - 0.5) / 32.99)
+
+
+def coarse_sub(semitones):
+    return "%.6f" % ((semitones + 0.5) / 24.99)
+
+
+def hz(f):
+    return "%g Hz" % f
+
+
+def ms(t):
+    return "%g ms" % t
+
+
+def db(g):
+    return "%g dB" % g
+
+
+# Every track: name, gain, inputs [(track, gain)], side-chain sources, devices
+# [(name, (type, settings))]. Devices are named where a track has two of a
+# kind or where an automation needs them.
+TRACKS = [
+    ("kick", 0.45, [], [], [
+        ("sampler", sampler("kick.wav")),
+        ("eq1", eq(highPassFreq=hz(30), highPassQ=0.7, band1Freq=hz(55), band1Gain=db(2),
+                   band2Freq=hz(250), band2Gain=db(-4), band2Q=1.5, band3Freq=hz(4000), band3Gain=db(2))),
+        ("distortion", dist(drive=0.25, threshold=0.7, mix=0.3)),
+        ("eq2", eq(lowPassFreq=hz(12000), lowPassQ=0.7)),
+    ]),
+    ("clap", 0.38, [], [], [
+        ("sampler", sampler("clap.wav")),
+        ("eq1", eq(highPassFreq=hz(200), highPassQ=0.7, band1Freq=hz(500), band1Gain=db(-2),
+                   band2Freq=hz(1200), band2Gain=db(3))),
+        ("compressor", comp(threshold=db(-12), ratio=4, attackTime=ms(1), releaseTime=ms(60), outputGain=db(4))),
+        ("distortion", dist(drive=0.25, threshold=0.7, mix=0.3)),
+        ("eq2", eq(band1Freq=hz(8000), band1Gain=db(2), lowPassFreq=hz(14000), lowPassQ=0.7)),
+    ]),
+    ("hat", 0.3, [], [], [
+        ("sampler", sampler("hat.wav")),
+        ("eq", eq(highPassFreq=hz(6000), highPassQ=0.7, band1Freq=hz(10000), band1Gain=db(2))),
+        ("bitcrusher", crush(bitReduction=0.3, rateReduction=0.3, mix=0.5)),
+    ]),
+    ("crash", 0.35, [], [], [
+        ("sampler", sampler("crash.wav")),
+        ("eq1", eq(highPassFreq=hz(30), highPassQ=0.7, band1Freq=hz(2000), band1Gain=db(-3))),
+        ("eq2", eq(band1Freq=hz(9000), band1Gain=db(2), lowPassFreq=hz(16000), lowPassQ=0.7)),
+    ]),
+    ("openhat", 0.7, [], [], [
+        ("fm", fm(op1Harmonics=1, op1Coarse=coarse_fm(7), op1Fine=0.5 + 0.13 ** (1 / 3) / 2, op1Feedback=0.75,
+                  modDepth=0.85, op1Decay=ms(60), op1Sustain=0.25, op1Release=ms(60),
+                  op2Harmonics=1, op2Coarse=coarse_fm(1), op2Fine=0.5 + 0.41 ** (1 / 3) / 2, op2Feedback=0.3,
+                  op2Decay=ms(60), op2Sustain=0, op2Release=ms(60), volume=1, voiceSpread=0.4,
+                  pitchOffset="24 st")),
+        ("eq", eq(highPassFreq=hz(7000), highPassQ=0.7, band1Freq=hz(11000), band1Gain=db(2),
+                  lowPassFreq=hz(18000), lowPassQ=0.7)),
+    ]),
+    ("ride", 0.9, [], [], [
+        ("fm", fm(op1Harmonics=0.6, op1Coarse=coarse_fm(4), op1Fine=0.5 + 0.73 ** (1 / 3) / 2, op1Feedback=0.55,
+                  modDepth=0.7, op1Decay=ms(300), op1Sustain=0.2, op1Release=ms(200),
+                  op2Harmonics=0.5, op2Coarse=coarse_fm(1), op2Decay=ms(700), op2Sustain=0, op2Release=ms(300),
+                  volume=0.9, voiceSpread=0.6, pitchOffset="24 st")),
+        ("eq", eq(highPassFreq=hz(3500), highPassQ=0.7, band1Freq=hz(6000), band1Gain=db(-3), band1Q=2,
+                  lowPassFreq=hz(16000), lowPassQ=0.7)),
+    ]),
+    ("perc", 0.35, [], [], [
+        ("fm", fm(op1Coarse=coarse_fm(1), op1Fine=0.5 + 0.5 ** (1 / 3) / 2, op1Feedback=0.2, modDepth=0.45,
+                  op1Decay=ms(25), op1Sustain=0, op1Release=ms(20),
+                  op2Coarse=coarse_fm(1), op2Decay=ms(90), op2Sustain=0, op2Release=ms(30),
+                  volume=1, voiceSpread=0.3, pitchOffset="12 st")),
+        ("bitcrusher", crush(bitReduction=0.55, rateReduction=0.35, mix=0.5)),
+        ("distortion", dist(drive=0.3, threshold=0.6, mix=0.4)),
+        ("eq", eq(highPassFreq=hz(200), highPassQ=0.7, band1Freq=hz(2500), band1Gain=db(3))),
+    ]),
+    ("tom", 0.6, [], [], [
+        ("fm", fm(op1Coarse=coarse_fm(1), op1Feedback=0.25, modDepth=0.35, op1Decay=ms(40), op1Sustain=0,
+                  op1Release=ms(30), op2Coarse=coarse_fm(1), op2Decay=ms(260), op2Sustain=0, op2Release=ms(120),
+                  volume=1)),
+        ("distortion", dist(drive=0.35, threshold=0.6, mix=0.4)),
+        ("eq", eq(highPassFreq=hz(50), highPassQ=0.7, band1Freq=hz(120), band1Gain=db(3),
+                  band2Freq=hz(4000), band2Gain=db(2))),
+    ]),
+    ("snare", 0.5, [], [], [
+        ("subtractive", sub(osc1Shape=0.5, osc1Level=0.6, noiseLevel=0.9, filterType="band", cutoff=hz(2200),
+                            filterDamping=0.8, filterEnvAmount=0.5 + 4000 / 39960, ampDecay=ms(110), ampSustain=0,
+                            ampRelease=ms(60), filterDecay=ms(60), filterSustain=0, filterRelease=ms(40),
+                            volume=0.45, pitchDecay=ms(30), pitchSustain=0, pitchRelease=ms(20),
+                            pitchEnvAmount="12 st")),
+        ("bitcrusher", crush(bitReduction=0.45, rateReduction=0.25, mix=0.35)),
+        ("distortion", dist(drive=0.3, threshold=0.6, mix=0.4)),
+        ("eq", eq(highPassFreq=hz(180), highPassQ=0.7, band1Freq=hz(220), band1Gain=db(2),
+                  band2Freq=hz(5000), band2Gain=db(3), lowPassFreq=hz(15000), lowPassQ=0.7)),
+    ]),
+    ("sub", 1.7, [], ["kick"], [
+        ("fm", fm(op1Coarse=coarse_fm(2), modDepth=0.18, op1Decay=ms(120), op1Sustain=0.4, op1Release=ms(60),
+                  op2Coarse=coarse_fm(1), op2Attack=ms(3), op2Decay=ms(200), op2Sustain=0.85, op2Release=ms(40),
+                  volume=1, pitchOffset="12 st")),
+        ("eq1", eq(highPassFreq=hz(28), highPassQ=0.7, lowPassFreq=hz(140), lowPassQ=0.7)),
+        ("distortion", dist(drive=0.45, threshold=0.95, mix=0.05)),
+        ("eq2", eq(highPassFreq=hz(30), highPassQ=0.7, lowPassFreq=hz(400), lowPassQ=0.7)),
+        ("compressor", comp(sideChain="on", threshold=db(-24), ratio=20, attackTime=ms(0.2),
+                            releaseTime=ms(180))),
+    ]),
+    ("bass", 0.45, [], [], [
+        ("subtractive", sub(osc2Shape=1, osc2Width=0.35, osc2Level=0.7, osc2Fine="0.07 st",
+                            osc3Level=0.4, osc3Coarse=coarse_sub(12), cutoff=hz(380), filterDamping=0.65,
+                            filterEnvAmount=0.5 + 2400 / 39960, ampAttack=ms(2), ampDecay=ms(160), ampSustain=0.6,
+                            ampRelease=ms(50), filterDecay=ms(140), filterSustain=0, filterRelease=ms(60),
+                            volume=0.42, pitchOffset="12 st")),
+        ("eq1", eq(highPassFreq=hz(90), highPassQ=0.7, band1Freq=hz(300), band1Gain=db(-3))),
+        ("distortion", dist(drive=0.35, threshold=0.6, mix=0.4)),
+        ("eq2", eq(band1Freq=hz(1200), band1Gain=db(2), lowPassFreq=hz(6000), lowPassQ=0.7)),
+        ("compressor", comp(threshold=db(-15), ratio=4, attackTime=ms(3), releaseTime=ms(80), outputGain=db(3))),
+    ]),
+    ("pad", 0.32, [], ["kick"], [
+        ("subtractive", sub(osc2Level=1, osc2Fine="0.12 st", osc3Shape=1, osc3Width=0.4, osc3Level=0.5,
+                            osc3Coarse=coarse_sub(12), noiseLevel=0.08, cutoff=hz(500), filterDamping=0.75,
+                            filterEnvAmount=0.5 + 2000 / 39960, ampAttack=ms(900), ampDecay=ms(1000),
+                            ampSustain=0.85, ampRelease=ms(1600), filterAttack=ms(1200), filterDecay=ms(2000),
+                            filterSustain=0.6, filterRelease=ms(1500), volume=0.28, voiceCount="4 voices",
+                            voiceDetune="0.2 st", voiceSpread=1, vibratoFreq="%g rad/s" % (2 * 3.14159265 * 4),
+                            vibratoAmount="0.04 st", pitchOffset="%g norm" % (-0.2 / 48))),
+        ("eq1", eq(highPassFreq=hz(180), highPassQ=0.7, band1Freq=hz(450), band1Gain=db(-2))),
+        ("distortion", dist(drive=0.22, mix=0.2)),
+        ("compressor", comp(sideChain="on", threshold=db(-20), ratio=3, attackTime=ms(0.2), releaseTime=ms(220),
+                            outputGain=db(1))),
+        ("eq2", eq(band1Freq=hz(8000), band1Gain=db(2), lowPassFreq=hz(15000), lowPassQ=0.7)),
+    ]),
+    ("stab", 0.45, [], [], [
+        ("subtractive", sub(osc2Level=1, osc2Fine="0.15 st", cutoff=hz(900), filterDamping=0.55,
+                            filterEnvAmount=0.5 + 8800 / 39960, ampDecay=ms(220), ampSustain=0, ampRelease=ms(120),
+                            filterDecay=ms(150), filterSustain=0, filterRelease=ms(100), volume=0.3,
+                            voiceCount="5 voices", voiceDetune="0.18 st", voiceSpread=1,
+                            pitchOffset="%g st" % (12 - 0.18 / 2))),
+        ("distortion", dist(drive=0.25, threshold=0.65, mix=0.35)),
+        ("eq1", eq(highPassFreq=hz(250), highPassQ=0.7, band1Freq=hz(500), band1Gain=db(-2))),
+        ("delay", delay(leftSteps="3 steps", rightSteps="3 steps", rightOffset="12 ms", highPassFreq=hz(400),
+                        lowPassFreq=hz(4000), feedback=0.35, crossFeed=0.5, mix=0.22)),
+        ("compressor", comp(threshold=db(-14), ratio=3, attackTime=ms(2), releaseTime=ms(100), outputGain=db(2))),
+        ("eq2", eq(band1Freq=hz(2500), band1Gain=db(-2), band1Q=2)),
+    ]),
+    ("pluck", 0.4, [], [], [
+        ("fm", fm(op1Harmonics=0.2, op1Coarse=coarse_fm(3), op1Feedback=0.1, modDepth=0.18, op1Decay=ms(180),
+                  op1Sustain=0.1, op1Release=ms(120), op2Coarse=coarse_fm(1), op2Decay=ms(260), op2Sustain=0.15,
+                  op2Release=ms(150), volume=1, voiceCount="3 voices", voiceDetune="0.08 st", voiceSpread=0.8,
+                  pitchOffset="%g st" % (12 - 0.08 / 2))),
+        ("eq1", eq(highPassFreq=hz(180), highPassQ=0.7, band1Freq=hz(3000), band1Gain=db(2))),
+        ("delay", delay(leftSteps="3 steps", rightSteps="4 steps", highPassFreq=hz(300), lowPassFreq=hz(5000),
+                        feedback=0.42, crossFeed=0.6, mix=0.35)),
+        ("compressor", comp(inputGain=db(6), threshold=db(-12), ratio=4, attackTime=ms(5), releaseTime=ms(120))),
+        ("eq2", eq(band1Freq=hz(450), band1Gain=db(-3), band1Q=1.5, lowPassFreq=hz(16000), lowPassQ=0.7)),
+    ]),
+    ("drums", 1, ["kick", "clap", "hat", "openhat", "ride", "perc", "tom", "snare"], [], []),
+    ("drumfx", 1, ["drums"], [], [
+        ("eq1", eq(highPassQ=0.7, band1Freq=hz(60), band1Gain=db(1.5), band2Freq=hz(400), band2Gain=db(-2),
+                   lowPassFreq=hz(300), lowPassQ=0.7)),
+        ("compressor", comp(threshold=db(-12), ratio=3, attackTime=ms(10), releaseTime=ms(120), outputGain=db(3))),
+        ("distortion", dist(drive=0.25, mix=0.2)),
+        ("eq2", eq(band1Freq=hz(9000), band1Gain=db(2))),
+    ]),
+    ("basses", 1, ["sub", "bass"], [], []),
+    ("lead", 0.48, [], [], [
+        ("subtractive", sub(osc2Level=0.55, osc2Coarse=coarse_sub(12), osc3Level=0.8, osc3Fine="0.1 st",
+                            cutoff=hz(700), filterDamping=0.7, filterEnvAmount=0.5 + 3200 / 39960,
+                            ampAttack=ms(5), ampDecay=ms(400), ampSustain=0.75, ampRelease=ms(220),
+                            filterAttack=ms(5), filterDecay=ms(300), filterSustain=0.3, filterRelease=ms(200),
+                            volume=0.3, voiceCount="5 voices", voiceDetune="0.15 st", voiceSpread=0.85,
+                            vibratoFreq="%g rad/s" % (2 * 3.14159265 * 5.2), vibratoAmount="0.12 st",
+                            pitchOffset="%g st" % (12 - 0.15 / 2))),
+        ("eq1", eq(highPassFreq=hz(200), highPassQ=0.7, band1Freq=hz(3000), band1Gain=db(2))),
+        ("distortion", dist(drive=0.3, threshold=0.75, fold=0.2, mix=0.25, shape="fold")),
+        ("delay", delay(leftSteps="3 steps", rightSteps="4 steps", highPassFreq=hz(350), lowPassFreq=hz(4500),
+                        feedback=0.3, crossFeed=0.35, mix=0.25)),
+        ("compressor", comp(threshold=db(-16), ratio=3, attackTime=ms(8), releaseTime=ms(150), outputGain=db(3))),
+        ("eq2", eq(band1Freq=hz(500), band1Gain=db(-2), lowPassFreq=hz(14000), lowPassQ=0.7)),
+    ]),
+    ("bell", 1.5, [], [], [
+        ("fm", fm(op1Coarse=coarse_fm(3), op1Fine=0.5 + 0.5 ** (1 / 3) / 2, modDepth=0.4, op1Decay=ms(600),
+                  op1Sustain=0, op1Release=ms(400), op2Coarse=coarse_fm(1), op2Attack=ms(2), op2Decay=ms(1500),
+                  op2Sustain=0, op2Release=ms(800), volume=0.9, voiceSpread=0.6,
+                  vibratoFreq="%g rad/s" % (2 * 3.14159265 * 5), vibratoAmount="0.05 st", pitchOffset="24 st")),
+        ("eq1", eq(highPassFreq=hz(400), highPassQ=0.7, band1Freq=hz(2500), band1Gain=db(-2), band1Q=2)),
+        ("delay", delay(leftSteps="6 steps", rightSteps="4 steps", highPassFreq=hz(500), lowPassFreq=hz(6000),
+                        feedback=0.45, crossFeed=0.3, mix=0.3)),
+        ("reverb", reverb(roomSize="small", mix=0.3)),
+        ("eq2", eq(lowPassFreq=hz(12000), lowPassQ=0.7)),
+    ]),
+    ("riser", 0.4, [], [], [
+        ("subtractive", sub(osc2Level=1, osc2Fine="0.3 st", noiseLevel=0.8, filterType="band", cutoff=hz(300),
+                            filterDamping=0.45, ampAttack=ms(4500), ampDecay=ms(1000), ampSustain=1,
+                            ampRelease=ms(80), volume=0.35, voiceCount="3 voices", voiceDetune="0.4 st",
+                            voiceSpread=1)),
+        ("bitcrusher", crush(bitReduction=0.35, mix=0.5)),
+        ("distortion", dist(threshold=0.5, fold=0.4, mix=0.5, shape="fold")),
+        ("eq1", eq(highPassFreq=hz(150), highPassQ=0.7)),
+        ("eq2", eq(band1Freq=hz(6000), band1Gain=db(2), lowPassFreq=hz(14000), lowPassQ=0.7)),
+    ]),
+    ("atmos", 0.11, [], [], [
+        ("subtractive", sub(osc1Shape=1, osc1Width=0.3, osc2Level=1, osc2Fine="0.06 st", noiseLevel=0.15,
+                            cutoff=hz(1800), filterDamping=0.8, ampAttack=ms(2500), ampDecay=ms(2000),
+                            ampSustain=0.8, ampRelease=ms(3000), volume=0, voiceCount="3 voices",
+                            voiceDetune="0.12 st", voiceSpread=0.9,
+                            vibratoFreq="%g rad/s" % (2 * 3.14159265 * 3), vibratoAmount="0.08 st",
+                            pitchOffset="%g st" % (12 - 0.12 / 2))),
+        ("bitcrusher", crush(bitReduction=0.6, rateReduction=0.55)),
+        ("eq1", eq(highPassFreq=hz(120), highPassQ=0.7, band1Freq=hz(700), band1Gain=db(9), band1Q=4,
+                   band2Freq=hz(1150), band2Gain=db(7), band2Q=5, band3Freq=hz(3000), band3Gain=db(-6))),
+        ("eq2", eq(highPassFreq=hz(180), highPassQ=0.7, band1Freq=hz(2600), band1Gain=db(4), band1Q=6,
+                   lowPassFreq=hz(9000), lowPassQ=0.7)),
+    ]),
+    ("music", 1, ["pad", "stab", "pluck", "lead", "bell"], [], []),
+    ("musicfx", 1, ["music"], [], [
+        ("eq1", eq(highPassQ=0.7, band1Freq=hz(350), band1Gain=db(-1.5))),
+        ("compressor", comp(threshold=db(-14), ratio=2, attackTime=ms(15), releaseTime=ms(200), outputGain=db(-0.5))),
+        ("distortion", dist(threshold=0.94, mix=0.06)),
+        ("eq2", eq(band1Freq=hz(5000), band1Gain=db(1.5), lowPassFreq=hz(18000), lowPassQ=0.7)),
+    ]),
+    ("fx", 1, ["crash", "riser", "atmos"], [], []),
+    ("space", 2.5, [("clap", 0.10), ("perc", 0.15), ("pad", 0.22), ("stab", 0.15), ("pluck", 0.20),
+                  ("lead", 0.18), ("atmos", 0.25)], [], [
+        ("eq1", eq(highPassFreq=hz(300), highPassQ=0.7, band1Freq=hz(600), band1Gain=db(-3),
+                   lowPassFreq=hz(9000), lowPassQ=0.7)),
+        ("reverb", reverb(roomSize="large", mix=1)),
+        ("eq2", eq(highPassFreq=hz(250), highPassQ=0.7, band1Freq=hz(3000), band1Gain=db(-2), band1Q=2,
+                   lowPassFreq=hz(10000), lowPassQ=0.7)),
+    ]),
+    ("mastering", 1, ["drumfx", "basses", "musicfx", "fx", "space"], [], [
+        ("eq1", eq(highPassFreq=hz(25), highPassQ=0.7, band1Freq=hz(280), band1Gain=db(-1.5))),
+        ("glue", comp(threshold=db(-12), ratio=2, attackTime=ms(10), releaseTime=ms(150), outputGain=db(2))),
+        ("eq2", eq(band1Freq=hz(10000), band1Gain=db(1.5))),
+        ("limiter", comp(inputGain=db(0), threshold=db(-4), ratio=20, attackTime=ms(0.2), releaseTime=ms(50),
+                         outputGain=db(2))),
+        ("clipper", dist(drive=0.2, threshold=0.966, mix=1, shape="fold")),
+    ]),
+    ("master", 1, ["mastering"], [], []),
+]
+
+
+# ---------------------------------------------------------------- automation
+def geometric(a, b, fraction):
+    return a * (b / a) ** fraction
+
+
+def ramp(points, first_bar, last_bar, a, b, step=1, curve=geometric):
+    span = last_bar - first_bar
+    for bar in range(first_bar, last_bar + 1, step):
+        points.append(((bar, 1), curve(a, b, (bar - first_bar) / span)))
+
+
+def linear(a, b, fraction):
+    return a + (b - a) * fraction
+
+
+def sweep_up(top):
+    """Build sweeps of a high-pass: up over bars 53..56, a jump back at the drop."""
+    points = []
+    for build in (49, 81):
+        for (bar, step), f in (((4, 1), 20), ((5, 1), 80), ((6, 1), 160), ((7, 1), top * 0.7),
+                               ((7, 9), top), ((8, 1), top), ((8, 1), 20)):
+            points.append(((build + bar, step), f))
+    return points
+
+
+def automations():
+    auto = []
+
+    def add_auto(track, device, parameter, points, unit=""):
+        auto.append((track, device, parameter, points, unit))
+
+    drum_lp = []
+    ramp(drum_lp, 1, 17, 300.0, 20000.0)
+    ramp(drum_lp, 105, 113, 20000.0, 1000.0)
+    add_auto("drumfx", "eq1", "lowPassFreq", drum_lp, "Hz")
+    add_auto("drumfx", "eq1", "highPassFreq", sweep_up(350.0), "Hz")
+
+    bass_cut = []
+    for first in list(range(25, 33, 2)) + list(range(57, 73, 2)) + list(range(89, 105, 2)):
+        bass_cut += [((first, 1), 380.0), ((first + 1, 1), 1250.0 if first >= 89 else 950.0),
+                     ((first + 1, 13), 420.0)]
+    add_auto("bass", "subtractive", "cutoff", bass_cut, "Hz")
+
+    def pad_cut(bar):
+        if bar < 33:
+            return geometric(500.0, 1500.0, (bar - 13) / 20)
+        if bar < 49:
+            return 1500.0 if bar < 41 else 2200.0
+        if bar in (49, 53, 81, 85):
+            return 6000.0 if bar in (53, 85) else 3500.0
+        if bar < 73 or 89 <= bar < 105:
+            return 3000.0
+        if bar < 81:
+            return 1800.0
+        return 1200.0
+    add_auto("pad", "subtractive", "cutoff", [((b, 1), pad_cut(b)) for b in range(13, 106, 4)], "Hz")
+
+    def pluck_depth(bar):
+        if bar < 57:
+            return linear(0.18, 0.40, (bar - 49) / 6)
+        if bar < 73:
+            return 0.30
+        if bar < 81:
+            return 0.22
+        if bar < 89:
+            return linear(0.22, 0.45, (bar - 81) / 6) if bar <= 87 else 0.45
+        return 0.35
+    add_auto("pluck", "fm", "modDepth", [((b, 1), round(min(pluck_depth(b), 0.45), 4))
+                                          for b in range(49, 104, 2)])
+
+    echo = {41: 0.35, 49: 0.4, 56: 0.5, 57: 0.2, 72: 0.2, 73: 0.45, 80: 0.45, 81: 0.4, 88: 0.5, 89: 0.2,
+            104: 0.2, 105: 0.35}
+    add_auto("pluck", "delay", "mix", [((b, 1), v) for b, v in echo.items()])
+
+    lead_cut = {41: 700, 43: 1000, 45: 1500, 47: 2200, 49: 3000, 50: 3600, 51: 4300, 52: 5000, 57: 3500,
+                65: 5000, 72: 5000, 73: 2000, 89: 3500, 97: 5000, 104: 5000, 105: 2000}
+    add_auto("lead", "subtractive", "cutoff", [((b, 1), f) for b, f in lead_cut.items()], "Hz")
+
+    throws = []
+    for bar in (48, 52, 64, 72, 96, 104):
+        throws += [((bar, 9), 0.3), ((bar, 13), 0.7), ((bar + 1, 5), 0.3)]
+    add_auto("lead", "delay", "feedback", throws)
+
+    riser_cut, riser_pitch, riser_rate, riser_drive = [], [], [], []
+    for first in (49, 81):
+        ramp(riser_cut, first, first + 7, 300.0, 6000.0)
+        riser_cut.append(((first + 7, 13), 9000.0))
+        riser_pitch += [((first, 1), 0.0), ((first + 7, 13), 12.0), ((first + 8, 1), 0.0)]
+        riser_rate += [((first, 1), 0.0), ((first + 4, 1), 0.1), ((first + 7, 1), 0.35), ((first + 7, 13), 0.6)]
+        riser_drive += [((first, 1), 0.2), ((first + 6, 1), 0.3), ((first + 7, 13), 0.45)]
+    add_auto("riser", "subtractive", "cutoff", riser_cut, "Hz")
+    add_auto("riser", "subtractive", "pitchOffset", riser_pitch, "st")
+    add_auto("riser", "bitcrusher", "rateReduction", riser_rate)
+    add_auto("riser", "distortion", "drive", riser_drive)
+
+    swell = {1: 0.0, 5: 0.5, 9: 0.5, 17: 0.0, 33: 0.0, 37: 0.5, 48: 0.5, 49: 0.0, 73: 0.0, 77: 0.45, 80: 0.45,
+             81: 0.0, 105: 0.0, 109: 0.5, 113: 0.5, 116: 0.0}
+    add_auto("atmos", "subtractive", "volume", [((b, 1), v) for b, v in swell.items()])
+    grit = {1: 0.6, 17: 0.6, 33: 0.15, 73: 0.3, 105: 0.5, 113: 0.7}
+    add_auto("atmos", "bitcrusher", "mix", [((b, 1), v) for b, v in grit.items()])
+
+    add_auto("musicfx", "eq1", "highPassFreq", sweep_up(400.0), "Hz")
+    send_hp = {1: 300, 32: 300, 33: 140, 48: 140, 49: 200, 57: 300, 72: 300, 73: 140, 80: 140, 81: 200, 89: 300,
+               113: 300}
+    add_auto("space", "eq1", "highPassFreq", [((b, 1), f) for b, f in send_hp.items()], "Hz")
+    bell_wet = {33: 0.3, 40: 0.45, 41: 0.45, 73: 0.55, 80: 0.55, 81: 0.3, 89: 0.25, 96: 0.25, 104: 0.35, 105: 0.35}
+    add_auto("bell", "reverb", "mix", [((b, 1), v) for b, v in bell_wet.items()])
+    stab_drive = {65: 0.25, 72: 0.3, 89: 0.3, 97: 0.36, 103: 0.42, 105: 0.25}
+    add_auto("stab", "distortion", "drive", [((b, 1), v) for b, v in stab_drive.items()])
+    add_auto("hat", "bitcrusher", "rateReduction", [((5, 1), 0.3), ((16, 13), 0.3), ((17, 1), 0.0),
+                                                    ((105, 1), 0.2)])
+    hat_decay = [((b, 1), 60 + (180 - 60) * (b - 17) / 14) for b in range(17, 32, 2)]
+    hat_decay += [((b, 1), t) for b, t in ((57, 120), (65, 220), (72, 120), (89, 220), (97, 120), (104, 220))]
+    add_auto("openhat", "fm", "op2Decay", hat_decay, "ms")
+    add_auto("mastering", "eq1", "lowPassFreq", [((113, 1), 20000.0), ((116, 13), 2500.0)], "Hz")
+    pump = {9: 3, 16: 3, 17: 6, 32: 6, 49: 4, 57: 10, 72: 10, 81: 4, 89: 12, 104: 12, 105: 6, 113: 3}
+    add_auto("pad", "compressor", "ratio", [((b, 1), r) for b, r in pump.items()])
+    add_auto("sub", "distortion", "mix", [((b, 1), v) for b, v in ((17, 0.05), (57, 0.07), (89, 0.1), (105, 0.05))])
+    return auto
+
+
+# ---------------------------------------------------------------- output
+def position(bar, step):
+    beat, sixteenth = divmod(step - 1, 4)
+    tick = sixteenth * 24
+    return "%d:%d" % (bar, beat + 1) + (":%d" % tick if tick else "")
+
+
+def length_text(steps):
+    return str(Fraction(steps, 16))
+
+
+NOTE_NAMES = ["C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"]
+
+
+def note_name(n):
+    return "%s%d" % (NOTE_NAMES[n % 12], n // 12 - 1)
+
+
+def value_text(v, unit):
+    if isinstance(v, str):
+        return v
+    text = ("%.6g" % v)
+    return text + (" " + unit if unit else "")
+
+
+def write(path, cut_bars=None):
+    compose()
+    auto = automations()
+    lines = [
+        "# The player's song: F minor melodic techno, 128 bpm, 116 bars.",
+        "# Written by data/make_song.py, which holds the composition: edit that and",
+        "# run it again (python3 data/make_song.py) rather than editing this file.",
+        "# docs/song.md walks through the form, the instruments and the mix.",
+        "",
+        "tempo 128",
+        "rate 44100",
+        "length %d bars" % (cut_bars or BARS),
+        "",
+    ]
+    names = [t[0] for t in TRACKS]
+    for name, gain, inputs, sidechains, devices in TRACKS:
+        if name in notes:
+            lines.append("pattern %s-notes" % name)
+            for bar, step, length, note in sorted(notes[name]):
+                lines.append("  note %s %s %s" % (position(bar, step), note_name(note), length_text(length)))
+            lines.append("")
+        lines.append("track %s" % name)
+        if gain != 1:
+            lines.append("  gain %g" % gain)
+        for source in inputs:
+            source, level = source if isinstance(source, tuple) else (source, 1)
+            assert names.index(source) < names.index(name)
+            lines.append("  input %s" % source + (" %g" % level if level != 1 else ""))
+        for source in sidechains:
+            lines.append("  sidechain %s" % source)
+        for device_name, (kind, settings) in devices:
+            lines.append("  device %s" % kind + ("" if device_name == kind else " " + device_name))
+            for key, value in settings.items():
+                if key == "sample":
+                    lines.append("    sample = %s" % value)
+                else:
+                    lines.append("    %s = %s" % (key, value if isinstance(value, str) else "%.6g" % value))
+        if name in notes:
+            lines.append("  play %s-notes" % name)
+        for track, device, parameter, points, unit in auto:
+            if track != name:
+                continue
+            lines.append("  automate %s %s" % (device, parameter))
+            for (bar, step), v in points:
+                lines.append("    %s %s" % (position(bar, step), value_text(v, unit)))
+        lines.append("")
+    check(auto)
+    temporary = path + ".tmp"
+    with open(temporary, "w") as f:
+        f.write("\n".join(lines))
+    os.replace(temporary, path)
+
+
+def check(auto):
+    """The song's fixed shape: what the data's size and the tests depend on."""
+    starts = sum(len(v) for v in notes.values())
+    pitches = [n for v in notes.values() for (_, _, _, n) in v]
+    assert starts == 3693, starts
+    assert min(pitches) == 17 and max(pitches) == 68, (min(pitches), max(pitches))
+    last = max((b - 1) * 16 + (s - 1) + length for v in notes.values() for (b, s, length, _) in v)
+    assert last <= BARS * 16
+    kinds = {}
+    for _, _, _, _, devices in TRACKS:
+        for _, (kind, _) in devices:
+            kinds[kind] = kinds.get(kind, 0) + 1
+    assert kinds == {"fm": 7, "subtractive": 7, "sampler": 4, "distortion": 14, "eq": 38, "bitcrusher": 5,
+                     "delay": 4, "compressor": 11, "reverb": 2}, kinds
+    assert len(TRACKS) == 27
+    assert [i for i, t in enumerate(TRACKS) if not t[4]] == [14, 16, 21, 23, 26]
+    assert sum(len(t[2]) for t in TRACKS) == 33 and sum(len(t[3]) for t in TRACKS) == 2
+    assert len(auto) == 23
+    assert all(2 <= len(a[3]) <= 60 for a in auto)
+    assert sum(len(a[3]) for a in auto) == 336, sum(len(a[3]) for a in auto)
+    for a in auto:
+        times = [(b - 1) * 16 + s for (b, s), _ in a[3]]
+        assert times == sorted(times), a[:3]
+
+
+def main():
+    args = sys.argv[1:]
+    cut = None
+    if "--bars" in args:
+        i = args.index("--bars")
+        cut = int(args[i + 1])
+        del args[i:i + 2]
+    folder = os.path.dirname(os.path.abspath(__file__))
+    write(args[0] if args else os.path.join(folder, "song.txt"), cut)
+
+
+if __name__ == "__main__":
+    main()
