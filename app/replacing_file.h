@@ -36,6 +36,10 @@ public:
     bool Place(std::string* error);
     // Gives up: removes the temporary file; the target stays as it was.
     void Abandon();
+    // Between Finish and Place: whether the target holds a regular file
+    // whose content differs from what was written (false when there is none,
+    // or when writing through).
+    bool TargetDiffers() const;
 
     // At most this many files may be open at once (the temporary names are
     // kept where a signal handler can reach them without allocating).

@@ -101,15 +101,14 @@ TEST_F(SongSourceCommand, DumpWritesASourceThatBuildsTheSameBytes) {
     ASSERT_EQ(Songtool("build copy.txt -o again.bin").exitCode, 0);
     EXPECT_EQ(ReadFile("again.bin"), ReadFile("song.bin"));
 
-    // To standard output, the recordings go to the current folder.
+    // To standard output, the recordings would have nowhere to go but the
+    // current folder: -o is needed.
+    const std::vector<std::string> before = Listing();
     const Result printed = Songtool("dump song.bin");
-    ASSERT_EQ(printed.exitCode, 0) << printed.err;
-    EXPECT_TRUE(Exists("song-track0-device0.wav"));
-    // The same text but for the recording's name.
-    const Bytes copy = ReadFile("copy.txt");
-    std::string expected(copy.begin(), copy.end());
-    expected.replace(expected.find("copy-track0"), 4, "song");
-    EXPECT_EQ(printed.out, expected);
+    EXPECT_EQ(printed.exitCode, 2);
+    EXPECT_NE(printed.err.find("name the source with -o"), std::string::npos) << printed.err;
+    EXPECT_EQ(printed.out, "");
+    EXPECT_EQ(Listing(), before);
 }
 
 // Each track's channels 0 and 1 after its gain, and the master's stem is the

@@ -16,6 +16,19 @@
 #include "tools/songtool/output_file.h"
 #include "tools/songtool/song_file.h"
 
+namespace {
+
+// Whether path holds a names file (one songtool build wrote, most likely).
+bool IsNamesFile(const std::string& path) {
+    std::vector<uint8_t> text;
+    std::string error;
+    SongNames names;
+    return InputFile::Read(path, &text, &error) == InputFile::Result::Read &&
+           SongNames::Parse(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()), &names, &error);
+}
+
+}  // namespace
+
 int BuildCommand(const std::vector<std::string>& args) {
     std::string source;
     std::string output;
@@ -32,6 +45,7 @@ int BuildCommand(const std::vector<std::string>& args) {
         }
     }
     if (source.empty()) return kExitShowUsage;
+    const bool named = !output.empty();
     if (output.empty()) output = std::filesystem::path(source).replace_extension(".bin").string();
 
     std::vector<uint8_t> text;
@@ -45,9 +59,15 @@ int BuildCommand(const std::vector<std::string>& args) {
     SourceError error;
     std::vector<SourceError> warnings;
     SongSource parsed;
+    std::vector<std::string> inputs = {source};
+    const SongCompiler::FileReader reader = [&inputs](const std::string& file, std::vector<uint8_t>* read,
+                                                      std::string* why) {
+        inputs.push_back(file);
+        return SongCompiler::ReadFromDisk(file, read, why);
+    };
     if (!SongParser::Parse(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()), &parsed,
                            &error) ||
-        !SongCompiler::Compile(parsed, directory, SongCompiler::ReadFromDisk, &data, &error, &warnings,
+        !SongCompiler::Compile(parsed, directory, reader, &data, &error, &warnings,
                                SongFile::maxMemory)) {
         std::fprintf(stderr, "%s\n", error.Text(source).c_str());
         return kExitBadInput;
@@ -66,17 +86,29 @@ int BuildCommand(const std::vector<std::string>& args) {
         std::fprintf(stderr, "songtool: %s: is the song source itself; not overwriting it\n", output.c_str());
         return kExitBadInput;
     }
+    // The names the song data has no room for go beside it. An old names
+    // file goes with the song file it describes; anything else is kept.
+    const std::string namesPath = SongNames::PathFor(output);
+    const std::string names =
+        SongNames::FromSource(parsed).Text(std::filesystem::path(output).filename().string());
+    const std::span namesBytes(reinterpret_cast<const uint8_t*>(names.data()), names.size());
+    const bool namesAreOurs = IsNamesFile(namesPath);
+    for (const std::string& keep :
+         {OutputFile::Keep(output, inputs, named, OutputFile::Differs(output, data)),
+          OutputFile::Same(source, namesPath)
+              ? std::string()
+              : OutputFile::Keep(namesPath, inputs, named || namesAreOurs, OutputFile::Differs(namesPath, namesBytes))}) {
+        if (!keep.empty()) {
+            std::fprintf(stderr, "songtool: %s\n", keep.c_str());
+            return kExitBadInput;
+        }
+    }
     if (!OutputFile::Write(output, data, &reason)) {
         std::fprintf(stderr, "songtool: %s\n", reason.c_str());
         return kExitSystemFailure;
     }
-    // The names the song data has no room for, beside it.
-    const std::string namesPath = SongNames::PathFor(output);
     if (OutputFile::Same(source, namesPath)) return kExitOk;
-    const std::string names =
-        SongNames::FromSource(parsed).Text(std::filesystem::path(output).filename().string());
-    if (!OutputFile::Write(namesPath, std::span(reinterpret_cast<const uint8_t*>(names.data()), names.size()),
-                           &reason)) {
+    if (!OutputFile::Write(namesPath, namesBytes, &reason)) {
         std::fprintf(stderr, "songtool: %s\n", reason.c_str());
         return kExitSystemFailure;
     }

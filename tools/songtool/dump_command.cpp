@@ -1,8 +1,8 @@
 // songtool dump SONG.bin [-o SONG.txt]: writes a song file as a song source
 // that songtool build turns back into the same bytes, with the track and
-// device names of the side file beside it (SongNames) if there is one. Sampler recordings go
-// into GSM WAV files beside the output (the current folder when the source
-// goes to standard output), named after it.
+// device names of the side file beside it (SongNames) if there is one.
+// Sampler recordings go into GSM WAV files beside the output, named after
+// it; a song with recordings needs -o.
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -43,12 +43,29 @@ int DumpCommand(const std::vector<std::string>& args) {
         std::fprintf(stderr, "songtool: %s: is the song file itself; not overwriting it\n", output.c_str());
         return kExitBadInput;
     }
+    // Recordings go beside the source; without one they would land in the
+    // current folder, where nobody asked for them.
+    if (output.empty() && !samples.empty()) {
+        std::fprintf(stderr,
+                     "songtool: %s: the song has sampler recordings, written as WAV files beside the source: "
+                     "name the source with -o (songtool dump %s -o song.txt)\n",
+                     input.c_str(), input.c_str());
+        return kExitBadInput;
+    }
     for (const SongDumper::File& sample : samples) {
         const std::string path = (directory / sample.name).string();
-        if (OutputFile::Same(input, path)) {
-            std::fprintf(stderr, "songtool: %s: is the song file itself; not overwriting it\n", path.c_str());
+        const std::string keep = OutputFile::Keep(path, file.inputs, false, OutputFile::Differs(path, sample.bytes));
+        if (!keep.empty()) {
+            std::fprintf(stderr, "songtool: %s\n", keep.c_str());
             return kExitBadInput;
         }
+    }
+    if (const std::string keep = OutputFile::Keep(output, file.inputs, true, false); !output.empty() && !keep.empty()) {
+        std::fprintf(stderr, "songtool: %s\n", keep.c_str());
+        return kExitBadInput;
+    }
+    for (const SongDumper::File& sample : samples) {
+        const std::string path = (directory / sample.name).string();
         if (!OutputFile::Write(path, sample.bytes, &error)) {
             std::fprintf(stderr, "songtool: %s\n", error.c_str());
             return kExitSystemFailure;

@@ -12,6 +12,7 @@
 
 #include "engine/song_check.h"
 #include "tools/songtool/exit_code.h"
+#include "tools/songtool/output_file.h"
 #include "tools/songtool/song_file.h"
 
 using Arguments = std::vector<std::string>;
@@ -63,9 +64,9 @@ constexpr Command kCommands[] = {
      "  --werror      treat warnings as errors: write nothing and exit with 2\n",
      BuildCommand},
     {"dump", "SONG [-o SONG.txt]", "write a song as a song source that builds the same bytes",
-     "  -o SONG.txt   by default the source goes to standard output, and the sampler\n"
-     "                recordings into the current folder. Names come from SONG.names beside\n"
-     "                a song file, if songtool build wrote one\n",
+     "  -o SONG.txt   by default the source goes to standard output; a song with sampler\n"
+     "                recordings needs -o, and they go beside SONG.txt. Names come from\n"
+     "                SONG.names beside a song file, if songtool build wrote one\n",
      DumpCommand},
 };
 
@@ -82,6 +83,9 @@ void PrintUsage(std::FILE* to) {
     std::fprintf(to,
                  "\nEvery command that reads a song refuses one that would need more than %lld MB of\n"
                  "memory to play; --max-memory MB sets another limit.\n"
+                 "No command replaces a file it reads from (the song, its recordings), or a file you did\n"
+                 "not name (a default output name, a stem, a recording beside a dump) that holds something\n"
+                 "else; --force replaces them.\n"
                  "songtool COMMAND --help shows one command's usage.\n"
                  "exit status: 0 success, 1 failure of the system (file, device), 2 bad input or usage\n",
                  static_cast<long long>(SongCheck::kDefaultMaxMemory >> 20));
@@ -133,6 +137,10 @@ int main(int argc, char** argv) {
         int code = kExitOk;
         try {
             Arguments args(argv + 2, argv + argc);
+            if (const auto force = std::find(args.begin(), args.end(), "--force"); force != args.end()) {
+                OutputFile::force = true;
+                args.erase(force);
+            }
             if (!TakeMaxMemory(&args)) {
                 std::fprintf(stderr, "songtool: --max-memory takes a number of megabytes, such as --max-memory 4096\n");
                 return kExitBadInput;

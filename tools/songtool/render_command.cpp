@@ -86,6 +86,10 @@ int RenderCommand(const std::vector<std::string>& args) {
         std::fprintf(stderr, "songtool: %s: is the song file itself; not overwriting it\n", output.c_str());
         return kExitBadInput;
     }
+    if (const std::string keep = OutputFile::Keep(output, file.inputs, true, false); !output.empty() && !keep.empty()) {
+        std::fprintf(stderr, "songtool: %s\n", keep.c_str());
+        return kExitBadInput;
+    }
 
     Song song(file.bytes.data());
     const int32_t sampleCount = WavWriter::SampleCount(song);
@@ -109,6 +113,14 @@ int RenderCommand(const std::vector<std::string>& args) {
     request.mixPath = output;
     request.stemDirectory = stems;
     request.stemNames = StemNames(file.trackNames);
+    request.mixNamed = paths.size() == 2;
+    for (const std::string& name : request.stemNames) {
+        const std::string path = (std::filesystem::path(stems) / name).string();
+        if (const std::string keep = OutputFile::Keep(path, file.inputs, true, false); !stems.empty() && !keep.empty()) {
+            std::fprintf(stderr, "songtool: %s\n", keep.c_str());
+            return kExitBadInput;
+        }
+    }
     std::string error;
     const auto start = std::chrono::steady_clock::now();
     const bool written = render.Run(request, &error);
@@ -116,7 +128,7 @@ int RenderCommand(const std::vector<std::string>& args) {
     if (render.barsDrawn > 0) std::fputs("\n", stderr);  // ends the bar's line
     if (!written) {
         std::fprintf(stderr, "songtool: %s\n", error.c_str());
-        return kExitSystemFailure;
+        return render.refused ? kExitBadInput : kExitSystemFailure;
     }
 
     const int32_t writtenSamples = request.end - request.first;

@@ -27,6 +27,7 @@ std::string SongFile::DerivedName(int32_t t, int32_t trackCount) {
 
 int SongFile::Load(const std::string& songPath) {
     path = songPath;
+    inputs = {path};
     bytes.clear();
     check.reset();
     fromSource = false;
@@ -68,6 +69,7 @@ void SongFile::ReadNames() {
     SongNames read;
     const std::string namesPath = SongNames::PathFor(path);
     if (namesPath != path && SongCompiler::ReadFromDisk(namesPath, &text, &error)) {
+        inputs.push_back(namesPath);
         if (!SongNames::Parse(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()), &read,
                               &error)) {
             std::fprintf(stderr, "songtool: %s: %s; the names are not used\n", namesPath.c_str(), error.c_str());
@@ -92,8 +94,13 @@ int SongFile::BuildSource(const std::vector<uint8_t>& text) {
     std::vector<SourceError> warnings;
     const std::string_view view(reinterpret_cast<const char*>(text.data()), text.size());
     const std::string directory = std::filesystem::path(path).parent_path().string();
+    const SongCompiler::FileReader reader = [this](const std::string& file, std::vector<uint8_t>* read,
+                                                   std::string* reason) {
+        inputs.push_back(file);
+        return SongCompiler::ReadFromDisk(file, read, reason);
+    };
     if (!SongParser::Parse(view, &source, &error) ||
-        !SongCompiler::Compile(source, directory, SongCompiler::ReadFromDisk, &bytes, &error, &warnings,
+        !SongCompiler::Compile(source, directory, reader, &bytes, &error, &warnings,
                                maxMemory)) {
         std::fprintf(stderr, "%s\n", error.Text(path).c_str());
         bytes.clear();

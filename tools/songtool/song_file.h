@@ -32,6 +32,7 @@ public:
     static inline int64_t maxMemory = SongCheck::kDefaultMaxMemory;
 
     std::string path;
+    std::vector<std::string> inputs;  // every file read: the song, its recordings, its names
     std::vector<uint8_t> bytes;      // song data
     std::optional<SongCheck> check;  // set once the data was read
     bool fromSource = false;         // whether bytes were built from a source
