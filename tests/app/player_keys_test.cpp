@@ -3,7 +3,6 @@
 // must end at once and leave the terminal as it found it.
 #include <gtest/gtest.h>
 
-#include "engine/create_device.h"
 #include "tests/app/child_process.h"
 #include "tests/app/test_song.h"
 
@@ -45,7 +44,6 @@ bool HasWord(const std::string& text, const std::string& word) {
 class PlayerKeysTest : public testing::TestWithParam<StopCase> {
 protected:
     void SetUp() override {
-        if (CreateDevice(0) == nullptr) GTEST_SKIP() << "no FM synth in this build yet";
         if (!std::filesystem::exists("/usr/bin/tmux")) GTEST_SKIP() << "tmux is not installed (scripts/setup does)";
         ASSERT_FALSE(dir.path.empty());
         test::WriteFile(dir / "song.bin", test::AsString(test::ShortSong(6.0)));

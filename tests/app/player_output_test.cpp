@@ -3,7 +3,6 @@
 // WAV that songtool render writes for the same file.
 #include <gtest/gtest.h>
 
-#include "engine/create_device.h"
 #include "tests/app/child_process.h"
 #include "tests/app/test_song.h"
 
@@ -17,7 +16,6 @@ constexpr size_t kRingValues = 2 * test::kRate;  // one second, interleaved
 class PlayerOutputTest : public testing::Test {
 protected:
     void SetUp() override {
-        if (CreateDevice(0) == nullptr) GTEST_SKIP() << "no FM synth in this build yet: a test song would be silent";
         ASSERT_FALSE(dir.path.empty());
         test::WriteFile(song, test::AsString(test::ShortSong(kSongSeconds)));
         const auto rendered = test::Run({SONGTOOL_PATH, "render", song.string(), reference.string()}, {},

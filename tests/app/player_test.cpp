@@ -6,7 +6,6 @@
 
 #include <cstring>
 
-#include "engine/create_device.h"
 #include "engine/song.h"
 #include "tests/app/test_song.h"
 
@@ -17,7 +16,6 @@ constexpr int32_t kRingBytes = test::kRate * 4;
 class PlayerTest : public testing::Test {
 protected:
     void SetUp() override {
-        if (CreateDevice(0) == nullptr) GTEST_SKIP() << "no FM synth in this build yet: the song would be silent";
         // The reference first, in one piece: loading the player's song
         // afterwards restarts the shared noise sequence.
         Song reference(data.data());

@@ -8,6 +8,7 @@
 
 #include "devices/device.h"
 #include "dsp/globals.h"
+#include "tests/support/globals_guard.h"
 
 // Shared by the effect tests: a track's four channel buffers, processing in
 // pieces, and the engine-wide settings restored after each test.
@@ -61,20 +62,3 @@ inline double PeakIn(const std::vector<float>& x, int32_t begin, int32_t end) {
     return peak;
 }
 
-// Restores the engine-wide settings that a test changes.
-class GlobalsGuard {
-public:
-    GlobalsGuard() : sampleRate(globalSampleRate), tempo(globalTempo), seed(randomSeed) {}
-    ~GlobalsGuard() {
-        globalSampleRate = sampleRate;
-        globalTempo = tempo;
-        randomSeed = seed;
-    }
-    GlobalsGuard(const GlobalsGuard&) = delete;
-    GlobalsGuard& operator=(const GlobalsGuard&) = delete;
-
-private:
-    double sampleRate;
-    int32_t tempo;
-    int32_t seed;
-};

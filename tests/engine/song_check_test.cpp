@@ -13,6 +13,7 @@
 #include "dsp/globals.h"
 #include "engine/song.h"
 #include "engine/song_writer.h"
+#include "tests/support/globals_guard.h"
 #include "tests/support/song_bytes.h"
 
 namespace {
@@ -366,6 +367,7 @@ TEST(SongCheck, GathersTheStatisticsOfAValidSong) {
 }
 
 TEST(SongCheck, LeavesTheEngineWideSettingsAlone) {
+    const GlobalsGuard guard;
     globalSampleRate = 12345.0;
     globalTempo = 77;
     randomSeed = 99;
@@ -374,9 +376,6 @@ TEST(SongCheck, LeavesTheEngineWideSettingsAlone) {
     EXPECT_EQ(globalSampleRate, 12345.0);
     EXPECT_EQ(globalTempo, 77);
     EXPECT_EQ(randomSeed, 99);
-    globalSampleRate = 44100.0;
-    globalTempo = 120;
-    randomSeed = 1;
 }
 
 TEST(SongCheck, EveryCutOfAValidSongIsRejectedWithinIt) {
