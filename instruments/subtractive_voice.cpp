@@ -40,6 +40,7 @@ void SubtractiveVoice::Process(double /*position*/, float** outputs, int32_t cou
     const SubtractiveSynth& synth = *static_cast<const SubtractiveSynth*>(instrument);
 
     const double vibratoStep = synth.vibratoFreq / globalSampleRate;  // radians per sample
+    const double envelopeStep = 1000.0 / globalSampleRate;            // ms per sample
     filter.type = SvFilterType(synth.filterType);
     filter.damping = synth.filterDamping;
     const double level = double(synth.volume) * 0.4f;
@@ -54,24 +55,42 @@ void SubtractiveVoice::Process(double /*position*/, float** outputs, int32_t cou
     const float level3 = float(double(synth.osc3Level) * synth.osc3Level);
     const float levelNoise = float(double(synth.noiseLevel) * synth.noiseLevel);
 
+    // The settings hold still during a call; as locals they stay in
+    // registers instead of being reloaded after every store to the output.
+    const double cutoff = synth.cutoff;
+    const double filterDirection = 2.0 * synth.filterEnvAmount - 1.0;
+    const double pitchEnvAmount = synth.pitchEnvAmount;
+    const float vibratoAmount = synth.vibratoAmount;
+    const double transpose = double(synth.pitchOffset) * 24.0;
+    const float shape1 = synth.osc1Shape, width1 = synth.osc1Width;
+    const float shape2 = synth.osc2Shape, width2 = synth.osc2Width;
+    const float shape3 = synth.osc3Shape, width3 = synth.osc3Width;
+    const double notePitch = double(detune) + note;
+
     float* out0 = outputs[0];
     float* out1 = outputs[1];
+    double phase = vibratoPhase;
     for (int32_t i = 0; i < count; ++i) {
-        double c = synth.cutoff + filterEnv.Value() * kMaxCutoff * (2.0 * synth.filterEnvAmount - 1.0);
+        double c = cutoff + filterEnv.Value() * kMaxCutoff * filterDirection;
         if (c < 0.0) c = 0.0;
         if (c > kMaxCutoff) c = kMaxCutoff;
         filter.frequency = float(c);
 
-        const double pitch = pitchEnv.Value() * synth.pitchEnvAmount + (double(detune) + note) +
-                             std::sin(vibratoPhase) * synth.vibratoAmount + double(synth.pitchOffset) * 24.0;
+        double pitch = pitchEnv.Value() * pitchEnvAmount + notePitch;
+        // Without vibrato the term is a zero, which leaves a finite non-zero
+        // pitch exactly as it is: its sine is needed only otherwise.
+        if (vibratoAmount != 0.0f || !(pitch != 0.0 && std::isfinite(pitch)) || !std::isfinite(phase)) {
+            pitch = pitch + std::sin(phase) * vibratoAmount;
+        }
+        pitch = pitch + transpose;
 
         // A silent oscillator is not stepped: its phase waits for it.
         float mix = 0.0f;
-        if (level1 > 0.0f) mix = float(osc1.NextSample(synth.osc1Shape, synth.osc1Width, pitch + offset1) * level1);
+        if (level1 > 0.0f) mix = float(osc1.NextSample(shape1, width1, pitch + offset1) * level1);
         if (level2 > 0.0f)
-            mix = float(mix + osc2.NextSample(synth.osc2Shape, synth.osc2Width, pitch + offset2) * level2);
+            mix = float(mix + osc2.NextSample(shape2, width2, pitch + offset2) * level2);
         if (level3 > 0.0f)
-            mix = float(mix + osc3.NextSample(synth.osc3Shape, synth.osc3Width, pitch + offset3) * level3);
+            mix = float(mix + osc3.NextSample(shape3, width3, pitch + offset3) * level3);
         if (levelNoise > 0.0f) mix = float(mix + Random() * levelNoise);
 
         const float y = float(filter.Process(mix));
@@ -79,13 +98,14 @@ void SubtractiveVoice::Process(double /*position*/, float** outputs, int32_t cou
         out0[i] = float(out0[i] + s * left);
         out1[i] = float(out1[i] + s * right);
 
-        ampEnv.Advance();
+        ampEnv.Advance(envelopeStep);
         if (ampEnv.IsFinished()) {
             sounding = false;
-            return;
+            break;
         }
-        vibratoPhase += vibratoStep;
-        filterEnv.Advance();
-        pitchEnv.Advance();
+        phase += vibratoStep;
+        filterEnv.Advance(envelopeStep);
+        pitchEnv.Advance(envelopeStep);
     }
+    vibratoPhase = phase;
 }
