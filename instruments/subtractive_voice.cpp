@@ -37,7 +37,9 @@ void SubtractiveVoice::NoteOff() {
 
 void SubtractiveVoice::Process(double /*position*/, float** outputs, int32_t count) {
     if (count <= 0) return;
-    const SubtractiveSynth& synth = *static_cast<const SubtractiveSynth*>(instrument);
+    SubtractiveSynth& synth = *static_cast<SubtractiveSynth*>(instrument);
+    SineMemo& sines = synth.sines;
+    const auto sine = [&sines](double x) { return sines.Sin(x); };
 
     const double vibratoStep = synth.vibratoFreq / globalSampleRate;  // radians per sample
     const double envelopeStep = 1000.0 / globalSampleRate;            // ms per sample
@@ -80,7 +82,7 @@ void SubtractiveVoice::Process(double /*position*/, float** outputs, int32_t cou
         // Without vibrato the term is a zero, which leaves a finite non-zero
         // pitch exactly as it is: its sine is needed only otherwise.
         if (vibratoAmount != 0.0f || !(pitch != 0.0 && std::isfinite(pitch)) || !std::isfinite(phase)) {
-            pitch = pitch + std::sin(phase) * vibratoAmount;
+            pitch = pitch + sines.Sin(phase) * vibratoAmount;
         }
         pitch = pitch + transpose;
 
@@ -93,7 +95,7 @@ void SubtractiveVoice::Process(double /*position*/, float** outputs, int32_t cou
             mix = float(mix + osc3.NextSample(shape3, width3, pitch + offset3) * level3);
         if (levelNoise > 0.0f) mix = float(mix + Random() * levelNoise);
 
-        const float y = float(filter.Process(mix));
+        const float y = float(filter.Process(mix, sine));
         const double s = ampEnv.Value() * y * gain;
         out0[i] = float(out0[i] + s * left);
         out1[i] = float(out1[i] + s * right);
