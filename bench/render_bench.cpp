@@ -1,5 +1,6 @@
 // Rendering speed: the embedded song and the proxy of the full-size song
-// (whole, and its densest window) as the WAV export renders them, each
+// (whole, and its densest window) as the WAV export renders them, on one
+// thread and on two, each
 // device type on its own under a steady load, and where the proxy's time
 // goes by device type. Songs report x_real_time (song seconds rendered per
 // second of wall time); device benchmarks report samples per second.
@@ -51,6 +52,7 @@ void RenderWhole(Song& song) {
     benchmark::DoNotOptimize(block);
 }
 
+// The argument is the thread count.
 void RenderSong(benchmark::State& state, const uint8_t* data) {
     if (data == nullptr) {
         state.SkipWithError("song file not found");
@@ -59,6 +61,7 @@ void RenderSong(benchmark::State& state, const uint8_t* data) {
     double seconds = 0.0;
     for (auto _ : state) {
         Song song(data);
+        song.UseThreads(int32_t(state.range(0)));
         RenderWhole(song);
         seconds += song.LengthInSamples() / 100 * 100 / double(song.sampleRate);
     }
@@ -66,13 +69,13 @@ void RenderSong(benchmark::State& state, const uint8_t* data) {
 }
 
 void EmbeddedSong(benchmark::State& state) { RenderSong(state, kSongData); }
-BENCHMARK(EmbeddedSong)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(EmbeddedSong)->Unit(benchmark::kMillisecond)->UseRealTime()->Arg(1)->Arg(2);
 
 void Proxy(benchmark::State& state) { RenderSong(state, ProxySong().empty() ? nullptr : ProxySong().data()); }
-BENCHMARK(Proxy)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(Proxy)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Arg(1)->Arg(2);
 
 void ProxyDrop(benchmark::State& state) { RenderSong(state, ProxyDrop().empty() ? nullptr : ProxyDrop().data()); }
-BENCHMARK(ProxyDrop)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(ProxyDrop)->Unit(benchmark::kMillisecond)->UseRealTime()->Arg(1)->Arg(2);
 
 // Stands in for a device and forwards everything to it, adding up the time
 // its Process calls take.

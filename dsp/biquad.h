@@ -17,10 +17,22 @@ public:
 
     // Inline: the equalizer calls it per section per sample.
     double Process(float x) {
+        Prepare();
+        return Step(x);
+    }
+
+    // The coefficients a dirty section computes on its next sample, computed
+    // now: for an owner that runs the section on every sample of a block,
+    // with settings that hold still, then calls Step.
+    void Prepare() {
         if (dirty) {
             ComputeCoefficients();
             dirty = false;
         }
+    }
+
+    // Process for a section that is not dirty.
+    double Step(float x) {
         const double y = double(b1) * x1 + double(b0) * x + double(b2) * x2 - double(a1) * y1 - double(a2) * y2;
         x2 = x1;
         x1 = x;

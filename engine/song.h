@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "devices/voice_workers.h"
 #include "engine/track.h"
 
 // The song model built from song data, and the block renderer. Tracks run in
@@ -19,9 +20,14 @@ public:
     // one second are rendered in one-second blocks; an odd last value is 0.
     void Render(int16_t* out, int32_t valueCount);
 
+    // Renders from now on with this many threads (the calling one
+    // included), with the same output as one. Not while rendering.
+    void UseThreads(int32_t threads);
+
     // Song length in samples per channel: length × rate, nearest integer.
     int32_t LengthInSamples() const;
 
+    std::unique_ptr<VoiceWorkers> workers;  // destroyed after the tracks that use it
     const uint8_t* cursor;   // read position while loading; then just past the data
     int32_t tempo = 0;       // beats per minute
     int32_t sampleRate = 0;  // samples per second

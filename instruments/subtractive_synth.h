@@ -99,4 +99,7 @@ public:
     // Shared by the voices for their vibrato and filter sines, which voices
     // started together ask for with the same arguments.
     SineMemo sines;
+
+protected:
+    bool RendersVoicesApart() const override { return true; }
 };

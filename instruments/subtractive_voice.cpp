@@ -35,12 +35,59 @@ void SubtractiveVoice::NoteOff() {
     pitchEnv.Release();
 }
 
-void SubtractiveVoice::Process(double /*position*/, float** outputs, int32_t count) {
-    if (count <= 0) return;
-    SubtractiveSynth& synth = *static_cast<SubtractiveSynth*>(instrument);
-    SineMemo& sines = synth.sines;
-    const auto sine = [&sines](double x) { return sines.Sin(x); };
+namespace {
 
+// Where a voice's samples go: added into the channels (Process), or stored
+// as the values that would be added (Render).
+struct AddToChannels {
+    float* out0;
+    float* out1;
+    void operator()(int32_t i, double toLeft, double toRight) const {
+        out0[i] = float(out0[i] + toLeft);
+        out1[i] = float(out1[i] + toRight);
+    }
+};
+
+struct StoreValues {
+    double* left;
+    double* right;
+    void operator()(int32_t i, double toLeft, double toRight) const {
+        left[i] = toLeft;
+        right[i] = toRight;
+    }
+};
+
+}  // namespace
+
+void SubtractiveVoice::Process(double /*position*/, float** outputs, int32_t count) {
+    SubtractiveSynth& synth = *static_cast<SubtractiveSynth*>(instrument);
+    Run(AddToChannels{outputs[0], outputs[1]}, count, randomSeed, synth.sines);
+}
+
+int32_t SubtractiveVoice::Render(double* left, double* right, int32_t count, int32_t& seed, SineMemo& sines) {
+    return Run(StoreValues{left, right}, count, seed, sines);
+}
+
+int32_t SubtractiveVoice::NoiseDraws(int32_t count) const {
+    const SubtractiveSynth& synth = *static_cast<const SubtractiveSynth*>(instrument);
+    const float levelNoise = float(double(synth.noiseLevel) * synth.noiseLevel);
+    if (!(levelNoise > 0.0f)) return 0;
+    // One draw per sample rendered: up to the one on which the amplitude
+    // envelope ends, as Run stops there.
+    Envelope amp = ampEnv;
+    const double envelopeStep = 1000.0 / globalSampleRate;
+    for (int32_t i = 0; i < count; ++i) {
+        amp.Advance(envelopeStep);
+        if (amp.IsFinished()) return i + 1;
+    }
+    return count > 0 ? count : 0;
+}
+
+template <typename Sink>
+int32_t SubtractiveVoice::Run(Sink sink, int32_t count, int32_t& seed, SineMemo& sines) {
+    if (count <= 0) return 0;
+    const SubtractiveSynth& synth = *static_cast<const SubtractiveSynth*>(instrument);
+    const auto sine = [&sines](double x) { return sines.Sin(x); };
     const double vibratoStep = synth.vibratoFreq / globalSampleRate;  // radians per sample
     const double envelopeStep = 1000.0 / globalSampleRate;            // ms per sample
     filter.type = SvFilterType(synth.filterType);
@@ -69,9 +116,8 @@ void SubtractiveVoice::Process(double /*position*/, float** outputs, int32_t cou
     const float shape3 = synth.osc3Shape, width3 = synth.osc3Width;
     const double notePitch = double(detune) + note;
 
-    float* out0 = outputs[0];
-    float* out1 = outputs[1];
     double phase = vibratoPhase;
+    int32_t rendered = count;
     for (int32_t i = 0; i < count; ++i) {
         double c = cutoff + filterEnv.Value() * kMaxCutoff * filterDirection;
         if (c < 0.0) c = 0.0;
@@ -93,16 +139,16 @@ void SubtractiveVoice::Process(double /*position*/, float** outputs, int32_t cou
             mix = float(mix + osc2.NextSample(shape2, width2, pitch + offset2) * level2);
         if (level3 > 0.0f)
             mix = float(mix + osc3.NextSample(shape3, width3, pitch + offset3) * level3);
-        if (levelNoise > 0.0f) mix = float(mix + Random() * levelNoise);
+        if (levelNoise > 0.0f) mix = float(mix + NextRandom(seed) * levelNoise);
 
         const float y = float(filter.Process(mix, sine));
         const double s = ampEnv.Value() * y * gain;
-        out0[i] = float(out0[i] + s * left);
-        out1[i] = float(out1[i] + s * right);
+        sink(i, s * left, s * right);
 
         ampEnv.Advance(envelopeStep);
         if (ampEnv.IsFinished()) {
             sounding = false;
+            rendered = i + 1;
             break;
         }
         phase += vibratoStep;
@@ -110,4 +156,5 @@ void SubtractiveVoice::Process(double /*position*/, float** outputs, int32_t cou
         pitchEnv.Advance(envelopeStep);
     }
     vibratoPhase = phase;
+    return rendered;
 }

@@ -29,7 +29,7 @@ struct Command {
 };
 
 constexpr Command kCommands[] = {
-    {"render", "SONG.bin [OUT.wav] | --stems DIR SONG.bin",
+    {"render", "[--threads N] SONG.bin [OUT.wav] | --stems DIR SONG.bin",
      "render a song file into a WAV file, as player -w does, or each track into a WAV file in DIR", RenderCommand},
     {"check", "SONG.bin", "validate a song file", CheckCommand},
     {"info", "SONG.bin", "validate a song file and summarise what it holds", InfoCommand},

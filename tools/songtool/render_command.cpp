@@ -1,12 +1,16 @@
 // songtool render SONG.bin [OUT.wav]: renders a song file exactly as player -w
 // renders the embedded song (same blocks, same bytes), with the progress bar
 // and a summary on stderr. With --stems DIR it writes one WAV per track into
-// DIR instead (StemWriter).
+// DIR instead (StemWriter). --threads N (first) renders on N threads, by
+// default on every core: the output is the same.
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/wav_writer.h"
@@ -42,7 +46,19 @@ bool SameFile(const std::string& a, const std::string& b) {
 
 static int StemsCommand(const std::string& songPath, const std::string& directory);
 
-int RenderCommand(const std::vector<std::string>& args) {
+int RenderCommand(const std::vector<std::string>& allArgs) {
+    int32_t threads = int32_t(std::max(1u, std::thread::hardware_concurrency()));
+    std::vector<std::string> args = allArgs;
+    if (args.size() >= 2 && args[0] == "--threads") {
+        char* end = nullptr;
+        const long n = std::strtol(args[1].c_str(), &end, 10);
+        if (args[1].empty() || *end != '\0' || n < 1 || n > 64) {
+            std::fprintf(stderr, "songtool: --threads takes a count from 1 to 64, not \"%s\"\n", args[1].c_str());
+            return kExitBadInput;
+        }
+        threads = int32_t(n);
+        args.erase(args.begin(), args.begin() + 2);
+    }
     if (args.size() == 3 && args[0] == "--stems") return StemsCommand(args[2], args[1]);
     if (args.empty() || args.size() > 2) return kExitShowUsage;
     SongFile file;
@@ -58,6 +74,7 @@ int RenderCommand(const std::vector<std::string>& args) {
     }
 
     Song song(file.bytes.data());
+    song.UseThreads(threads);
     const int32_t sampleCount = WavWriter::SampleCount(song);
     if (!FitsAWavFile(file.path, sampleCount)) return kExitBadInput;
     WavWriter writer(&song);
