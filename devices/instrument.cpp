@@ -40,8 +40,13 @@ void Instrument::Process(double position, float** /*inputs*/, float** outputs, i
 
 void Instrument::RenderVoices(double position, float* c0, float* c1, int32_t n) {
     if (workers != nullptr && workers->ThreadCount() > 1 && RendersVoicesApart()) {
-        RenderVoicesApart(c0, c1, n);
-        return;
+        // A few voices are not worth the threads' meeting.
+        int32_t count = 0;
+        for (auto& voice : voices) count += voice->sounding ? 1 : 0;
+        if (count >= VoiceWorkers::kMinVoices) {
+            RenderVoicesApart(c0, c1, n);
+            return;
+        }
     }
     float* pair[2] = {c0, c1};
     for (auto& voice : voices) {

@@ -1,8 +1,27 @@
 #include "devices/voice_workers.h"
 
+#include <immintrin.h>
+
 // Every other thread takes part in every job and checks in when it has run
 // out of voices; Render returns only then, so no thread still reads a job
-// when the next one is written, and none can miss one.
+// when the next one is written, and none can miss one. Jobs come every few
+// hundred microseconds, so a waiting thread spins a little before it sleeps.
+
+namespace {
+
+constexpr int32_t kSpins = 4000;  // a few microseconds
+
+// Waits until value differs from old.
+template <typename T>
+void AwaitChange(const std::atomic<T>& value, T old) {
+    for (int32_t spin = 0; spin < kSpins; ++spin) {
+        if (value.load(std::memory_order_acquire) != old) return;
+        _mm_pause();
+    }
+    value.wait(old, std::memory_order_acquire);
+}
+
+}  // namespace
 
 VoiceWorkers::VoiceWorkers(int32_t threadCount) : values(size_t(kMaxVoices) * 2 * kChunk) {
     if (threadCount < 1) threadCount = 1;
@@ -30,14 +49,14 @@ void VoiceWorkers::Render(Voice* const* voices, int32_t* seeds, int32_t count, i
     const int32_t others = int32_t(threads.size());
     for (int32_t done = threadsDone.load(std::memory_order_acquire); done < others;
          done = threadsDone.load(std::memory_order_acquire)) {
-        threadsDone.wait(done, std::memory_order_acquire);
+        AwaitChange(threadsDone, done);
     }
 }
 
 void VoiceWorkers::Work(int32_t thread) {
     uint32_t seen = 0;
     for (;;) {
-        generation.wait(seen, std::memory_order_acquire);
+        AwaitChange(generation, seen);
         seen = generation.load(std::memory_order_acquire);
         if (stopping.load()) return;
         RenderVoices(thread);

@@ -18,6 +18,7 @@ class VoiceWorkers {
 public:
     static constexpr int32_t kChunk = 256;  // samples rendered between two meetings
     static constexpr int32_t kMaxVoices = 256;
+    static constexpr int32_t kMinVoices = 4;  // fewer render on the calling thread alone
 
     explicit VoiceWorkers(int32_t threads);
     ~VoiceWorkers();
