@@ -3,12 +3,12 @@
 #include <pthread.h>
 #include <sched.h>
 #include <sys/resource.h>
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <system_error>
-#include <time.h>
 
 #include "engine/song.h"
 

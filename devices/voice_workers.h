@@ -51,8 +51,8 @@ private:
     int32_t* jobSeeds = nullptr;
     int32_t jobCount = 0;
     int32_t jobSamples = 0;
-    std::atomic<int32_t> nextVoice{0};     // the next voice to take
-    std::atomic<int32_t> threadsDone{0};   // other threads through with the job
+    std::atomic<int32_t> nextVoice{0};    // the next voice to take
+    std::atomic<int32_t> threadsDone{0};  // other threads through with the job
     std::atomic<uint32_t> generation{0};  // bumped for each job; the other threads wait on it
     std::atomic<bool> stopping{false};
 };

@@ -15,7 +15,9 @@ public:
     float frequency = 20.0f;                // Hz
     float damping = 1.0f;                   // inverse resonance; 0 is undamped
 
-    double Process(float x) { return Process(x, [](double a) { return std::sin(a); }); }
+    double Process(float x) {
+        return Process(x, [](double a) { return std::sin(a); });
+    }
 
     // The same, taking the coefficient's sine from sine(argument), which must
     // return exactly std::sin's value (a SineMemo's Sin, say).

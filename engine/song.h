@@ -27,12 +27,12 @@ public:
     // Song length in samples per channel: length × rate, nearest integer.
     int32_t LengthInSamples() const;
 
-    std::unique_ptr<VoiceWorkers> workers;  // destroyed after the tracks that use it
     const uint8_t* cursor;   // read position while loading; then just past the data
     int32_t tempo = 0;       // beats per minute
     int32_t sampleRate = 0;  // samples per second
     double length = 0.0;     // seconds
     int32_t trackCount = 0;
+    std::unique_ptr<VoiceWorkers> workers;  // threads for UseThreads; outlives the tracks
     std::vector<std::unique_ptr<Track>> tracks;
     int64_t clampedCount = 0;  // output values clamped at the 16-bit rails
 

@@ -135,10 +135,8 @@ int32_t SubtractiveVoice::Run(Sink sink, int32_t count, int32_t& seed, SineMemo&
         // A silent oscillator is not stepped: its phase waits for it.
         float mix = 0.0f;
         if (level1 > 0.0f) mix = float(osc1.NextSample(shape1, width1, pitch + offset1) * level1);
-        if (level2 > 0.0f)
-            mix = float(mix + osc2.NextSample(shape2, width2, pitch + offset2) * level2);
-        if (level3 > 0.0f)
-            mix = float(mix + osc3.NextSample(shape3, width3, pitch + offset3) * level3);
+        if (level2 > 0.0f) mix = float(mix + osc2.NextSample(shape2, width2, pitch + offset2) * level2);
+        if (level3 > 0.0f) mix = float(mix + osc3.NextSample(shape3, width3, pitch + offset3) * level3);
         if (levelNoise > 0.0f) mix = float(mix + NextRandom(seed) * levelNoise);
 
         const float y = float(filter.Process(mix, sine));

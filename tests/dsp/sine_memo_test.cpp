@@ -16,8 +16,17 @@ bool SameBits(double a, double b) { return std::bit_cast<uint64_t>(a) == std::bi
 // exactly the same bits: neighbours one unit apart, zeros of both signs,
 // and the NaN that marks an empty slot included.
 TEST(SineMemoTest, AlwaysAnswersWhatSinGivesForTheSameBits) {
-    std::vector<double> arguments = {0.0, -0.0, 1.0, std::nextafter(1.0, 2.0), std::nextafter(1.0, 0.0),
-                                     3.141592, 1e-300, -7.25, 1e6, INFINITY, std::nan(""),
+    std::vector<double> arguments = {0.0,
+                                     -0.0,
+                                     1.0,
+                                     std::nextafter(1.0, 2.0),
+                                     std::nextafter(1.0, 0.0),
+                                     3.141592,
+                                     1e-300,
+                                     -7.25,
+                                     1e6,
+                                     INFINITY,
+                                     std::nan(""),
                                      std::bit_cast<double>(~uint64_t(0))};
     for (int32_t i = 0; i < 20000; ++i) arguments.push_back(0.37 * i);  // more than the memo holds
     SineMemo memo;

@@ -474,9 +474,9 @@ TEST_F(SubtractiveSynthTest, OscillatorMatchesTheFormulasWithFmodBitForBit) {
         double startPhase, pitch, pitchStep;  // semitones; step per sample
     };
     const Case cases[] = {
-        {0.0f, 0.5f, -2.9, 69.0, 0.0},      {0.0f, 0.0f, 0.0, 30.0, 0.0},     {0.0f, 1.0f, 1.5, 100.0, 0.0},
-        {-0.0f, 0.3f, -0.4, 57.3, 1e-4},   {0.0f, 1.7f, 3.0, 120.0, -1e-3},  {1.0f, 0.5f, -1.0, 69.0, 0.0},
-        {0.5f, 0.25f, 2.2, 45.0, 2e-4},    {1.0f, -0.5f, 0.7, 81.0, 0.0},    {0.0f, 0.5f, 0.0, 135.0, 0.0},
+        {0.0f, 0.5f, -2.9, 69.0, 0.0},   {0.0f, 0.0f, 0.0, 30.0, 0.0},    {0.0f, 1.0f, 1.5, 100.0, 0.0},
+        {-0.0f, 0.3f, -0.4, 57.3, 1e-4}, {0.0f, 1.7f, 3.0, 120.0, -1e-3}, {1.0f, 0.5f, -1.0, 69.0, 0.0},
+        {0.5f, 0.25f, 2.2, 45.0, 2e-4},  {1.0f, -0.5f, 0.7, 81.0, 0.0},   {0.0f, 0.5f, 0.0, 135.0, 0.0},
     };
     for (const Case& c : cases) {
         SincOscillator osc;
@@ -507,9 +507,25 @@ TEST_F(SubtractiveSynthTest, OscillatorMatchesTheFormulasWithFmodBitForBit) {
 // below zero, and far outside (where it falls back to fmod).
 TEST_F(SubtractiveSynthTest, WrapGivesFmodsBits) {
     const double m = 100.2345678901;
-    const double xs[] = {0.0,    -0.0,    1.0,       m - 1e-12, m,         m + 1e-9,        2 * m - 1e-9,
-                         2 * m,  3.5 * m, -0.5,      -m + 1e-9, -m,        -2.5 * m,        1e300,
-                         -1e300, 5e-324, std::nextafter(m, 0.0), std::nextafter(2 * m, 0.0), std::nan(""),
+    const double xs[] = {0.0,
+                         -0.0,
+                         1.0,
+                         m - 1e-12,
+                         m,
+                         m + 1e-9,
+                         2 * m - 1e-9,
+                         2 * m,
+                         3.5 * m,
+                         -0.5,
+                         -m + 1e-9,
+                         -m,
+                         -2.5 * m,
+                         1e300,
+                         -1e300,
+                         5e-324,
+                         std::nextafter(m, 0.0),
+                         std::nextafter(2 * m, 0.0),
+                         std::nan(""),
                          INFINITY};
     const double ms[] = {m, 1.0, 1e-300, 0.0, -m, INFINITY, std::nan("")};
     for (const double mod : ms) {
