@@ -1,9 +1,11 @@
 // The player: plays the embedded song in real time, or with -w [path]
 // renders it into a WAV file ("out.wav" by default).
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <new>
 #include <string>
+#include <thread>
 
 #include "app/real_time_playback.h"
 #include "app/wav_writer.h"
@@ -14,6 +16,7 @@ namespace {
 
 int ExportWav(const char* path) {
     Song song(kSongData);
+    song.UseThreads(int32_t(std::max(1u, std::thread::hardware_concurrency())));  // same output, sooner
     std::printf("WAV writer activated.\n");
     std::printf("Rendering...\n");
     std::fflush(stdout);

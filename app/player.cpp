@@ -3,6 +3,7 @@
 #include <pthread.h>
 #include <sched.h>
 #include <sys/resource.h>
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -33,6 +34,17 @@ void RaiseCallingThreadPriority() {
     for (int nice = -20; nice < 0; ++nice) {
         if (setpriority(PRIO_PROCESS, 0, nice) == 0) return;
     }
+}
+
+// Processor time the calling thread has used, in seconds.
+double ThreadCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + now.tv_nsec * 1e-9;
+}
+
+double WallSeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 }  // namespace
@@ -94,8 +106,22 @@ void Player::RenderThread() {
     // The ring has not been written yet: the first pass plays its silence.
     buffer.Play();
     lastWrite = 0;
+    const double cpuStart = ThreadCpuSeconds();
+    const double wallStart = WallSeconds();
+    double secondCpu = cpuStart;  // at the start of the current whole second
+    double secondWall = wallStart;
     while (!stopping.load()) {
         RefillPass();
         std::this_thread::sleep_for(std::chrono::milliseconds(kPollMilliseconds));
+        const double wall = WallSeconds();
+        if (wall - secondWall >= 1.0) {
+            const double cpu = ThreadCpuSeconds();
+            load.peak = std::max(load.peak, (cpu - secondCpu) / (wall - secondWall));
+            secondCpu = cpu;
+            secondWall = wall;
+        }
     }
+    const double wall = WallSeconds() - wallStart;
+    if (wall > 0.0) load.average = (ThreadCpuSeconds() - cpuStart) / wall;
+    load.peak = std::max(load.peak, load.average);
 }

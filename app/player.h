@@ -49,6 +49,15 @@ public:
     // How many times the output ran into audio that was not rendered in time.
     int32_t FellBehindCount() const { return buffer.FellBehindCount(); }
 
+    // How busy the render thread kept its core: processor time over wall
+    // time for its whole run, and the busiest whole second. Valid after
+    // Stop; all 0 if no render thread ran.
+    struct Load {
+        double average = 0.0;  // 0..1 of one core
+        double peak = 0.0;     // 0..1 of one core, over one second
+    };
+    Load RenderLoad() const { return load; }
+
     std::unique_ptr<Song> song;
     // When set (under lock, before SwitchOn), played in place of the song:
     // fills count interleaved values, going on from where it last ended.
@@ -62,6 +71,7 @@ public:
 private:
     void RenderThread();
 
+    Load load;  // written by the render thread as it ends, read after joining it
     std::atomic<bool> stopping{false};
     std::thread thread;  // not joinable if no render thread runs
 };

@@ -20,6 +20,7 @@ constexpr auto kClockInterval = std::chrono::milliseconds(10);
 int PlayInRealTime(const uint8_t* songData, const char* program, const char* instead, const PlaybackFeed* feed) {
     int signal = 0;
     int32_t fellBehind = 0;
+    Player::Load load;
     {
         Player player(songData);
         if (!player.outputError.empty()) {
@@ -51,9 +52,13 @@ int PlayInRealTime(const uint8_t* songData, const char* program, const char* ins
         std::fflush(stdout);
         player.Stop();
         fellBehind = player.FellBehindCount();
+        load = player.RenderLoad();
         signal = signals.Caught();
     }  // terminal settings and signal handlers back, output closed, song deleted
 
+    std::fprintf(stderr, "%s: the render thread kept %.1f%% of one core busy (%.1f%% in its busiest second)%s\n",
+                 program, 100.0 * load.average, 100.0 * load.peak,
+                 fellBehind == 0 ? "; the output never ran short" : "");
     if (fellBehind > 0) {
         std::fprintf(stderr,
                      "%s: playback fell behind %d time%s: the song was not rendered fast enough and silence was "

@@ -16,7 +16,8 @@ struct PlaybackFeed {
 // the user stops it (Escape, Ctrl-C, SIGTERM, SIGHUP, SIGPIPE), then shuts
 // down in order. Returns the exit code: 0 when playback ran, 1 when no audio
 // output could be opened (said on stderr, prefixed with `program`, followed
-// by the `instead` line). After a signal other than Ctrl-C, once everything
+// by the `instead` line). At the end it tells on stderr how much of one core
+// the render thread kept busy and whether the output ran short. After a signal other than Ctrl-C, once everything
 // is cleaned up, the process ends by that signal.
 // With a feed, the feed plays instead of the song, for its length.
 int PlayInRealTime(const uint8_t* songData, const char* program, const char* instead,

@@ -1,6 +1,9 @@
 #include "devices/instrument.h"
 
+#include <algorithm>
+
 #include "dsp/globals.h"
+#include "dsp/random.h"
 
 void Instrument::Process(double position, float** /*inputs*/, float** outputs, int32_t count) {
     ZeroOutputs(outputs, count);
@@ -24,10 +27,7 @@ void Instrument::Process(double position, float** /*inputs*/, float** outputs, i
             }
             event.kind = QueuedEvent::Free;
         }
-        float* pair[2] = {c0, c1};
-        for (auto& voice : voices) {
-            if (voice->sounding) voice->Process(p, pair, n);
-        }
+        RenderVoices(p, c0, c1, n);
         for (QueuedEvent& event : queue) {
             if (event.kind != QueuedEvent::Free) event.delay -= n;
         }
@@ -36,6 +36,65 @@ void Instrument::Process(double position, float** /*inputs*/, float** outputs, i
         c1 += n;
         count -= n;
     }
+}
+
+void Instrument::RenderVoices(double position, float* c0, float* c1, int32_t n) {
+    if (workers != nullptr && workers->ThreadCount() > 1 && RendersVoicesApart()) {
+        // A few voices are not worth the threads' meeting.
+        int32_t count = 0;
+        for (auto& voice : voices) count += voice->sounding ? 1 : 0;
+        if (count >= VoiceWorkers::kMinVoices) {
+            RenderVoicesApart(c0, c1, n);
+            return;
+        }
+    }
+    float* pair[2] = {c0, c1};
+    for (auto& voice : voices) {
+        if (voice->sounding) voice->Process(position, pair, n);
+    }
+}
+
+// The same result as one thread's: each voice draws the noise values it would
+// draw in voice order (the generator skipped ahead past all the draws of the
+// voices before it in this piece), and its values are added into the
+// channels in voice order, so every float addition is the same one.
+void Instrument::RenderVoicesApart(float* c0, float* c1, int32_t n) {
+    std::array<Voice*, VoicePoolSize> sounding;
+    std::array<int32_t, VoicePoolSize> seeds;  // each voice's own place in the sequence
+    int32_t count = 0;
+    int32_t seed = randomSeed;
+    for (auto& voice : voices) {
+        if (!voice->sounding) continue;
+        sounding[size_t(count)] = voice.get();
+        seeds[size_t(count)] = seed;
+        seed = SkipRandom(seed, voice->NoiseDraws(n));
+        ++count;
+    }
+    for (int32_t start = 0; start < n && count > 0; start += VoiceWorkers::kChunk) {
+        const int32_t m = std::min(n - start, VoiceWorkers::kChunk);
+        workers->Render(sounding.data(), seeds.data(), count, m);
+        float* out0 = c0 + start;
+        float* out1 = c1 + start;
+        for (int32_t k = 0; k < count; ++k) {
+            const double* left = workers->Left(k);
+            const double* right = workers->Right(k);
+            const int32_t rendered = workers->Rendered(k);
+            for (int32_t i = 0; i < rendered; ++i) {
+                out0[i] = float(out0[i] + left[i]);
+                out1[i] = float(out1[i] + right[i]);
+            }
+        }
+        // Voices can end within a piece but not start: keep those still sounding, in order.
+        int32_t kept = 0;
+        for (int32_t k = 0; k < count; ++k) {
+            if (!sounding[size_t(k)]->sounding) continue;
+            sounding[size_t(kept)] = sounding[size_t(k)];
+            seeds[size_t(kept)] = seeds[size_t(k)];
+            ++kept;
+        }
+        count = kept;
+    }
+    randomSeed = seed;
 }
 
 void Instrument::StartNote(int32_t note, int32_t velocity) {

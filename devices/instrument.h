@@ -7,6 +7,7 @@
 #include "devices/device.h"
 #include "devices/queued_event.h"
 #include "devices/voice.h"
+#include "devices/voice_workers.h"
 #include "dsp/curves.h"
 
 // Base of the three instruments: a fixed pool of voices, a queue of note
@@ -36,8 +37,14 @@ public:
     float pitchOffset = 0.0f;                                  // units of 24 semitones
     std::array<std::unique_ptr<Voice>, VoicePoolSize> voices;  // filled by the derived constructor
     std::array<QueuedEvent, EventQueueSize> queue{};
+    // When set, the voices of an instrument that RendersVoicesApart render
+    // side by side on these threads; not owned.
+    VoiceWorkers* workers = nullptr;
 
 protected:
+    // Whether the voices implement NoiseDraws and Render.
+    virtual bool RendersVoicesApart() const { return false; }
+
     // The common settings for derived SetParameter / GetParameter.
     void SetCommonParameter(CommonParam which, float x);
     float GetCommonParameter(CommonParam which) const;
@@ -45,4 +52,6 @@ protected:
 private:
     QueuedEvent* Queue(int32_t kind, int32_t note, int32_t offset);
     void StartNote(int32_t note, int32_t velocity);
+    void RenderVoices(double position, float* c0, float* c1, int32_t n);
+    void RenderVoicesApart(float* c0, float* c1, int32_t n);
 };

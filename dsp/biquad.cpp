@@ -4,22 +4,6 @@
 
 #include "dsp/globals.h"
 
-double Biquad::Process(float x) {
-    if (dirty) {
-        ComputeCoefficients();
-        dirty = false;
-    }
-    const double y = double(b1) * x1 + double(b0) * x + double(b2) * x2 - double(a1) * y1 - double(a2) * y2;
-    x2 = x1;
-    x1 = x;
-    // Flush a tiny previous output as it moves into y2 so silence never
-    // decays into denormals.
-    if (std::fabs(y1) <= 1e-7f) y1 = 0.0f;
-    y2 = y1;
-    y1 = float(y);
-    return y;
-}
-
 void Biquad::ComputeCoefficients() {
     double w = frequency * double(6.283184f) / globalSampleRate;
     double alpha = std::sin(w) / (2.0 * q);

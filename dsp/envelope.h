@@ -55,8 +55,11 @@ public:
         }
     }
 
-    void Advance() {
-        const double step = 1000.0 / globalSampleRate;
+    void Advance() { Advance(1000.0 / globalSampleRate); }
+
+    // The same with the step (ms per sample, 1000 / globalSampleRate) worked
+    // out once by a caller that advances many times.
+    void Advance(double step) {
         switch (state) {
             case EnvelopeState::Attack: {
                 const double s = time + step;

@@ -16,12 +16,19 @@ public:
     float damping = 1.0f;                   // inverse resonance; 0 is undamped
 
     double Process(float x) {
+        return Process(x, [](double a) { return std::sin(a); });
+    }
+
+    // The same, taking the coefficient's sine from sine(argument), which must
+    // return exactly std::sin's value (a SineMemo's Sin, say).
+    template <typename Sine>
+    double Process(float x, Sine&& sine) {
         // The coefficient follows the frequency on every call; the sine is
         // recomputed only when the frequency (or the rate) has changed.
         if (frequency != coefFrequency || globalSampleRate != coefRate) {
             coefFrequency = frequency;
             coefRate = globalSampleRate;
-            freqCoef = float(1.5 * std::sin(frequency * 3.141592 * 0.5 / globalSampleRate));
+            freqCoef = float(1.5 * sine(frequency * 3.141592 * 0.5 / globalSampleRate));
         }
         dampCoef = damping;
         const float r1 = float(Step(float((double(lastInput) + x) * 0.5f)));

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "devices/instrument.h"
 #include "dsp/globals.h"
 #include "dsp/rounding.h"
 #include "engine/song_reader.h"
@@ -19,6 +20,15 @@ Song::Song(const uint8_t* data) : cursor(data) {
     for (auto& track : tracks) track = std::make_unique<Track>(this);
     // Rendering always draws the same noise, whatever loading drew.
     randomSeed = 1;
+}
+
+void Song::UseThreads(int32_t threads) {
+    workers = threads > 1 ? std::make_unique<VoiceWorkers>(threads) : nullptr;
+    for (auto& track : tracks) {
+        for (auto& device : track->devices) {
+            if (auto* instrument = dynamic_cast<Instrument*>(device.get())) instrument->workers = workers.get();
+        }
+    }
 }
 
 int32_t Song::LengthInSamples() const { return RoundToInt(double(sampleRate) * length); }

@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "devices/voice_workers.h"
 #include "engine/track.h"
 
 // The song model built from song data, and the block renderer. Tracks run in
@@ -19,6 +20,10 @@ public:
     // one second are rendered in one-second blocks; an odd last value is 0.
     void Render(int16_t* out, int32_t valueCount);
 
+    // Renders from now on with this many threads (the calling one
+    // included), with the same output as one. Not while rendering.
+    void UseThreads(int32_t threads);
+
     // Song length in samples per channel: length × rate, nearest integer.
     int32_t LengthInSamples() const;
 
@@ -27,6 +32,7 @@ public:
     int32_t sampleRate = 0;  // samples per second
     double length = 0.0;     // seconds
     int32_t trackCount = 0;
+    std::unique_ptr<VoiceWorkers> workers;  // threads for UseThreads; outlives the tracks
     std::vector<std::unique_ptr<Track>> tracks;
     int64_t clampedCount = 0;  // output values clamped at the 16-bit rails
 

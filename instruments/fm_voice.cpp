@@ -57,6 +57,7 @@ void FmVoice::Process(double /*position*/, float** outputs, int32_t count) {
     const double sampleRate = globalSampleRate;
 
     const double vibratoStep = synth.vibratoFreq / sampleRate;  // radians per sample
+    const double envelopeStep = 1000.0 / sampleRate;            // ms per sample
     const double feedback1 = double(synth.op1Feedback) * synth.op1Feedback * 0.5 + 1e-24;
     const double feedback2 = double(synth.op2Feedback) * synth.op2Feedback * 0.5 + 1e-24;
     const float depth = float(double(synth.modDepth) * synth.modDepth + 1e-20f);
@@ -94,7 +95,7 @@ void FmVoice::Process(double /*position*/, float** outputs, int32_t count) {
         out0[i] = float(out0[i] + s * left);
         out1[i] = float(out1[i] + s * right);
 
-        op2Env.Advance();
+        op2Env.Advance(envelopeStep);
         if (op2Env.IsFinished()) {
             // This sample is written; nothing after it is.
             sounding = false;
@@ -108,7 +109,7 @@ void FmVoice::Process(double /*position*/, float** outputs, int32_t count) {
         phase1 += ratio1 * frequency;
         phase2 += ratio2 * frequency;
         vibrato += vibratoStep;
-        op1Env.Advance();
+        op1Env.Advance(envelopeStep);
     }
 
     op1Phase = phase1;

@@ -17,13 +17,30 @@ struct SincOscillator {
     double NextSample(float shape, float width, double pitch) {
         if (pitch != cachedPitch || globalSampleRate != cachedRate) Retune(pitch);
         // The shifted pulse is taken from the phase before this step.
-        const double e = std::fmod(width * period + phase, period) - half;
-        phase = std::fmod(phase + 1.0, period);
-        const double d = phase - half;
-        const double s1 = Sinc(d);
-        const double s2 = Sinc(e);
-        integrator = s1 + (1.0 - shape) * drift + 0.998 * integrator - shape * s2;
+        const double shifted = width * period + phase;
+        phase = Wrap(phase + 1.0, period);
+        const double sum = Sinc(phase - half) + (1.0 - shape) * drift + 0.998 * integrator;
+        // A sawtooth weighs the shifted pulse by 0. When that pulse is finite
+        // (its position is) the product is a zero, and subtracting a zero
+        // from a finite non-zero sum returns the sum itself: skip it then.
+        if (shape == 0.0f && sum != 0.0 && std::isfinite(sum) && std::isfinite(shifted)) {
+            integrator = sum;
+        } else {
+            integrator = sum - shape * Sinc(Wrap(shifted, period) - half);
+        }
         return integrator;
+    }
+
+    // fmod(x, m), the remainder with the sign of x, without the division
+    // where the answer is plain: for |x| < m fmod returns x itself; for
+    // m <= x < 2m the quotient is 1 and fmod returns x - m, which is exact
+    // (x lies within a factor 2 of m, so the difference is representable),
+    // as fmod's result always is, so both give the same bits. Everything
+    // else (a second period, m not positive, NaN) goes to fmod.
+    static double Wrap(double x, double m) {
+        if (x > -m && x < m) return x;
+        if (x >= m && x < m + m) return x - m;
+        return std::fmod(x, m);
     }
 
 private:

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "devices/instrument.h"
+#include "dsp/sine_memo.h"
 
 // Three sinc oscillators and noise through a state-variable filter, with
 // amplitude, filter and pitch envelopes. The voices (SubtractiveVoice) read
@@ -94,4 +95,11 @@ public:
     float pitchRelease = 1.5f;     // ms
     float pitchEnvAmount = 0.0f;   // semitones, -36..+36
     float volume = 0.5f;           // 0..1, squared into the output gain
+
+    // Shared by the voices for their vibrato and filter sines, which voices
+    // started together ask for with the same arguments.
+    SineMemo sines;
+
+protected:
+    bool RendersVoicesApart() const override { return true; }
 };

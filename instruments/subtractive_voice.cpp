@@ -35,11 +35,61 @@ void SubtractiveVoice::NoteOff() {
     pitchEnv.Release();
 }
 
-void SubtractiveVoice::Process(double /*position*/, float** outputs, int32_t count) {
-    if (count <= 0) return;
-    const SubtractiveSynth& synth = *static_cast<const SubtractiveSynth*>(instrument);
+namespace {
 
+// Where a voice's samples go: added into the channels (Process), or stored
+// as the values that would be added (Render).
+struct AddToChannels {
+    float* out0;
+    float* out1;
+    void operator()(int32_t i, double toLeft, double toRight) const {
+        out0[i] = float(out0[i] + toLeft);
+        out1[i] = float(out1[i] + toRight);
+    }
+};
+
+struct StoreValues {
+    double* left;
+    double* right;
+    void operator()(int32_t i, double toLeft, double toRight) const {
+        left[i] = toLeft;
+        right[i] = toRight;
+    }
+};
+
+}  // namespace
+
+void SubtractiveVoice::Process(double /*position*/, float** outputs, int32_t count) {
+    SubtractiveSynth& synth = *static_cast<SubtractiveSynth*>(instrument);
+    Run(AddToChannels{outputs[0], outputs[1]}, count, randomSeed, synth.sines);
+}
+
+int32_t SubtractiveVoice::Render(double* left, double* right, int32_t count, int32_t& seed, SineMemo& sines) {
+    return Run(StoreValues{left, right}, count, seed, sines);
+}
+
+int32_t SubtractiveVoice::NoiseDraws(int32_t count) const {
+    const SubtractiveSynth& synth = *static_cast<const SubtractiveSynth*>(instrument);
+    const float levelNoise = float(double(synth.noiseLevel) * synth.noiseLevel);
+    if (!(levelNoise > 0.0f)) return 0;
+    // One draw per sample rendered: up to the one on which the amplitude
+    // envelope ends, as Run stops there.
+    Envelope amp = ampEnv;
+    const double envelopeStep = 1000.0 / globalSampleRate;
+    for (int32_t i = 0; i < count; ++i) {
+        amp.Advance(envelopeStep);
+        if (amp.IsFinished()) return i + 1;
+    }
+    return count > 0 ? count : 0;
+}
+
+template <typename Sink>
+int32_t SubtractiveVoice::Run(Sink sink, int32_t count, int32_t& seed, SineMemo& sines) {
+    if (count <= 0) return 0;
+    const SubtractiveSynth& synth = *static_cast<const SubtractiveSynth*>(instrument);
+    const auto sine = [&sines](double x) { return sines.Sin(x); };
     const double vibratoStep = synth.vibratoFreq / globalSampleRate;  // radians per sample
+    const double envelopeStep = 1000.0 / globalSampleRate;            // ms per sample
     filter.type = SvFilterType(synth.filterType);
     filter.damping = synth.filterDamping;
     const double level = double(synth.volume) * 0.4f;
@@ -54,38 +104,55 @@ void SubtractiveVoice::Process(double /*position*/, float** outputs, int32_t cou
     const float level3 = float(double(synth.osc3Level) * synth.osc3Level);
     const float levelNoise = float(double(synth.noiseLevel) * synth.noiseLevel);
 
-    float* out0 = outputs[0];
-    float* out1 = outputs[1];
+    // The settings hold still during a call; as locals they stay in
+    // registers instead of being reloaded after every store to the output.
+    const double cutoff = synth.cutoff;
+    const double filterDirection = 2.0 * synth.filterEnvAmount - 1.0;
+    const double pitchEnvAmount = synth.pitchEnvAmount;
+    const float vibratoAmount = synth.vibratoAmount;
+    const double transpose = double(synth.pitchOffset) * 24.0;
+    const float shape1 = synth.osc1Shape, width1 = synth.osc1Width;
+    const float shape2 = synth.osc2Shape, width2 = synth.osc2Width;
+    const float shape3 = synth.osc3Shape, width3 = synth.osc3Width;
+    const double notePitch = double(detune) + note;
+
+    double phase = vibratoPhase;
+    int32_t rendered = count;
     for (int32_t i = 0; i < count; ++i) {
-        double c = synth.cutoff + filterEnv.Value() * kMaxCutoff * (2.0 * synth.filterEnvAmount - 1.0);
+        double c = cutoff + filterEnv.Value() * kMaxCutoff * filterDirection;
         if (c < 0.0) c = 0.0;
         if (c > kMaxCutoff) c = kMaxCutoff;
         filter.frequency = float(c);
 
-        const double pitch = pitchEnv.Value() * synth.pitchEnvAmount + (double(detune) + note) +
-                             std::sin(vibratoPhase) * synth.vibratoAmount + double(synth.pitchOffset) * 24.0;
+        double pitch = pitchEnv.Value() * pitchEnvAmount + notePitch;
+        // Without vibrato the term is a zero, which leaves a finite non-zero
+        // pitch exactly as it is: its sine is needed only otherwise.
+        if (vibratoAmount != 0.0f || !(pitch != 0.0 && std::isfinite(pitch)) || !std::isfinite(phase)) {
+            pitch = pitch + sines.Sin(phase) * vibratoAmount;
+        }
+        pitch = pitch + transpose;
 
         // A silent oscillator is not stepped: its phase waits for it.
         float mix = 0.0f;
-        if (level1 > 0.0f) mix = float(osc1.NextSample(synth.osc1Shape, synth.osc1Width, pitch + offset1) * level1);
-        if (level2 > 0.0f)
-            mix = float(mix + osc2.NextSample(synth.osc2Shape, synth.osc2Width, pitch + offset2) * level2);
-        if (level3 > 0.0f)
-            mix = float(mix + osc3.NextSample(synth.osc3Shape, synth.osc3Width, pitch + offset3) * level3);
-        if (levelNoise > 0.0f) mix = float(mix + Random() * levelNoise);
+        if (level1 > 0.0f) mix = float(osc1.NextSample(shape1, width1, pitch + offset1) * level1);
+        if (level2 > 0.0f) mix = float(mix + osc2.NextSample(shape2, width2, pitch + offset2) * level2);
+        if (level3 > 0.0f) mix = float(mix + osc3.NextSample(shape3, width3, pitch + offset3) * level3);
+        if (levelNoise > 0.0f) mix = float(mix + NextRandom(seed) * levelNoise);
 
-        const float y = float(filter.Process(mix));
+        const float y = float(filter.Process(mix, sine));
         const double s = ampEnv.Value() * y * gain;
-        out0[i] = float(out0[i] + s * left);
-        out1[i] = float(out1[i] + s * right);
+        sink(i, s * left, s * right);
 
-        ampEnv.Advance();
+        ampEnv.Advance(envelopeStep);
         if (ampEnv.IsFinished()) {
             sounding = false;
-            return;
+            rendered = i + 1;
+            break;
         }
-        vibratoPhase += vibratoStep;
-        filterEnv.Advance();
-        pitchEnv.Advance();
+        phase += vibratoStep;
+        filterEnv.Advance(envelopeStep);
+        pitchEnv.Advance(envelopeStep);
     }
+    vibratoPhase = phase;
+    return rendered;
 }

@@ -4,6 +4,7 @@
 
 #include "devices/voice.h"
 #include "dsp/envelope.h"
+#include "dsp/sine_memo.h"
 #include "dsp/sv_filter.h"
 #include "instruments/sinc_oscillator.h"
 
@@ -19,6 +20,8 @@ public:
     void Process(double position, float** outputs, int32_t count) override;
     void NoteOn(int32_t note, int32_t velocity, float detune, float pan) override;
     void NoteOff() override;
+    int32_t NoiseDraws(int32_t count) const override;
+    int32_t Render(double* left, double* right, int32_t count, int32_t& seed, SineMemo& sines) override;
 
     Envelope ampEnv;  // its end ends the voice
     Envelope filterEnv;
@@ -27,4 +30,9 @@ public:
     SincOscillator osc2;
     SincOscillator osc3;
     SvFilter filter;
+
+private:
+    // The voice's loop, writing through sink; returns the samples rendered.
+    template <typename Sink>
+    int32_t Run(Sink sink, int32_t count, int32_t& seed, SineMemo& sines);
 };

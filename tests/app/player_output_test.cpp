@@ -74,6 +74,10 @@ TEST_F(PlayerOutputTest, DeliversTheRenderedSongAfterOneSecondOfSilence) {
     const std::filesystem::path recording = dir / "disk.raw";
     const std::string errors = Play({{"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", recording.string()}});
     EXPECT_EQ(errors.find("fell behind"), std::string::npos) << errors;
+    // How busy rendering kept its core is reported at the end.
+    EXPECT_NE(errors.find("songtool: the render thread kept "), std::string::npos) << errors;
+    EXPECT_NE(errors.find("% of one core busy ("), std::string::npos) << errors;
+    EXPECT_NE(errors.find("; the output never ran short\n"), std::string::npos) << errors;
     const std::vector<int16_t> values = test::Samples(test::ReadFile(recording));
     ExpectSongAfterSilence(values);
     // The recording starts with playback itself: the song comes at most a

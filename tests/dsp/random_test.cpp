@@ -25,4 +25,17 @@ TEST(Random, StaysWithinRangeAndOdd) {
     randomSeed = 1;
 }
 
+// Skipping ahead lands where drawing would, for every count up to a few
+// thousand and for large counts checked in steps.
+TEST(Random, SkipLandsWhereDrawingWould) {
+    for (const int32_t start : {1, -7, 22695477, INT32_MAX}) {
+        int32_t drawn = start;
+        for (int64_t k = 0; k <= 5000; ++k) {
+            ASSERT_EQ(SkipRandom(start, k), drawn) << "from " << start << " after " << k << " draws";
+            NextRandom(drawn);
+        }
+        EXPECT_EQ(SkipRandom(SkipRandom(start, 123456), 654321), SkipRandom(start, 777777));
+    }
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -461,6 +462,79 @@ TEST_F(SubtractiveSynthTest, OneVoiceMatchesTheFormulasBitForBit) {
     EXPECT_EQ(Peak(expectLeft, length - 100, length), 0.0);  // ended inside the window
     EXPECT_EQ(FirstDifference(out.left, expectLeft), -1);
     EXPECT_EQ(FirstDifference(out.right, expectRight), -1);
+}
+
+// The oscillator against the formulas written out with fmod and both pulses,
+// bit for bit: the sawtooth's skipped pulse and the wrap without fmod must
+// change nothing, from a negative start phase through many period wraps, at
+// a steady pitch and a moving one, with widths at and beyond the ends.
+TEST_F(SubtractiveSynthTest, OscillatorMatchesTheFormulasWithFmodBitForBit) {
+    struct Case {
+        float shape, width;
+        double startPhase, pitch, pitchStep;  // semitones; step per sample
+    };
+    const Case cases[] = {
+        {0.0f, 0.5f, -2.9, 69.0, 0.0},   {0.0f, 0.0f, 0.0, 30.0, 0.0},    {0.0f, 1.0f, 1.5, 100.0, 0.0},
+        {-0.0f, 0.3f, -0.4, 57.3, 1e-4}, {0.0f, 1.7f, 3.0, 120.0, -1e-3}, {1.0f, 0.5f, -1.0, 69.0, 0.0},
+        {0.5f, 0.25f, 2.2, 45.0, 2e-4},  {1.0f, -0.5f, 0.7, 81.0, 0.0},   {0.0f, 0.5f, 0.0, 135.0, 0.0},
+    };
+    for (const Case& c : cases) {
+        SincOscillator osc;
+        osc.phase = c.startPhase;
+        double phase = c.startPhase, integrator = 0.0;
+        const double pi = 3.141592, sr = 44100.0;
+        for (int32_t i = 0; i < 20000; ++i) {
+            const double pitch = c.pitch + i * c.pitchStep;
+            const double p = (sr * 0.5) / (440.0 * std::pow(2.0, (pitch - 69.0) * 0.08333333333333333));
+            const double t = 2.0 * p, k = -0.498 / p;
+            const double e = std::fmod(c.width * t + phase, t) - p;
+            phase = std::fmod(phase + 1.0, t);
+            const double d = phase - p;
+            const double s1 = (d >= -1e-7 && d <= 1e-7) ? 1.0 : std::sin(pi * d) / (pi * d);
+            const double s2 = (e >= -1e-7 && e <= 1e-7) ? 1.0 : std::sin(pi * e) / (pi * e);
+            integrator = s1 + (1.0 - c.shape) * k + 0.998 * integrator - c.shape * s2;
+            const double got = osc.NextSample(c.shape, c.width, pitch);
+            if (std::memcmp(&got, &integrator, sizeof got) != 0 || std::memcmp(&osc.phase, &phase, sizeof phase) != 0) {
+                ADD_FAILURE() << "shape " << c.shape << " width " << c.width << " pitch " << c.pitch << ": sample " << i
+                              << " gave " << got << ", formula " << integrator;
+                break;
+            }
+        }
+    }
+}
+
+// The wrap gives fmod's bits: inside one period, one period above it,
+// below zero, and far outside (where it falls back to fmod).
+TEST_F(SubtractiveSynthTest, WrapGivesFmodsBits) {
+    const double m = 100.2345678901;
+    const double xs[] = {0.0,
+                         -0.0,
+                         1.0,
+                         m - 1e-12,
+                         m,
+                         m + 1e-9,
+                         2 * m - 1e-9,
+                         2 * m,
+                         3.5 * m,
+                         -0.5,
+                         -m + 1e-9,
+                         -m,
+                         -2.5 * m,
+                         1e300,
+                         -1e300,
+                         5e-324,
+                         std::nextafter(m, 0.0),
+                         std::nextafter(2 * m, 0.0),
+                         std::nan(""),
+                         INFINITY};
+    const double ms[] = {m, 1.0, 1e-300, 0.0, -m, INFINITY, std::nan("")};
+    for (const double mod : ms) {
+        for (const double x : xs) {
+            const double want = std::fmod(x, mod), got = SincOscillator::Wrap(x, mod);
+            const bool same = std::memcmp(&want, &got, sizeof want) == 0 || (std::isnan(want) && std::isnan(got));
+            EXPECT_TRUE(same) << "Wrap(" << x << ", " << mod << ") = " << got << ", fmod " << want;
+        }
+    }
 }
 
 }  // namespace

@@ -145,6 +145,10 @@ TEST_F(SongtoolCommand, RenderFailuresSayWhatFailedAndLeaveNoFile) {
         {"output is the song", "render song.bin ./song.bin", 2, "./song.bin: is the song file itself"},
         {"empty output name", "render song.bin ''", 2, "songtool: the output file name is empty"},
         {"too long for a WAV file", "render long.bin out.wav", 2, "1323000000 samples do not fit in a WAV file"},
+        {"thread count not a number", "render --threads two song.bin out.wav", 2,
+         "songtool: --threads takes a count from 1 to 64, not \"two\""},
+        {"no threads", "render --threads 0 song.bin out.wav", 2,
+         "songtool: --threads takes a count from 1 to 64, not \"0\""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -49,10 +49,11 @@ constexpr const char* kSelection =
     "                feeds stay, so every track it does not feed sounds as in the whole song\n";
 
 constexpr Command kCommands[] = {
-    {"render", "[CHOICES] SONG [OUT.wav] | [CHOICES] --stems DIR SONG",
+    {"render", "[--threads N] [CHOICES] SONG [OUT.wav] | [--threads N] [CHOICES] --stems DIR SONG",
      "render a song into a WAV file, as player -w does, or each track into a WAV file in DIR",
      "  OUT.wav       by default the song's name with .wav (song.txt -> song.wav), beside it\n"
-     "  --stems DIR   one WAV per track, named after it (00-drums.wav, ..., 03-master.wav)\n",
+     "  --stems DIR   one WAV per track, named after it (00-drums.wav, ..., 03-master.wav)\n"
+     "  --threads N   render on N threads (1..64), by default one per core: the output is the same\n",
      RenderCommand},
     {"check", "SONG", "validate a song", "", CheckCommand},
     {"info", "SONG", "validate a song and summarise what it holds", "", InfoCommand},

@@ -2,13 +2,16 @@
 // -w renders the embedded song (same blocks, same bytes), with the progress
 // bar, a summary and a table of every track's levels on stderr. --bars,
 // --solo and --mute choose what is written (Selection); with --stems DIR it
-// writes one WAV per track into DIR instead of the mix.
+// writes one WAV per track into DIR instead of the mix. --threads N renders
+// on N threads, by default on every core: the output is the same.
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/wav_writer.h"
@@ -56,11 +59,22 @@ int RenderCommand(const std::vector<std::string>& args) {
     Selection selection;
     std::string stems;
     std::vector<std::string> paths;
+    int32_t threads = int32_t(std::max(1u, std::thread::hardware_concurrency()));
     for (size_t i = 0; i < args.size();) {
         const int taken = selection.Take(args, &i);
         if (taken < 0) return taken;
         if (taken > 0) continue;
-        if (args[i] == "--stems" && i + 1 < args.size() && stems.empty() && !args[i + 1].empty()) {
+        if (args[i] == "--threads" && i + 1 < args.size()) {
+            char* end = nullptr;
+            const long n = std::strtol(args[i + 1].c_str(), &end, 10);
+            if (args[i + 1].empty() || *end != '\0' || n < 1 || n > 64) {
+                std::fprintf(stderr, "songtool: --threads takes a count from 1 to 64, not \"%s\"\n",
+                             args[i + 1].c_str());
+                return kExitBadInput;
+            }
+            threads = int32_t(n);
+            i += 2;
+        } else if (args[i] == "--stems" && i + 1 < args.size() && stems.empty() && !args[i + 1].empty()) {
             stems = args[i + 1];
             i += 2;
         } else if (paths.size() < 2 && !(args[i].size() > 1 && args[i][0] == '-')) {
@@ -92,6 +106,7 @@ int RenderCommand(const std::vector<std::string>& args) {
     }
 
     Song song(file.bytes.data());
+    song.UseThreads(threads);
     const int32_t sampleCount = WavWriter::SampleCount(song);
     if (!FitsAWavFile(file.path, sampleCount)) return kExitBadInput;
     if (!selection.Apply(file, &song, sampleCount)) return kExitBadInput;

@@ -1,0 +1,93 @@
+// Rendering on several threads gives the very same output as on one: the
+// voices draw their noise in voice order and their values are summed in
+// voice order whatever thread renders them.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "devices/device_type.h"
+#include "dsp/globals.h"
+#include "engine/song.h"
+#include "engine/song_writer.h"
+
+namespace {
+
+// Two noisy unison pads (voices ending inside blocks, overlapping chords,
+// noise drawn by both tracks), an FM track between them and a master.
+std::vector<uint8_t> NoisySong() {
+    SongWriter song(120, 44100, 3.0);
+    std::vector<float> pad(40, 0.0f);
+    pad[0] = 0.0f;    // osc1 sawtooth
+    pad[2] = 0.8f;    // osc1 level
+    pad[5] = 1.0f;    // osc2 pulse
+    pad[6] = 0.3f;    // osc2 width
+    pad[7] = 0.6f;    // osc2 level
+    pad[15] = 0.5f;   // noise level
+    pad[17] = 0.4f;   // cutoff
+    pad[18] = 0.3f;   // resonance
+    pad[19] = 0.8f;   // filter envelope amount
+    pad[20] = 0.1f;   // amp attack
+    pad[21] = 0.2f;   // amp decay
+    pad[22] = 0.7f;   // amp sustain
+    pad[23] = 0.13f;  // amp release: ends voices at odd samples
+    pad[24] = 0.2f;   // filter attack
+    pad[25] = 0.3f;   // filter decay
+    pad[28] = 0.6f;   // volume
+    pad[29] = 0.2f;   // unison: 4 voices
+    pad[30] = 0.3f;   // detune
+    pad[31] = 0.9f;   // spread
+    pad[32] = 0.5f;   // vibrato rate
+    pad[33] = 0.1f;   // vibrato depth
+    SongWriter::Track& first = song.AddTrack();
+    first.AddDevice(uint8_t(DeviceType::SubtractiveSynth), pad);
+    for (int32_t k = 0; k < 12; ++k) first.Note(k * 9001, 20000 + 337 * k, uint8_t(48 + (k * 5) % 24));
+    SongWriter::Track& fm = song.AddTrack();
+    fm.AddDevice(uint8_t(DeviceType::FmSynth));
+    for (int32_t k = 0; k < 8; ++k) fm.Note(k * 15013, 7000, uint8_t(60 + k));
+    pad[15] = 0.9f;
+    pad[29] = 0.1f;  // 2 voices
+    SongWriter::Track& second = song.AddTrack();
+    second.AddDevice(uint8_t(DeviceType::SubtractiveSynth), pad);
+    for (int32_t k = 0; k < 10; ++k) second.Note(4000 + k * 11111, 15000, uint8_t(40 + (k * 7) % 30));
+    song.AddTrack().Input(0).Input(1).Input(2);
+    return song.Bytes();
+}
+
+std::vector<int16_t> Render(const std::vector<uint8_t>& bytes, int32_t threads, int32_t blockSamples,
+                            int32_t* seedAfter) {
+    Song song(bytes.data());
+    song.UseThreads(threads);
+    const int32_t total = song.LengthInSamples();
+    std::vector<int16_t> out(size_t(total) * 2);
+    for (int32_t c = 0; c < total; c += blockSamples) {
+        const int32_t n = std::min(blockSamples, total - c);
+        song.Render(&out[size_t(c) * 2], 2 * n);
+    }
+    *seedAfter = randomSeed;
+    return out;
+}
+
+// Compared at the same block size: with two tracks drawing noise, the block
+// size decides how their draws interleave, with one thread as with several.
+TEST(ThreadsTest, SeveralThreadsRenderExactlyWhatOneRenders) {
+    const std::vector<uint8_t> bytes = NoisySong();
+    struct Case {
+        int32_t threads, blockSamples;
+    };
+    for (const Case c : {Case{2, 100}, Case{3, 100}, Case{2, 44100}, Case{4, 613}}) {
+        int32_t seedOne = 0, seed = 0;
+        const std::vector<int16_t> one = Render(bytes, 1, c.blockSamples, &seedOne);
+        size_t loud = 0;
+        for (const int16_t v : one) loud += v > 1000 || v < -1000;
+        ASSERT_GT(loud, one.size() / 10) << "the test song is too quiet to show anything";
+        const std::vector<int16_t> many = Render(bytes, c.threads, c.blockSamples, &seed);
+        size_t first = 0;
+        while (first < one.size() && many[first] == one[first]) ++first;
+        EXPECT_EQ(first, one.size()) << c.threads << " threads, blocks of " << c.blockSamples
+                                     << ": first difference at value " << first;
+        EXPECT_EQ(seed, seedOne) << "the noise sequence ended elsewhere";
+    }
+}
+
+}  // namespace
