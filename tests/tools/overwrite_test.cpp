@@ -1,10 +1,10 @@
 // No command replaces, without --force, a file it reads from or a file the
 // user did not name whose content differs.
-#include <cmath>
 #include <string>
 #include <vector>
 
 #include "engine/song_writer.h"
+#include "tests/tools/pcm_wav.h"
 #include "tests/tools/tool_fixture.h"
 
 namespace {
@@ -14,28 +14,8 @@ using Overwrite = ToolFixture;
 
 Bytes Text(const std::string& text) { return Bytes(text.begin(), text.end()); }
 
-// A 16-bit mono PCM WAV at 44,100 Hz of a short decaying tone.
-Bytes Recording() {
-    Bytes body;
-    for (int32_t i = 0; i < 2000; ++i) {
-        const int16_t v = int16_t(std::lround(12000.0 * std::exp(-i / 500.0) * std::sin(i * 0.1)));
-        body.push_back(uint8_t(v));
-        body.push_back(uint8_t(uint16_t(v) >> 8));
-    }
-    auto u32 = [](Bytes& out, uint32_t v) {
-        for (int i = 0; i < 4; ++i) out.push_back(uint8_t(v >> (8 * i)));
-    };
-    Bytes wav = {'R', 'I', 'F', 'F'};
-    u32(wav, uint32_t(36 + body.size()));
-    for (const char c : std::string("WAVEfmt ")) wav.push_back(uint8_t(c));
-    u32(wav, 16);
-    const uint8_t format[] = {1, 0, 1, 0, 0x44, 0xAC, 0, 0, 0x88, 0x58, 1, 0, 2, 0, 16, 0};
-    wav.insert(wav.end(), format, format + sizeof format);
-    for (const char c : std::string("data")) wav.push_back(uint8_t(c));
-    u32(wav, uint32_t(body.size()));
-    wav.insert(wav.end(), body.begin(), body.end());
-    return wav;
-}
+// A short recording.
+Bytes Recording() { return test::PcmWav(2000, 500.0, 0.1); }
 
 const char* kSource =
     "tempo 128\nlength 1 bars\n"

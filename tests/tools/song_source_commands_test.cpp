@@ -11,6 +11,7 @@
 #include "engine/song.h"
 #include "engine/song_writer.h"
 #include "tests/tools/tool_fixture.h"
+#include "tests/tools/pcm_wav.h"
 
 namespace {
 
@@ -18,28 +19,7 @@ using Bytes = std::vector<uint8_t>;
 
 Bytes Text(const std::string& text) { return Bytes(text.begin(), text.end()); }
 
-// A 16-bit mono PCM WAV of a decaying tone.
-Bytes PcmWav(int32_t count) {
-    Bytes body;
-    for (int32_t i = 0; i < count; ++i) {
-        const int16_t v = int16_t(std::lround(20000.0 * std::exp(-i / 2000.0) * std::sin(i * 0.05)));
-        body.push_back(uint8_t(v));
-        body.push_back(uint8_t(uint16_t(v) >> 8));
-    }
-    auto u32 = [](Bytes& out, uint32_t v) {
-        for (int i = 0; i < 4; ++i) out.push_back(uint8_t(v >> (8 * i)));
-    };
-    Bytes wav = {'R', 'I', 'F', 'F'};
-    u32(wav, uint32_t(36 + body.size()));
-    for (const char c : std::string("WAVEfmt ")) wav.push_back(uint8_t(c));
-    u32(wav, 16);
-    const uint8_t format[] = {1, 0, 1, 0, 0x44, 0xAC, 0, 0, 0x88, 0x58, 1, 0, 2, 0, 16, 0};
-    wav.insert(wav.end(), format, format + sizeof format);
-    for (const char c : std::string("data")) wav.push_back(uint8_t(c));
-    u32(wav, uint32_t(body.size()));
-    wav.insert(wav.end(), body.begin(), body.end());
-    return wav;
-}
+using test::PcmWav;
 
 const char* kSource =
     "tempo 128\nlength 2 bars\npattern beat\n  grid C4 . . . C4 . . .\n"

@@ -8,6 +8,7 @@
 #include "devices/device_type.h"
 #include "tools/song_source/note_name.h"
 #include "tools/song_source/number_text.h"
+#include "tools/song_source/song_names.h"
 #include "tools/song_source/source_lexer.h"
 
 namespace {
@@ -24,17 +25,7 @@ Place At(const Token& token) { return {token.line, token.column}; }
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
-bool IsName(const std::string& text) {
-    if (text.empty()) return false;
-    const char first = text[0];
-    if (!((first >= 'a' && first <= 'z') || (first >= 'A' && first <= 'Z') || first == '_')) return false;
-    for (const char c : text) {
-        const bool ok =
-            (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
-        if (!ok) return false;
-    }
-    return true;
-}
+bool IsName(const std::string& text) { return SongNames::IsName(text); }
 
 bool IsDigits(std::string_view text) {
     if (text.empty() || text.size() > 12) return false;

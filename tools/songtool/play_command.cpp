@@ -44,11 +44,7 @@ int PlayCommand(const std::vector<std::string>& args) {
     std::fprintf(stderr, "rendering first: %s\n", selection.Describe(file.trackNames, song.sampleRate).c_str());
     auto values = std::make_shared<std::vector<int16_t>>();
     SongRender render(&song);
-    SongRender::Request request;
-    request.first = selection.first;
-    request.end = selection.end;
-    request.solo = selection.solo;
-    request.silent = selection.masterMuted;
+    SongRender::Request request = selection.RenderRequest();
     request.mixValues = values.get();
     std::string error;
     const bool rendered = render.Run(request, &error);

@@ -120,11 +120,7 @@ int RenderCommand(const std::vector<std::string>& args) {
     }
 
     SongRender render(&song);
-    SongRender::Request request;
-    request.first = selection.first;
-    request.end = selection.end;
-    request.solo = selection.solo;
-    request.silent = selection.masterMuted;
+    SongRender::Request request = selection.RenderRequest();
     request.mixPath = output;
     request.stemDirectory = stems;
     request.stemNames = StemNames(file.trackNames);

@@ -66,3 +66,12 @@ std::string Selection::Describe(const std::vector<std::string>& names, int32_t s
     for (const int32_t t : mute) add("mute " + names[size_t(t)]);
     return text;
 }
+
+SongRender::Request Selection::RenderRequest() const {
+    SongRender::Request request;
+    request.first = first;
+    request.end = end;
+    request.solo = solo;
+    request.silent = masterMuted;
+    return request;
+}

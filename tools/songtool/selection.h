@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "tools/songtool/bar_range.h"
+#include "tools/songtool/song_render.h"
 
 class Song;
 class SongFile;
@@ -21,6 +22,8 @@ public:
     // Resolves the tracks and bars against the loaded song and mutes the
     // muted tracks of song; false after saying why on stderr.
     bool Apply(const SongFile& file, Song* song, int32_t sampleCount);
+    // A render of what Apply chose: the stretch, the solo, a muted master.
+    SongRender::Request RenderRequest() const;
 
     // "bars 9-12 (12.000 .. 15.000 s), solo lead, mute drums", or "" for
     // the whole song as it is.
