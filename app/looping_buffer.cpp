@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 
 #include "app/quiet_stderr.h"
@@ -35,6 +36,7 @@ bool LoopingBuffer::Open(int32_t sampleRate, std::string* error) {
         return false;
     }
     audioInitialised = true;
+    this->sampleRate = sampleRate;
     SDL_AudioSpec wanted{};
     wanted.freq = sampleRate;
     wanted.format = AUDIO_S16SYS;
@@ -55,6 +57,11 @@ bool LoopingBuffer::Open(int32_t sampleRate, std::string* error) {
 
 void LoopingBuffer::Play() {
     if (device != 0) SDL_PauseAudioDevice(device, 0);
+}
+
+void LoopingBuffer::Pause() {
+    // Returns once a callback in progress has finished.
+    if (device != 0) SDL_PauseAudioDevice(device, 1);
 }
 
 int32_t LoopingBuffer::GetCurrentPosition() const {
@@ -132,5 +139,15 @@ void LoopingBuffer::Pull(uint8_t* out, int32_t bytes) {
 }
 
 void LoopingBuffer::Callback(void* self, uint8_t* stream, int length) {
-    static_cast<LoopingBuffer*>(self)->Pull(stream, length);
+    auto* buffer = static_cast<LoopingBuffer*>(self);
+    const double now =
+        std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    if (buffer->lastCall >= 0.0) {
+        const double gap = now - buffer->lastCall;
+        if (gap > 2.0 * buffer->lastDuration + 0.005) ++buffer->lateness.count;
+        buffer->lateness.longestGap = std::max(buffer->lateness.longestGap, gap);
+    }
+    buffer->lastCall = now;
+    buffer->lastDuration = double(length) / kFrameBytes / std::max(buffer->sampleRate, 1);
+    buffer->Pull(stream, length);
 }

@@ -41,6 +41,8 @@ public:
     // Starts playback at the cursor (offset 0 at first). Without Open, only
     // Pull moves the cursor.
     void Play();
+    // Stops calling back; the device stays open.
+    void Pause();
 
     int32_t Size() const { return size; }
     // The byte offset being played now: a multiple of kFrameBytes.
@@ -59,6 +61,16 @@ public:
     // How many times the cursor ran into audio that was not rendered in time.
     int32_t FellBehindCount() const { return fellBehind.load(std::memory_order_relaxed); }
 
+    // Calls from the device that came late: after more than twice the time
+    // the sound handed out by the previous call lasts (and 5 ms more), the
+    // device has most likely run dry in between, whatever the ring held.
+    struct Lateness {
+        int32_t count = 0;
+        double longestGap = 0.0;  // seconds between two calls
+    };
+    // Once the device is paused (or was never opened).
+    Lateness LateCallbacks() const { return lateness; }
+
 private:
     static void Callback(void* self, uint8_t* stream, int length);
     void CopyOut(uint64_t position, uint8_t* out, int32_t bytes) const;
@@ -76,4 +88,9 @@ private:
     std::atomic<uint64_t> validEnd;
     std::atomic<int32_t> fellBehind{0};
     bool behind = false;  // the callback's last copy ran out of audio
+    // Written by the callback alone, read once it can no longer run.
+    int32_t sampleRate = 0;
+    double lastCall = -1.0;     // steady-clock seconds of the previous call, -1 before the first
+    double lastDuration = 0.0;  // seconds of sound the previous call handed out
+    Lateness lateness;
 };

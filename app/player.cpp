@@ -18,22 +18,27 @@ int32_t RingBytes(int32_t sampleRate) {
     return int32_t(int64_t(sampleRate) * LoopingBuffer::kFrameBytes * Player::kRingMilliseconds / 1000);
 }
 
-// Raises the calling thread as far as the system lets it: real-time
-// scheduling where permitted, else the lowest nice value allowed, else
-// nothing.
-void RaiseCallingThreadPriority() {
+// Raises the calling thread as far as the system lets it, and says how far:
+// real-time scheduling where permitted (as root, or within the RLIMIT_RTPRIO
+// that desktop systems grant their users' audio programs), else the lowest
+// nice value allowed, else nothing.
+std::string RaiseCallingThreadPriority() {
     sched_param parameter{};
     parameter.sched_priority = sched_get_priority_max(SCHED_FIFO);
-    if (pthread_setschedparam(pthread_self(), SCHED_FIFO, &parameter) == 0) return;
+    bool raised = pthread_setschedparam(pthread_self(), SCHED_FIFO, &parameter) == 0;
     rlimit limit{};
-    if (getrlimit(RLIMIT_RTPRIO, &limit) == 0 && limit.rlim_cur > 0) {
+    if (!raised && getrlimit(RLIMIT_RTPRIO, &limit) == 0 && limit.rlim_cur > 0) {
         parameter.sched_priority = int(std::min<rlim_t>(limit.rlim_cur, rlim_t(parameter.sched_priority)));
-        if (pthread_setschedparam(pthread_self(), SCHED_FIFO, &parameter) == 0) return;
+        raised = pthread_setschedparam(pthread_self(), SCHED_FIFO, &parameter) == 0;
     }
+    if (raised) return "real-time priority " + std::to_string(parameter.sched_priority) + " (SCHED_FIFO)";
     // On Linux a nice value set with who = 0 applies to the calling thread.
     for (int nice = -20; nice < 0; ++nice) {
-        if (setpriority(PRIO_PROCESS, 0, nice) == 0) return;
+        if (setpriority(PRIO_PROCESS, 0, nice) == 0) {
+            return "nice " + std::to_string(nice) + " (no real-time scheduling allowed: see ulimit -r)";
+        }
     }
+    return "normal priority (no real-time scheduling or lower nice value allowed: see ulimit -r)";
 }
 
 // Processor time the calling thread has used, in seconds.
@@ -69,6 +74,7 @@ Player::~Player() { Stop(); }
 void Player::Stop() {
     stopping.store(true);
     if (thread.joinable()) thread.join();
+    buffer.Pause();
 }
 
 void Player::SwitchOn() {
@@ -77,12 +83,24 @@ void Player::SwitchOn() {
 }
 
 void Player::Fill(int16_t* values, int32_t count) {
-    if (playing && feed) {
-        feed(values, count);
-    } else if (playing) {
-        song->Render(values, count);
-    } else {
+    if (!playing) {
         std::memset(values, 0, sizeof(int16_t) * size_t(count));
+        return;
+    }
+    // In slices, so that a request to stop is seen within one slice even
+    // when the song renders slower than real time.
+    const int32_t slice = 2 * std::max(song->sampleRate * kStopSliceMilliseconds / 1000, 1);
+    for (int32_t done = 0; done < count; done += slice) {
+        const int32_t n = std::min(slice, count - done);
+        if (stopping.load()) {
+            std::memset(values + done, 0, sizeof(int16_t) * size_t(count - done));
+            return;
+        }
+        if (feed) {
+            feed(values + done, n);
+        } else {
+            song->Render(values + done, n);
+        }
     }
 }
 
@@ -102,7 +120,7 @@ void Player::RefillPass() {
 }
 
 void Player::RenderThread() {
-    RaiseCallingThreadPriority();
+    priority = RaiseCallingThreadPriority();
     // The ring has not been written yet: the first pass plays its silence.
     buffer.Play();
     lastWrite = 0;

@@ -21,6 +21,8 @@ public:
     static constexpr int32_t kRingMilliseconds = 1000;
     static constexpr int32_t kMinRefillBytes = 1000;  // 250 frames
     static constexpr int32_t kPollMilliseconds = 3;
+    // A refill renders this much at a time between looks at the stop flag.
+    static constexpr int32_t kStopSliceMilliseconds = 10;
 
     enum class Output { Device, None };
 
@@ -38,7 +40,8 @@ public:
 
     // Lets the next refill start the song.
     void SwitchOn();
-    // Stops the render thread and waits for it to end; idempotent.
+    // Stops the render thread and waits for it to end, then pauses the
+    // output; idempotent.
     void Stop();
     // count 16-bit values of the song, or of silence before SwitchOn. Only
     // with lock held.
@@ -57,6 +60,9 @@ public:
         double peak = 0.0;     // 0..1 of one core, over one second
     };
     Load RenderLoad() const { return load; }
+    // How the render thread was scheduled ("real-time priority 99
+    // (SCHED_FIFO)", "nice -5 (...)"); read after Stop.
+    const std::string& RenderPriority() const { return priority; }
 
     std::unique_ptr<Song> song;
     // When set (under lock, before SwitchOn), played in place of the song:
@@ -71,7 +77,8 @@ public:
 private:
     void RenderThread();
 
-    Load load;  // written by the render thread as it ends, read after joining it
+    Load load;             // written by the render thread as it ends, read after joining it
+    std::string priority;  // written by the render thread as it starts, read after joining it
     std::atomic<bool> stopping{false};
     std::thread thread;  // not joinable if no render thread runs
 };

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <string>
 #include <thread>
 
 #include "app/keyboard_reader.h"
@@ -21,6 +22,8 @@ int PlayInRealTime(const uint8_t* songData, const char* program, const char* ins
     int signal = 0;
     int32_t fellBehind = 0;
     Player::Load load;
+    std::string priority;
+    LoopingBuffer::Lateness lateOutput;
     {
         Player player(songData);
         if (!player.outputError.empty()) {
@@ -53,12 +56,21 @@ int PlayInRealTime(const uint8_t* songData, const char* program, const char* ins
         player.Stop();
         fellBehind = player.FellBehindCount();
         load = player.RenderLoad();
+        priority = player.RenderPriority();
+        lateOutput = player.buffer.LateCallbacks();
         signal = signals.Caught();
     }  // terminal settings and signal handlers back, output closed, song deleted
 
     std::fprintf(stderr, "%s: the render thread kept %.1f%% of one core busy (%.1f%% in its busiest second)%s\n",
                  program, 100.0 * load.average, 100.0 * load.peak,
                  fellBehind == 0 ? "; the output never ran short" : "");
+    if (!priority.empty()) std::fprintf(stderr, "%s: the render thread ran at %s\n", program, priority.c_str());
+    if (lateOutput.count > 0) {
+        std::fprintf(stderr,
+                     "%s: the audio output asked for sound late %d time%s (the longest wait %.0f ms): there may "
+                     "have been dropouts\n",
+                     program, lateOutput.count, lateOutput.count == 1 ? "" : "s", 1000.0 * lateOutput.longestGap);
+    }
     if (fellBehind > 0) {
         std::fprintf(stderr,
                      "%s: playback fell behind %d time%s: the song was not rendered fast enough and silence was "

@@ -3,6 +3,7 @@
 // WAV that songtool render writes for the same file.
 #include <gtest/gtest.h>
 
+#include "engine/song_writer.h"
 #include "tests/app/child_process.h"
 #include "tests/app/test_song.h"
 
@@ -78,11 +79,65 @@ TEST_F(PlayerOutputTest, DeliversTheRenderedSongAfterOneSecondOfSilence) {
     EXPECT_NE(errors.find("songtool: the render thread kept "), std::string::npos) << errors;
     EXPECT_NE(errors.find("% of one core busy ("), std::string::npos) << errors;
     EXPECT_NE(errors.find("; the output never ran short\n"), std::string::npos) << errors;
+    // So is how the render thread was scheduled, and nothing about late output.
+    EXPECT_NE(errors.find("songtool: the render thread ran at "), std::string::npos) << errors;
+    EXPECT_EQ(errors.find("late"), std::string::npos) << errors;
     const std::vector<int16_t> values = test::Samples(test::ReadFile(recording));
     ExpectSongAfterSilence(values);
     // The recording starts with playback itself: the song comes at most a
     // moment after the ring's second of silence.
     EXPECT_LT(test::FirstSound(values) - test::FirstSound(expected), kRingValues + kRingValues / 2);
+}
+
+// An output that asks for sound late (the disk driver waiting 100 ms between
+// calls for 23 ms of sound) has dropped out in between: that is reported.
+TEST_F(PlayerOutputTest, ReportsAnOutputThatAsksForSoundLate) {
+    const std::string errors = Play({{"SDL_AUDIODRIVER", "disk"},
+                                     {"SDL_DISKAUDIOFILE", (dir / "disk.raw").string()},
+                                     {"SDL_DISKAUDIODELAY", "100"}});
+    EXPECT_NE(errors.find("songtool: the audio output asked for sound late "), std::string::npos) << errors;
+    EXPECT_NE(errors.find("there may have been dropouts"), std::string::npos) << errors;
+}
+
+// A song that renders several times slower than real time: 4,096 unison
+// voices of subtractive synths. A stop request is seen within one slice of rendering,
+// not after the whole second a refill may ask for.
+TEST(PlayerStop, ASongSlowerThanRealTimeStopsAtOnce) {
+    SongWriter slow(120, test::kRate, 30.0);
+    constexpr int32_t kSynths = 16;
+    for (int32_t synth = 0; synth < kSynths; ++synth) {
+        SongWriter::Track& pad = slow.AddTrack(0.02f);
+        // The defaults, but notes held at full level and 16 voices a note.
+        pad.AddDevice(1, {0.0f, 0.5f, 1.0f, 0.0f, 0.0f, 0.0f,  0.5f, 0.0f, 0.0f, 0.0f, 0.0f, 0.5f, 0.0f, 0.0f, 0.0f,
+                          0.0f, 0.0f, 1.0f, 1.0f, 0.5f, 0.0f,  0.03f, 1.0f, 0.02f, 0.0f, 0.03f, 1.0f, 0.02f, 0.5f, 1.0f});
+        for (int32_t note = 0; note < 16; ++note) pad.Note(0, 30 * test::kRate, uint8_t(36 + 2 * note + synth));
+    }
+    SongWriter::Track& master = slow.AddTrack();
+    for (int32_t synth = 0; synth < kSynths; ++synth) master.Input(synth);
+    test::TempDir dir;
+    test::WriteFile(dir / "slow.bin", test::AsString(slow.Bytes()));
+    test::ChildProcess play({SONGTOOL_PATH, "play", (dir / "slow.bin").string()},
+                            {{"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", (dir / "disk.raw").string()}},
+                            dir / "play.out", dir / "play.err");
+    ASSERT_TRUE(play.Started());
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (test::ReadFile(dir / "play.out").find("Player activated.") == std::string::npos &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(5ms);
+    }
+    ASSERT_NE(test::ReadFile(dir / "play.out").find("Player activated."), std::string::npos)
+        << test::ReadFile(dir / "play.err");
+    std::this_thread::sleep_for(1500ms);  // well into rendering the first second
+    const auto signalled = std::chrono::steady_clock::now();
+    play.Signal(SIGINT);
+    const std::optional<int> status = play.Wait(30s);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - signalled).count();
+    ASSERT_TRUE(status.has_value());
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << test::ReadFile(dir / "play.err");
+    // 100 ms as a rule; more room here for a loaded machine and the sanitizers.
+    EXPECT_LT(seconds, 1.0);
+    EXPECT_NE(test::ReadFile(dir / "play.err").find("fell behind"), std::string::npos)
+        << "the song was meant to render slower than real time";
 }
 
 // A private PulseAudio daemon with a null sink whose monitor can be
