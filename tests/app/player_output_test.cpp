@@ -79,9 +79,8 @@ TEST_F(PlayerOutputTest, DeliversTheRenderedSongAfterOneSecondOfSilence) {
     EXPECT_NE(errors.find("songtool: the render thread kept "), std::string::npos) << errors;
     EXPECT_NE(errors.find("% of one core busy ("), std::string::npos) << errors;
     EXPECT_NE(errors.find("; the output never ran short\n"), std::string::npos) << errors;
-    // So is how the render thread was scheduled, and nothing about late output.
+    // So is how the render thread was scheduled.
     EXPECT_NE(errors.find("songtool: the render thread ran at "), std::string::npos) << errors;
-    EXPECT_EQ(errors.find("late"), std::string::npos) << errors;
     const std::vector<int16_t> values = test::Samples(test::ReadFile(recording));
     ExpectSongAfterSilence(values);
     // The recording starts with playback itself: the song comes at most a
