@@ -1,6 +1,8 @@
 #include "devices/voice_workers.h"
 
+#if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
+#endif
 
 // Every other thread takes part in every job and checks in when it has run
 // out of voices; Render returns only then, so no thread still reads a job
@@ -11,12 +13,19 @@ namespace {
 
 constexpr int32_t kSpins = 4000;  // a few microseconds
 
+// Tells the processor that this is a spin-wait loop.
+inline void Pause() {
+#if defined(__x86_64__) || defined(__i386__)
+    _mm_pause();
+#endif
+}
+
 // Waits until value differs from old.
 template <typename T>
 void AwaitChange(const std::atomic<T>& value, T old) {
     for (int32_t spin = 0; spin < kSpins; ++spin) {
         if (value.load(std::memory_order_acquire) != old) return;
-        _mm_pause();
+        Pause();
     }
     value.wait(old, std::memory_order_acquire);
 }
