@@ -59,10 +59,7 @@ void LoopingBuffer::Play() {
     if (device != 0) SDL_PauseAudioDevice(device, 0);
 }
 
-void LoopingBuffer::Pause() {
-    // Returns once a callback in progress has finished.
-    if (device != 0) SDL_PauseAudioDevice(device, 1);
-}
+
 
 int32_t LoopingBuffer::GetCurrentPosition() const {
     return int32_t(played.load(std::memory_order_acquire) % uint64_t(size));
@@ -144,8 +141,10 @@ void LoopingBuffer::Callback(void* self, uint8_t* stream, int length) {
         std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
     if (buffer->lastCall >= 0.0) {
         const double gap = now - buffer->lastCall;
-        if (gap > 2.0 * buffer->lastDuration + 0.005) ++buffer->lateness.count;
-        buffer->lateness.longestGap = std::max(buffer->lateness.longestGap, gap);
+        if (gap > 2.0 * buffer->lastDuration + 0.005) buffer->lateCount.fetch_add(1, std::memory_order_relaxed);
+        if (gap > buffer->longestGap.load(std::memory_order_relaxed)) {
+            buffer->longestGap.store(gap, std::memory_order_relaxed);
+        }
     }
     buffer->lastCall = now;
     buffer->lastDuration = double(length) / kFrameBytes / std::max(buffer->sampleRate, 1);

@@ -41,8 +41,6 @@ public:
     // Starts playback at the cursor (offset 0 at first). Without Open, only
     // Pull moves the cursor.
     void Play();
-    // Stops calling back; the device stays open.
-    void Pause();
 
     int32_t Size() const { return size; }
     // The byte offset being played now: a multiple of kFrameBytes.
@@ -68,8 +66,9 @@ public:
         int32_t count = 0;
         double longestGap = 0.0;  // seconds between two calls
     };
-    // Once the device is paused (or was never opened).
-    Lateness LateCallbacks() const { return lateness; }
+    Lateness LateCallbacks() const {
+        return {lateCount.load(std::memory_order_relaxed), longestGap.load(std::memory_order_relaxed)};
+    }
 
 private:
     static void Callback(void* self, uint8_t* stream, int length);
@@ -88,9 +87,9 @@ private:
     std::atomic<uint64_t> validEnd;
     std::atomic<int32_t> fellBehind{0};
     bool behind = false;  // the callback's last copy ran out of audio
-    // Written by the callback alone, read once it can no longer run.
-    int32_t sampleRate = 0;
-    double lastCall = -1.0;     // steady-clock seconds of the previous call, -1 before the first
-    double lastDuration = 0.0;  // seconds of sound the previous call handed out
-    Lateness lateness;
+    int32_t sampleRate = 0;     // set by Open
+    double lastCall = -1.0;     // callback only: steady-clock seconds of the previous call, -1 before the first
+    double lastDuration = 0.0;  // callback only: seconds of sound the previous call handed out
+    std::atomic<int32_t> lateCount{0};     // written by the callback, read any time
+    std::atomic<double> longestGap{0.0};   // seconds; written by the callback, read any time
 };

@@ -74,7 +74,6 @@ Player::~Player() { Stop(); }
 void Player::Stop() {
     stopping.store(true);
     if (thread.joinable()) thread.join();
-    buffer.Pause();
 }
 
 void Player::SwitchOn() {

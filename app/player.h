@@ -40,8 +40,7 @@ public:
 
     // Lets the next refill start the song.
     void SwitchOn();
-    // Stops the render thread and waits for it to end, then pauses the
-    // output; idempotent.
+    // Stops the render thread and waits for it to end; idempotent.
     void Stop();
     // count 16-bit values of the song, or of silence before SwitchOn. Only
     // with lock held.
