@@ -21,15 +21,21 @@ std::atomic<int64_t> liveBytes{0};
 std::atomic<int64_t> peakBytes{0};
 constexpr size_t kHeader = alignof(std::max_align_t);
 
-void* Allocate(size_t size) {
+void* AllocateOrNull(size_t size) noexcept {
     auto* block = static_cast<unsigned char*>(std::malloc(size + kHeader));
-    if (!block) throw std::bad_alloc();
+    if (!block) return nullptr;
     *reinterpret_cast<size_t*>(block) = size;
     const int64_t live = liveBytes += int64_t(size);
     int64_t peak = peakBytes.load();
     while (live > peak && !peakBytes.compare_exchange_weak(peak, live)) {
     }
     return block + kHeader;
+}
+
+void* Allocate(size_t size) {
+    void* pointer = AllocateOrNull(size);
+    if (!pointer) throw std::bad_alloc();
+    return pointer;
 }
 
 void Free(void* pointer) {
@@ -42,6 +48,10 @@ void Free(void* pointer) {
 
 void* operator new(size_t size) { return Allocate(size); }
 void* operator new[](size_t size) { return Allocate(size); }
+void* operator new(size_t size, const std::nothrow_t&) noexcept { return AllocateOrNull(size); }
+void* operator new[](size_t size, const std::nothrow_t&) noexcept { return AllocateOrNull(size); }
+void operator delete(void* pointer, const std::nothrow_t&) noexcept { Free(pointer); }
+void operator delete[](void* pointer, const std::nothrow_t&) noexcept { Free(pointer); }
 void operator delete(void* pointer) noexcept { Free(pointer); }
 void operator delete[](void* pointer) noexcept { Free(pointer); }
 void operator delete(void* pointer, size_t) noexcept { Free(pointer); }
