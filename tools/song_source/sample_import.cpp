@@ -27,7 +27,7 @@ sf_count_t Seek(sf_count_t offset, int whence, void* user) {
 sf_count_t Read(void* to, sf_count_t count, void* user) {
     Memory& m = *static_cast<Memory*>(user);
     const sf_count_t n = std::clamp<sf_count_t>(count, 0, sf_count_t(m.bytes.size()) - m.at);
-    std::memcpy(to, m.bytes.data() + m.at, size_t(n));
+    if (n > 0) std::memcpy(to, m.bytes.data() + m.at, size_t(n));  // an empty file has no data pointer
     m.at += n;
     return n;
 }
