@@ -31,6 +31,9 @@ std::string Text(Number value) {
     return std::string(buffer, result.ptr);
 }
 
+// Bytes as whole megabytes, rounded up: a need is never understated.
+int64_t Megabytes(int64_t bytes) { return (bytes + (int64_t(1) << 20) - 1) >> 20; }
+
 template <typename T>
 T Get(const uint8_t* at) {
     T value;
@@ -89,7 +92,7 @@ bool SongCheck::CheckHeader() {
     const int64_t channelBytes = int64_t(trackCount) * sampleRate * 4 * int64_t(sizeof(float));
     if (channelBytes > maxMemory) {
         Fail(countAt, Text(trackCount) + " tracks at " + Text(sampleRate) + " Hz need " +
-                          Text((channelBytes + (1 << 20) - 1) >> 20) + " MB of channel buffers, more than " + Text(maxMemory >> 20) + " MB");
+                          Text(Megabytes(channelBytes)) + " MB of channel buffers, more than " + Text(maxMemory >> 20) + " MB");
         errorTrack = int32_t(maxMemory / (int64_t(sampleRate) * 4 * int64_t(sizeof(float))));  // the first too many
         return false;
     }
@@ -117,7 +120,7 @@ bool SongCheck::CheckTrack(int32_t index) {
 bool SongCheck::CheckTrackMemory(int64_t trackAt) {
     memoryBytes += int64_t(sizeof(Track)) + 4 * int64_t(sampleRate) * int64_t(sizeof(float)) + trackItemBytes;
     if (memoryBytes > maxMemory) {
-        return Fail(trackAt, "the song needs " + Text((memoryBytes + (1 << 20) - 1) >> 20) + " MB by this track, more than the " +
+        return Fail(trackAt, "the song needs " + Text(Megabytes(memoryBytes)) + " MB by this track, more than the " +
                                  Text(maxMemory >> 20) + " MB allowed");
     }
     for (size_t d = 0; d < devices.size(); ++d) {
@@ -134,8 +137,8 @@ bool SongCheck::CheckTrackMemory(int64_t trackAt) {
         }
         memoryBytes += int64_t(sizeof(std::unique_ptr<Device>)) + memory.bytes;
         if (memoryBytes > maxMemory) {
-            return Fail(device.typeAt, "needs " + Text((memory.bytes + (1 << 20) - 1) >> 20) +
-                                           " MB, which takes the song to " + Text((memoryBytes + (1 << 20) - 1) >> 20) +
+            return Fail(device.typeAt, "needs " + Text(Megabytes(memory.bytes)) +
+                                           " MB, which takes the song to " + Text(Megabytes(memoryBytes)) +
                                            " MB, more than the " + Text(maxMemory >> 20) + " MB allowed");
         }
     }

@@ -1,6 +1,5 @@
 #include "tools/songtool/output_file.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -46,13 +45,4 @@ bool OutputFile::Differs(const std::string& path, std::span<const uint8_t> bytes
     std::ifstream in(path, std::ios::binary);
     const std::vector<char> held((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     return held.size() != bytes.size() || std::memcmp(held.data(), bytes.data(), bytes.size()) != 0;
-}
-
-bool OutputFile::DiffersFromFile(const std::string& path, const std::string& other) {
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error)) return false;
-    std::ifstream a(path, std::ios::binary);
-    std::ifstream b(other, std::ios::binary);
-    return !std::equal(std::istreambuf_iterator<char>(a), std::istreambuf_iterator<char>(),
-                       std::istreambuf_iterator<char>(b), std::istreambuf_iterator<char>());
 }

@@ -28,8 +28,6 @@ public:
     static std::string Keep(const std::string& path, const std::vector<std::string>& inputs, bool named, bool differs);
     // Whether path holds a regular file whose content is not bytes.
     static bool Differs(const std::string& path, std::span<const uint8_t> bytes);
-    // Whether path holds a regular file whose content is not other's.
-    static bool DiffersFromFile(const std::string& path, const std::string& other);
 
     static inline bool force = false;  // --force
 };
