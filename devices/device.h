@@ -3,10 +3,12 @@
 #include <cstdint>
 #include <memory>
 
+#include "devices/parameter_values.h"
+
 // One element of a track's chain, instrument or effect. Parameters cross
 // this interface normalised (normally 0..1); each device keeps them in its
 // own units. Devices are created while a song loads and live until it is
-// deleted; nothing here allocates while rendering.
+// deleted; they allocate while loading (Reserve last) and never in Process.
 class Device {
 public:
     explicit Device(int32_t parameterCount) : parameterCount(parameterCount) {}
@@ -31,6 +33,10 @@ public:
     virtual void LoadState(const uint8_t* block, int32_t size);
     // The block stays owned by the device; a later call reuses it.
     virtual int32_t SaveState(const uint8_t** out);
+    // Called once the song is loaded, with the values its automations will
+    // set. A device whose buffers follow its parameters makes room now for
+    // the largest of them, so that Process never allocates.
+    virtual void Reserve(const ParameterValues& /*automated*/) {}
     virtual void ZeroOutputs(float** outputs, int32_t count);
 
     const int32_t parameterCount;

@@ -1,11 +1,14 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
 // Circular buffer of samples. Owners read buffer[position], write it, then
 // advance position by one modulo length. SetLength(ms) may be called every
-// block: it reallocates and clears only when the length in samples changes.
+// block: it clears the line only when the length in samples changes, and
+// allocates only when the new length is more than the line ever held or
+// was reserved for.
 class DelayLine {
 public:
     // A cap that no musical setting comes near (about six minutes at
@@ -14,7 +17,13 @@ public:
 
     DelayLine() { SetLength(0.0f); }
 
+    // The length in samples that SetLength(milliseconds) gives at this rate.
+    static int32_t LengthFor(float milliseconds, double sampleRate);
+
     void SetLength(float milliseconds);
+    // Makes room for samples without changing the line, so that a later
+    // SetLength up to that length does not allocate.
+    void Reserve(int32_t samples) { buffer.reserve(std::size_t(samples)); }
 
     int32_t length = 0;
     std::vector<float> buffer;

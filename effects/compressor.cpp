@@ -16,6 +16,12 @@ double DecibelsToFactor(float decibels) { return std::pow(2.0, double(decibels) 
 
 }  // namespace
 
+void Compressor::Reserve(const ParameterValues& /*automated*/) {
+    const int32_t lookAhead = DelayLine::LengthFor(kLookAheadMs, globalSampleRate);
+    leftLine.Reserve(lookAhead);
+    rightLine.Reserve(lookAhead);
+}
+
 void Compressor::Process(double /*position*/, float** inputs, float** outputs, int32_t count) {
     leftLine.SetLength(kLookAheadMs);
     rightLine.SetLength(kLookAheadMs);

@@ -19,6 +19,7 @@ public:
     Compressor() : Device(7) {}
 
     void Process(double position, float** inputs, float** outputs, int32_t count) override;
+    void Reserve(const ParameterValues& automated) override;
     void SetParameter(int32_t index, float value) override;
     float GetParameter(int32_t index) override;
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "dsp/curves.h"
+#include "dsp/globals.h"
 
 namespace {
 
@@ -17,10 +18,23 @@ Reverb::Reverb() : Device(5) {
     }
 }
 
+std::array<int32_t, Reverb::kLineCount> Reverb::LongestLines(const ParameterValues& values,
+                                                             double sampleRate) const {
+    const int32_t factor = SizeFactor(LargestStep(values, RoomSize, 2, roomSize));
+    std::array<int32_t, kLineCount> longest;
+    for (int32_t k = 0; k < kLineCount; ++k) {
+        longest[size_t(k)] = DelayLine::LengthFor(float(factor * ReverbBaseLengths[size_t(k)]), sampleRate);
+    }
+    return longest;
+}
+
+void Reverb::Reserve(const ParameterValues& automated) {
+    const std::array<int32_t, kLineCount> longest = LongestLines(automated, globalSampleRate);
+    for (int32_t k = 0; k < kLineCount; ++k) lines[size_t(k)].Reserve(longest[size_t(k)]);
+}
+
 void Reverb::Process(double /*position*/, float** inputs, float** outputs, int32_t count) {
-    // Only parameter values outside 0..1 give a size outside 0..2; they get
-    // the nearest factor there is.
-    const int32_t factor = ReverbSizeFactors[size_t(std::clamp(roomSize, 0, 2))];
+    const int32_t factor = SizeFactor(roomSize);
     std::array<float*, kLineCount> buffer;
     std::array<int32_t, kLineCount> length;
     std::array<int32_t, kLineCount> position;

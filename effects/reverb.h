@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -22,11 +23,20 @@ public:
 
     Reverb();
 
+    // The longest each line can get at this rate while parameters take the
+    // given values. Allocates nothing.
+    std::array<int32_t, kLineCount> LongestLines(const ParameterValues& values, double sampleRate) const;
+
     void Process(double position, float** inputs, float** outputs, int32_t count) override;
+    void Reserve(const ParameterValues& automated) override;
     void SetParameter(int32_t index, float value) override;
     float GetParameter(int32_t index) override;
 
 private:
+    // Only sizes outside 0..2 (from values outside 0..1) have no factor of
+    // their own; they get the nearest there is.
+    static int32_t SizeFactor(int32_t size) { return ReverbSizeFactors[size_t(std::clamp(size, 0, 2))]; }
+
     int32_t roomSize = 1;         // 0..2: length factor 1, 5 or 10
     float highPassFreq = 200.0f;  // Hz, input high-pass
     float lowPassFreq = 8000.0f;  // Hz, input low-pass

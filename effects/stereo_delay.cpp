@@ -17,10 +17,31 @@ StereoDelay::StereoDelay() : Device(9) {
     }
 }
 
+float StereoDelay::LineMilliseconds(int32_t tempo, int32_t steps, int32_t offset) {
+    const double sixteenthMs = 120.0 / tempo * 0.125 * 1000.0;
+    return float(sixteenthMs * steps + offset);
+}
+
+std::array<int32_t, 2> StereoDelay::LongestLines(const ParameterValues& values, double sampleRate,
+                                                  int32_t tempo) const {
+    // A line grows with both its steps and its offset.
+    const int32_t leftMost = LargestStep(values, LeftSteps, 16, leftSteps);
+    const int32_t leftMostOffset = LargestStep(values, LeftOffset, 200, leftOffset);
+    const int32_t rightMost = LargestStep(values, RightSteps, 16, rightSteps);
+    const int32_t rightMostOffset = LargestStep(values, RightOffset, 200, rightOffset);
+    return {DelayLine::LengthFor(LineMilliseconds(tempo, leftMost, leftMostOffset), sampleRate),
+            DelayLine::LengthFor(LineMilliseconds(tempo, rightMost, rightMostOffset), sampleRate)};
+}
+
+void StereoDelay::Reserve(const ParameterValues& automated) {
+    const std::array<int32_t, 2> longest = LongestLines(automated, globalSampleRate, globalTempo);
+    leftLine.Reserve(longest[0]);
+    rightLine.Reserve(longest[1]);
+}
+
 void StereoDelay::Process(double /*position*/, float** inputs, float** outputs, int32_t count) {
-    const double sixteenthMs = 120.0 / globalTempo * 0.125 * 1000.0;
-    leftLine.SetLength(float(sixteenthMs * leftSteps + leftOffset));
-    rightLine.SetLength(float(sixteenthMs * rightSteps + rightOffset));
+    leftLine.SetLength(LineMilliseconds(globalTempo, leftSteps, leftOffset));
+    rightLine.SetLength(LineMilliseconds(globalTempo, rightSteps, rightOffset));
     for (int32_t c = 0; c < 2; ++c) {
         highPassFilter[c].frequency = highPassFreq;
         lowPassFilter[c].frequency = lowPassFreq;

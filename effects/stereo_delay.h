@@ -27,11 +27,18 @@ public:
 
     StereoDelay();
 
+    // The longest each line (left, right) can get at this rate and tempo
+    // while parameters take the given values. Allocates nothing.
+    std::array<int32_t, 2> LongestLines(const ParameterValues& values, double sampleRate, int32_t tempo) const;
+
     void Process(double position, float** inputs, float** outputs, int32_t count) override;
+    void Reserve(const ParameterValues& automated) override;
     void SetParameter(int32_t index, float value) override;
     float GetParameter(int32_t index) override;
 
 private:
+    static float LineMilliseconds(int32_t tempo, int32_t steps, int32_t offset);
+
     int32_t leftSteps = 3;                   // sixteenth notes, 0..16
     int32_t leftOffset = 0;                  // ms, 0..200
     int32_t rightSteps = 4;                  // sixteenth notes, 0..16

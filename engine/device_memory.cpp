@@ -2,9 +2,7 @@
 
 #include <algorithm>
 
-#include "dsp/curves.h"
 #include "dsp/delay_line.h"
-#include "dsp/rounding.h"
 #include "effects/bitcrusher.h"
 #include "effects/compressor.h"
 #include "effects/distortion.h"
@@ -20,24 +18,6 @@
 
 namespace {
 
-// The largest of a parameter's values as a step count (steps per unit); a
-// parameter without values keeps the device's default.
-int32_t LargestStep(const std::vector<std::vector<float>>& values, int32_t parameter, int32_t steps,
-                    Device& defaults) {
-    if (size_t(parameter) >= values.size() || values[size_t(parameter)].empty()) {
-        return ParamToStep(defaults.GetParameter(parameter), steps);
-    }
-    int32_t largest = INT32_MIN;
-    for (float value : values[size_t(parameter)]) largest = std::max(largest, ParamToStep(value, steps));
-    return largest;
-}
-
-// A delay line of the given length as the device would set it, in samples.
-int64_t LineSamples(double milliseconds, int32_t sampleRate) {
-    const double samples = float(milliseconds) * double(sampleRate) * 0.001;
-    return samples >= DelayLine::kMaxLength ? DelayLine::kMaxLength : std::max(RoundToInt(samples), 1);
-}
-
 template <typename Synth, typename Voice>
 int64_t InstrumentBytes() {
     return int64_t(sizeof(Synth)) + int64_t(Instrument::VoicePoolSize) * int64_t(sizeof(Voice));
@@ -45,7 +25,7 @@ int64_t InstrumentBytes() {
 
 }  // namespace
 
-DeviceMemory DeviceMemory::Of(DeviceType type, const std::vector<std::vector<float>>& values, int32_t sampleRate,
+DeviceMemory DeviceMemory::Of(DeviceType type, const ParameterValues& values, int32_t sampleRate,
                               int32_t tempo, int32_t blockBytes, int32_t decodedSamples) {
     DeviceMemory memory;
     auto addLine = [&](int64_t samples) {
@@ -64,32 +44,19 @@ DeviceMemory DeviceMemory::Of(DeviceType type, const std::vector<std::vector<flo
         case DeviceType::Distortion: memory.bytes = sizeof(Distortion); break;
         case DeviceType::Equalizer: memory.bytes = sizeof(Equalizer); break;
         case DeviceType::Bitcrusher: memory.bytes = sizeof(Bitcrusher); break;
-        case DeviceType::StereoDelay: {
+        case DeviceType::StereoDelay:
             memory.bytes = sizeof(StereoDelay);
-            const double sixteenthMs = 120.0 / tempo * 0.125 * 1000.0;
-            // The length grows with both the steps and the offset.
-            StereoDelay defaults;
-            const int32_t leftSteps = LargestStep(values, StereoDelay::LeftSteps, 16, defaults);
-            const int32_t leftOffset = LargestStep(values, StereoDelay::LeftOffset, 200, defaults);
-            const int32_t rightSteps = LargestStep(values, StereoDelay::RightSteps, 16, defaults);
-            const int32_t rightOffset = LargestStep(values, StereoDelay::RightOffset, 200, defaults);
-            addLine(LineSamples(sixteenthMs * leftSteps + leftOffset, sampleRate));
-            addLine(LineSamples(sixteenthMs * rightSteps + rightOffset, sampleRate));
+            for (int32_t samples : StereoDelay().LongestLines(values, sampleRate, tempo)) addLine(samples);
             break;
-        }
         case DeviceType::Compressor:
             memory.bytes = sizeof(Compressor);
-            addLine(LineSamples(Compressor::kLookAheadMs, sampleRate));
-            addLine(LineSamples(Compressor::kLookAheadMs, sampleRate));
+            addLine(DelayLine::LengthFor(Compressor::kLookAheadMs, sampleRate));
+            addLine(DelayLine::LengthFor(Compressor::kLookAheadMs, sampleRate));
             break;
-        case DeviceType::Reverb: {
+        case DeviceType::Reverb:
             memory.bytes = sizeof(Reverb);
-            Reverb defaults;
-            const int32_t room = std::clamp(LargestStep(values, Reverb::RoomSize, 2, defaults), 0, 2);
-            const int32_t factor = Reverb::ReverbSizeFactors[size_t(room)];
-            for (int32_t base : Reverb::ReverbBaseLengths) addLine(LineSamples(double(factor * base), sampleRate));
+            for (int32_t samples : Reverb().LongestLines(values, sampleRate)) addLine(samples);
             break;
-        }
     }
     return memory;
 }

@@ -1,9 +1,9 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
 #include "devices/device_type.h"
+#include "devices/parameter_values.h"
 
 // What one device allocates when it loads and while it renders, at most,
 // given every value each of its parameters can take (its saved state and
@@ -17,7 +17,7 @@ struct DeviceMemory {
     // values[p]: the values parameter p takes (empty: only its default).
     // blockBytes: the saved-state block; decodedSamples: a sampler's
     // recording once decoded.
-    static DeviceMemory Of(DeviceType type, const std::vector<std::vector<float>>& values, int32_t sampleRate,
+    static DeviceMemory Of(DeviceType type, const ParameterValues& values, int32_t sampleRate,
                            int32_t tempo, int32_t blockBytes, int32_t decodedSamples);
 
     int64_t bytes = 0;

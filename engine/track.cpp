@@ -40,11 +40,19 @@ Track::Track(Song* song) : song(song) {
         event.velocity = ReadField<uint8_t>(cursor);
     }
 
+    // Every value the automations will set, per device and parameter, so
+    // that each device makes room for its largest buffers now.
+    std::vector<ParameterValues> automated(devices.size());
     automations.resize(size_t(ReadField<int32_t>(cursor)));
     for (auto& automation : automations) {
         const int32_t deviceIndex = ReadField<int32_t>(cursor);
         automation = std::make_unique<Automation>(song, devices[size_t(deviceIndex)].get());
+        ParameterValues& values = automated[size_t(deviceIndex)];
+        const size_t parameter = size_t(automation->parameter);
+        if (values.size() <= parameter) values.resize(parameter + 1);
+        for (const AutomationPoint& point : automation->points) values[parameter].push_back(point.value);
     }
+    for (size_t d = 0; d < devices.size(); ++d) devices[d]->Reserve(automated[d]);
 }
 
 void Track::Process(int32_t n) {

@@ -3,59 +3,14 @@
 // loading and rendering really allocate.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
 #include <fstream>
 #include <iterator>
-#include <new>
 #include <string>
 
 #include "engine/song.h"
 #include "engine/song_check.h"
 #include "engine/song_writer.h"
-
-// Every allocation of this test program is counted, so that the test can
-// compare the validator's figure with the peak of what a song allocates.
-namespace {
-std::atomic<int64_t> liveBytes{0};
-std::atomic<int64_t> peakBytes{0};
-constexpr size_t kHeader = alignof(std::max_align_t);
-
-void* AllocateOrNull(size_t size) noexcept {
-    auto* block = static_cast<unsigned char*>(std::malloc(size + kHeader));
-    if (!block) return nullptr;
-    *reinterpret_cast<size_t*>(block) = size;
-    const int64_t live = liveBytes += int64_t(size);
-    int64_t peak = peakBytes.load();
-    while (live > peak && !peakBytes.compare_exchange_weak(peak, live)) {
-    }
-    return block + kHeader;
-}
-
-void* Allocate(size_t size) {
-    void* pointer = AllocateOrNull(size);
-    if (!pointer) throw std::bad_alloc();
-    return pointer;
-}
-
-void Free(void* pointer) {
-    if (!pointer) return;
-    auto* block = static_cast<unsigned char*>(pointer) - kHeader;
-    liveBytes -= int64_t(*reinterpret_cast<size_t*>(block));
-    std::free(block);
-}
-}  // namespace
-
-void* operator new(size_t size) { return Allocate(size); }
-void* operator new[](size_t size) { return Allocate(size); }
-void* operator new(size_t size, const std::nothrow_t&) noexcept { return AllocateOrNull(size); }
-void* operator new[](size_t size, const std::nothrow_t&) noexcept { return AllocateOrNull(size); }
-void operator delete(void* pointer, const std::nothrow_t&) noexcept { Free(pointer); }
-void operator delete[](void* pointer, const std::nothrow_t&) noexcept { Free(pointer); }
-void operator delete(void* pointer) noexcept { Free(pointer); }
-void operator delete[](void* pointer) noexcept { Free(pointer); }
-void operator delete(void* pointer, size_t) noexcept { Free(pointer); }
-void operator delete[](void* pointer, size_t) noexcept { Free(pointer); }
+#include "tests/support/counting_allocator.h"
 
 namespace {
 
@@ -142,13 +97,13 @@ TEST(SongCheckMemory, TheFigureBoundsWhatTheFullSizeSongAllocates) {
     ASSERT_TRUE(check.passed) << check.error;
 
     std::vector<int16_t> block(2 * 44100);
-    const int64_t before = liveBytes.load();
-    peakBytes.store(before);
+    const int64_t before = counting_allocator::LiveBytes();
+    counting_allocator::ResetPeak();
     {
         Song song(bytes.data());
         for (int32_t second = 0; second < 4; ++second) song.Render(block.data(), int32_t(block.size()));
     }
-    const int64_t allocated = peakBytes.load() - before + int64_t(bytes.size());
+    const int64_t allocated = counting_allocator::PeakBytes() - before + int64_t(bytes.size());
     EXPECT_GE(check.memoryBytes, allocated);
     EXPECT_LE(check.memoryBytes, allocated + allocated / 4);
 }
