@@ -6,35 +6,12 @@
 #include "app/replacing_file.h"
 #include "dsp/rounding.h"
 #include "engine/song.h"
-
-namespace {
-
-void PutLE(uint8_t* at, uint32_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i) at[i] = uint8_t(value >> (8 * i));
-}
-
-}  // namespace
+#include "engine/wav_header.h"
 
 int32_t WavWriter::SampleCount(const Song& song) { return song.LengthInSamples() / kBlockSamples * kBlockSamples; }
 
 std::array<uint8_t, 44> WavWriter::Header(int32_t sampleRate, int32_t sampleCount) {
-    const uint32_t dataSize = uint32_t(sampleCount) * 4;
-    std::array<uint8_t, 44> header{};
-    uint8_t* h = header.data();
-    std::memcpy(h + 0, "RIFF", 4);
-    PutLE(h + 4, dataSize + 36, 4);
-    std::memcpy(h + 8, "WAVE", 4);
-    std::memcpy(h + 12, "fmt ", 4);
-    PutLE(h + 16, 16, 4);
-    PutLE(h + 20, 1, 2);  // PCM
-    PutLE(h + 22, 2, 2);  // channels
-    PutLE(h + 24, uint32_t(sampleRate), 4);
-    PutLE(h + 28, uint32_t(sampleRate) * 4, 4);
-    PutLE(h + 32, 4, 2);   // bytes per frame
-    PutLE(h + 34, 16, 2);  // bits per sample
-    std::memcpy(h + 36, "data", 4);
-    PutLE(h + 40, dataSize, 4);
-    return header;
+    return PcmWavHeader(2, sampleRate, sampleCount);
 }
 
 std::string WavWriter::ProgressBar(int32_t position, int32_t sampleCount) {

@@ -1,7 +1,10 @@
 #include "tools/song_source/wav_file.h"
 
+#include <array>
 #include <cstring>
 #include <string_view>
+
+#include "engine/wav_header.h"
 
 namespace {
 
@@ -145,17 +148,9 @@ std::vector<uint8_t> WavFile::GsmFile(std::span<const uint8_t> record, uint32_t 
 }
 
 std::vector<uint8_t> WavFile::PcmFile(uint32_t rate, std::span<const int16_t> pcm) {
-    std::vector<uint8_t> format;
-    Put(format, kPcmTag);
-    Put(format, uint16_t(1));
-    Put(format, rate);
-    Put(format, uint32_t(rate * 2));
-    Put(format, uint16_t(2));
-    Put(format, uint16_t(16));
-    std::vector<uint8_t> body(pcm.size() * 2);
-    if (!pcm.empty()) std::memcpy(body.data(), pcm.data(), body.size());
-    std::vector<uint8_t> chunks;
-    PutChunk(chunks, "fmt ", format);
-    PutChunk(chunks, "data", body);
-    return Riff(chunks);
+    const std::array<uint8_t, 44> header = PcmWavHeader(1, int32_t(rate), int32_t(pcm.size()));
+    std::vector<uint8_t> out(header.begin(), header.end());
+    out.resize(header.size() + pcm.size() * 2);
+    if (!pcm.empty()) std::memcpy(out.data() + header.size(), pcm.data(), pcm.size() * 2);
+    return out;
 }
