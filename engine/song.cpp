@@ -5,6 +5,7 @@
 #include "devices/instrument.h"
 #include "dsp/globals.h"
 #include "dsp/rounding.h"
+#include "engine/output_value.h"
 #include "engine/song_reader.h"
 
 Song::Song(const uint8_t* data) : cursor(data) {
@@ -48,9 +49,8 @@ void Song::RenderBlock(int16_t* out, int32_t n) {
     for (auto& track : tracks) track->Process(n);
     const Track& master = *tracks.back();
     for (int32_t i = 0; i < 2 * n; ++i) {
-        const int32_t value = RoundToInt(master.channels[size_t(i % 2)][size_t(i / 2)] * 32767.0);
-        const int32_t clamped = std::clamp(value, -32768, 32767);
-        if (clamped != value) ++clampedCount;
-        out[i] = int16_t(clamped);
+        const int32_t value = UnclampedOutputValue(master.channels[size_t(i % 2)][size_t(i / 2)]);
+        out[i] = ClampedOutputValue(value);
+        if (out[i] != value) ++clampedCount;
     }
 }

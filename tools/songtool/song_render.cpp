@@ -5,14 +5,14 @@
 #include <memory>
 
 #include "app/wav_writer.h"
-#include "dsp/rounding.h"
+#include "engine/output_value.h"
 #include "engine/song.h"
 #include "tools/songtool/output_file.h"
 #include "tools/songtool/wav_output.h"
 
 namespace {
 
-int16_t ToValue(double x) { return int16_t(std::clamp(RoundToInt(x * 32767.0), -32768, 32767)); }
+int16_t ToValue(double x) { return ClampedOutputValue(UnclampedOutputValue(x)); }
 
 }  // namespace
 

@@ -2,15 +2,15 @@
 
 #include <cmath>
 
-#include "dsp/rounding.h"
+#include "engine/output_value.h"
 
 void TrackMeter::Channel(int32_t c, double x) {
     const double magnitude = std::fabs(x);
     if (!(magnitude <= peak)) peak = magnitude;  // a NaN sticks
     sumOfSquares += x * x;
     sums[size_t(c)] += x;
-    const int32_t value = RoundToInt(x * 32767.0);
-    if (value < -32768 || value > 32767) ++clamped;
+    const int32_t value = UnclampedOutputValue(x);
+    if (ClampedOutputValue(value) != value) ++clamped;
 }
 
 double TrackMeter::PeakDb() const { return 20.0 * std::log10(peak); }
