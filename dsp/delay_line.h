@@ -21,6 +21,21 @@ public:
     static int32_t LengthFor(float milliseconds, double sampleRate);
 
     void SetLength(float milliseconds);
+    // The line as a block's loop walks it, in locals: read and write
+    // Current(), then Advance(). Store() puts the position back.
+    struct Cursor {
+        float* samples;
+        int32_t length;
+        int32_t position;
+
+        float& Current() const { return samples[position]; }
+        void Advance() {
+            if (++position == length) position = 0;
+        }
+    };
+    Cursor Walk() { return {buffer.data(), length, position}; }
+    void Store(const Cursor& cursor) { position = cursor.position; }
+
     // Makes room for samples without changing the line, so that a later
     // SetLength up to that length does not allocate.
     void Reserve(int32_t samples) { buffer.reserve(std::size_t(samples)); }

@@ -34,12 +34,8 @@ void Compressor::Process(double /*position*/, float** inputs, float** outputs, i
     const int32_t d = sideChain ? 2 : 0;
     const double slope = ratio;
 
-    float* const left = leftLine.buffer.data();
-    float* const right = rightLine.buffer.data();
-    const int32_t leftLength = leftLine.length;
-    const int32_t rightLength = rightLine.length;
-    int32_t leftPosition = leftLine.position;
-    int32_t rightPosition = rightLine.position;
+    DelayLine::Cursor left = leftLine.Walk();
+    DelayLine::Cursor right = rightLine.Walk();
     float level = detectorLevel;
 
     const float* inL = inputs[0];
@@ -49,10 +45,10 @@ void Compressor::Process(double /*position*/, float** inputs, float** outputs, i
     float* outL = outputs[0];
     float* outR = outputs[1];
     for (int32_t i = 0; i < count; ++i) {
-        left[leftPosition] = float(double(inL[i]) * inGain);
-        if (++leftPosition == leftLength) leftPosition = 0;
-        right[rightPosition] = float(double(inR[i]) * inGain);
-        if (++rightPosition == rightLength) rightPosition = 0;
+        left.Current() = float(double(inL[i]) * inGain);
+        left.Advance();
+        right.Current() = float(double(inR[i]) * inGain);
+        right.Advance();
 
         const double peak = std::max(std::fabs(double(detectL[i]) * inGain), std::fabs(double(detectR[i]) * inGain));
         // A slew limiter: at most one step per sample, never past the peak.
@@ -66,12 +62,12 @@ void Compressor::Process(double /*position*/, float** inputs, float** outputs, i
         if (level > thresholdLevel) gain = outGain * (thresholdLevel + (level - thresholdLevel) / slope) / level;
 
         // Read after the advance: the oldest sample, length - 1 samples back.
-        outL[i] = float(left[leftPosition] * gain);
-        outR[i] = float(right[rightPosition] * gain);
+        outL[i] = float(left.Current() * gain);
+        outR[i] = float(right.Current() * gain);
     }
 
-    leftLine.position = leftPosition;
-    rightLine.position = rightPosition;
+    leftLine.Store(left);
+    rightLine.Store(right);
     detectorLevel = level;
 }
 

@@ -51,12 +51,8 @@ void StereoDelay::Process(double /*position*/, float** inputs, float** outputs, 
     SvFilter highPassR = highPassFilter[1];
     SvFilter lowPassL = lowPassFilter[0];
     SvFilter lowPassR = lowPassFilter[1];
-    float* const left = leftLine.buffer.data();
-    float* const right = rightLine.buffer.data();
-    const int32_t leftLength = leftLine.length;
-    const int32_t rightLength = rightLine.length;
-    int32_t leftPosition = leftLine.position;
-    int32_t rightPosition = rightLine.position;
+    DelayLine::Cursor left = leftLine.Walk();
+    DelayLine::Cursor right = rightLine.Walk();
     const double fb = feedback;
     const double cross = crossFeed;
     const double straight = 1.0 - double(crossFeed);
@@ -70,18 +66,18 @@ void StereoDelay::Process(double /*position*/, float** inputs, float** outputs, 
     for (int32_t i = 0; i < count; ++i) {
         const double dryL = inL[i];
         const double dryR = inR[i];
-        const double wetL = highPassL.Process(float(lowPassL.Process(left[leftPosition])));
-        const double wetR = highPassR.Process(float(lowPassR.Process(right[rightPosition])));
-        left[leftPosition] = float(dryL + (straight * wetL + cross * wetR) * fb + 1e-20f);
-        if (++leftPosition == leftLength) leftPosition = 0;
-        right[rightPosition] = float(dryR + (straight * wetR + cross * wetL) * fb + 1e-20f);
-        if (++rightPosition == rightLength) rightPosition = 0;
+        const double wetL = highPassL.Process(float(lowPassL.Process(left.Current())));
+        const double wetR = highPassR.Process(float(lowPassR.Process(right.Current())));
+        left.Current() = float(dryL + (straight * wetL + cross * wetR) * fb + 1e-20f);
+        left.Advance();
+        right.Current() = float(dryR + (straight * wetR + cross * wetL) * fb + 1e-20f);
+        right.Advance();
         outL[i] = float(wetL * wet + dryL * dry + 1e-20f);
         outR[i] = float(wetR * wet + dryR * dry + 1e-20f);
     }
 
-    leftLine.position = leftPosition;
-    rightLine.position = rightPosition;
+    leftLine.Store(left);
+    rightLine.Store(right);
     highPassFilter[0] = highPassL;
     highPassFilter[1] = highPassR;
     lowPassFilter[0] = lowPassL;
