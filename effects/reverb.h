@@ -6,6 +6,7 @@
 #include "devices/device.h"
 #include "dsp/delay_line.h"
 #include "dsp/sv_filter.h"
+#include "effects/reverb_parameters.h"
 
 // Stereo reverberator: eight delay lines coupled in four two-line loops
 // (line k fed back from line 7 - k) that cross between the channels. The
@@ -27,11 +28,11 @@ public:
     float GetParameter(int32_t index) override;
 
 private:
-    int32_t roomSize = 1;         // 0..2: length factor 1, 5 or 10
-    float highPassFreq = 200.0f;  // Hz, input high-pass
-    float lowPassFreq = 8000.0f;  // Hz, input low-pass
-    float feedback = 0.88f;       // 0.5..1; 1 never decays
-    float mix = 0.27f;            // 0 input only .. 1 reverberation only
+    int32_t roomSize = kReverbParameters[RoomSize].Initial<int32_t>();         // 0..2: length factor 1, 5 or 10
+    float highPassFreq = kReverbParameters[HighPassFreq].Initial<float>();  // Hz, input high-pass
+    float lowPassFreq = kReverbParameters[LowPassFreq].Initial<float>();  // Hz, input low-pass
+    float feedback = kReverbParameters[Feedback].Initial<float>();       // 0.5..1; 1 never decays
+    float mix = kReverbParameters[Mix].Initial<float>();            // 0 input only .. 1 reverberation only
     std::array<DelayLine, kLineCount> lines;
     std::array<SvFilter, 2> highPassFilter;  // per channel
     std::array<SvFilter, 2> lowPassFilter;

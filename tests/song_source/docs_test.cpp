@@ -51,7 +51,7 @@ TEST(SongFormatDocs, ListEveryParameter) {
         ASSERT_NE(section, std::string::npos) << heading;
         const size_t end = docs.find("\n### ", section + 1);
         const std::string text = docs.substr(section, end - section);
-        for (const ParameterSpec& entry : ParameterTable::For(type)) {
+        for (const ParameterDescription& entry : ParameterTable::For(type)) {
             const std::string quoted = std::string("`").append(entry.name).append("`");
             EXPECT_NE(text.find(quoted), std::string::npos) << heading << " " << entry.name;
         }

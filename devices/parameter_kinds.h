@@ -1,0 +1,87 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "devices/parameter_description.h"
+#include "dsp/curves.h"
+#include "dsp/rounding.h"
+
+// The kinds of parameter that several devices share, each with its pair of
+// conversions (the device's own curve and its inverse) and a maker for its
+// description. Values in unit are doubles; a field kept as a float is the
+// float the curve gives, widened.
+namespace parameter_kinds {
+
+// A value kept as it comes: levels, mixes, tunings the voices scale.
+inline double Plain(float x) { return x; }
+inline float FromPlain(double v) { return float(v); }
+
+// Envelope and detector times, 1 .. 5001 ms.
+inline double EnvTime(float x) { return ParamToEnvTime(x); }
+inline float FromEnvTime(double ms) { return EnvTimeToParam(float(ms)); }
+
+// Filter frequencies, 20 .. 20000 Hz.
+inline double Frequency(float x) { return ParamToFrequency(x); }
+inline float FromFrequency(double hz) { return FrequencyToParam(float(hz)); }
+
+// -range .. +range, 0 at x = 0.5; inverse is 1 / range as stored.
+template <float range, float inverse>
+double Bipolar(float x) {
+    return ParamToBipolar(x, range);
+}
+template <float range, float inverse>
+float FromBipolar(double v) {
+    return BipolarToParam(float(v), inverse);
+}
+
+// Whole steps 0 .. steps; stepSize is 1 / steps as stored.
+template <int32_t steps, float stepSize>
+double Step(float x) {
+    return ParamToStep(x, steps);
+}
+template <int32_t steps, float stepSize>
+float FromStep(double n) {
+    return StepToParam(RoundToInt(n), stepSize);
+}
+
+constexpr ParameterDescription Level(std::string_view name, double initial, std::string_view meaning,
+                                     std::string_view unit = "") {
+    return {name, unit, Plain, FromPlain, initial, meaning, true};
+}
+
+constexpr ParameterDescription Ms(std::string_view name, double initial, std::string_view meaning) {
+    return {name, "ms", EnvTime, FromEnvTime, initial, meaning};
+}
+
+constexpr ParameterDescription Hz(std::string_view name, double initial, std::string_view meaning) {
+    return {name, "Hz", Frequency, FromFrequency, initial, meaning};
+}
+
+template <float range, float inverse>
+constexpr ParameterDescription BipolarIn(std::string_view unit, std::string_view name, double initial,
+                                         std::string_view meaning) {
+    return {name, unit, Bipolar<range, inverse>, FromBipolar<range, inverse>, initial, meaning};
+}
+
+// Whole steps, with a unit or with a name for each.
+template <int32_t steps, float stepSize>
+constexpr ParameterDescription StepsIn(std::string_view unit, std::string_view name, double initial,
+                                       std::string_view meaning, std::span<const std::string_view> choices = {}) {
+    return {name, unit, Step<steps, stepSize>, FromStep<steps, stepSize>, initial, meaning, false, true, choices};
+}
+
+// One table after another: an instrument's own parameters around the
+// common ones.
+template <size_t A, size_t B>
+constexpr std::array<ParameterDescription, A + B> Joined(const std::array<ParameterDescription, A>& a,
+                                                         const std::array<ParameterDescription, B>& b) {
+    std::array<ParameterDescription, A + B> joined{};
+    for (size_t i = 0; i < A; ++i) joined[i] = a[i];
+    for (size_t i = 0; i < B; ++i) joined[A + i] = b[i];
+    return joined;
+}
+
+}  // namespace parameter_kinds
