@@ -20,9 +20,10 @@ public:
     float GetParameter(int32_t index) override;
 
 private:
-    float bitReduction = kBitcrusherParameters[BitReduction].Initial<float>();         // 0..1: grid 2^-16 .. 2^-1
-    float rateReduction = kBitcrusherParameters[RateReduction].Initial<float>();        // 0..1: 0 takes a new sample every sample, 1 never
-    float mix = kBitcrusherParameters[Mix].Initial<float>();                  // 0 dry .. 1 held
-    std::array<float, 2> holdPhase{};  // per channel; a new sample is taken when it reaches 1
+    float bitReduction = kBitcrusherParameters[BitReduction].Initial<float>();  // 0..1: grid 2^-16 .. 2^-1
+    float rateReduction =
+        kBitcrusherParameters[RateReduction].Initial<float>();  // 0..1: 0 takes a new sample every sample, 1 never
+    float mix = kBitcrusherParameters[Mix].Initial<float>();    // 0 dry .. 1 held
+    std::array<float, 2> holdPhase{};                           // per channel; a new sample is taken when it reaches 1
     std::array<float, 2> heldSample{};
 };

@@ -24,14 +24,15 @@ public:
     float GetParameter(int32_t index) override;
 
 private:
-    bool sideChain = kCompressorParameters[SideChain].Initial<bool>();      // detector listens to channels 2 and 3
-    float inputGain = kCompressorParameters[InputGain].Initial<float>();      // dB, -12..12, before the detector and the lines
-    float threshold = kCompressorParameters[Threshold].Initial<float>();      // dB, -36..0
-    float ratio = kCompressorParameters[Ratio].Initial<float>();          // 2..20
-    float attackTime = kCompressorParameters[AttackTime].Initial<float>();     // ms for the detector level to rise by 1.0
-    float releaseTime = kCompressorParameters[ReleaseTime].Initial<float>();  // ms for the detector level to fall by 1.0
-    float outputGain = kCompressorParameters[OutputGain].Initial<float>();     // dB, -12..12, make-up
-    DelayLine leftLine;          // look-ahead of channel 0
-    DelayLine rightLine;         // look-ahead of channel 1
-    float detectorLevel = 0.0f;  // linear amplitude
+    // In the units of kCompressorParameters, whose descriptions give the defaults.
+    bool sideChain = kCompressorParameters[SideChain].Initial<bool>();        // detector listens to channels 2 and 3
+    float inputGain = kCompressorParameters[InputGain].Initial<float>();      // dB, before the detector and the lines
+    float threshold = kCompressorParameters[Threshold].Initial<float>();      // dB
+    float ratio = kCompressorParameters[Ratio].Initial<float>();              // compression ratio
+    float attackTime = kCompressorParameters[AttackTime].Initial<float>();    // ms for the detector to rise by 1.0
+    float releaseTime = kCompressorParameters[ReleaseTime].Initial<float>();  // ms for the detector to fall by 1.0
+    float outputGain = kCompressorParameters[OutputGain].Initial<float>();    // dB, make-up
+    DelayLine leftLine;                                                       // look-ahead of channel 0
+    DelayLine rightLine;                                                      // look-ahead of channel 1
+    float detectorLevel = 0.0f;                                               // linear amplitude
 };

@@ -20,9 +20,11 @@ public:
     float GetParameter(int32_t index) override;
 
 private:
-    int32_t shape = kDistortionParameters[Shape].Initial<int32_t>();  // 0 fold-back clip, 1 boosted clip, 2 cubic clip; others: plain clip
-    float drive = kDistortionParameters[Drive].Initial<float>();        // 0..1; 0.2 is a gain of exactly 1, 1.0 a gain of 81
-    float threshold = kDistortionParameters[Threshold].Initial<float>();    // clipping level, linear amplitude
-    float fold = kDistortionParameters[Fold].Initial<float>();         // share of the overshoot mirrored back (fold-back shape); 0 is a hard clip
-    float mix = kDistortionParameters[Mix].Initial<float>();          // 0 dry (input / threshold) .. 1 shaped only
+    int32_t shape = kDistortionParameters[Shape]
+                        .Initial<int32_t>();  // 0 fold-back clip, 1 boosted clip, 2 cubic clip; others: plain clip
+    float drive = kDistortionParameters[Drive].Initial<float>();  // 0..1; 0.2 is a gain of exactly 1, 1.0 a gain of 81
+    float threshold = kDistortionParameters[Threshold].Initial<float>();  // clipping level, linear amplitude
+    float fold = kDistortionParameters[Fold]
+                     .Initial<float>();  // share of the overshoot mirrored back (fold-back shape); 0 is a hard clip
+    float mix = kDistortionParameters[Mix].Initial<float>();  // 0 dry (input / threshold) .. 1 shaped only
 };

@@ -1,6 +1,5 @@
 #include "effects/equalizer.h"
 
-
 Equalizer::Equalizer() : Device(int32_t(kEqualizerParameters.size())) {
     for (int32_t c = 0; c < 2; ++c) {
         highPassFilter[c].type = BiquadType::HighPass;

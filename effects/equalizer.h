@@ -39,7 +39,7 @@ private:
     float highPassFreq = kEqualizerParameters[HighPassFreq].Initial<float>();  // Hz
     float highPassQ = kEqualizerParameters[HighPassQ].Initial<float>();
     float band1Freq = kEqualizerParameters[Band1Freq].Initial<float>();  // Hz
-    float band1Gain = kEqualizerParameters[Band1Gain].Initial<float>();     // dB, -24..24; exactly 0 skips the band
+    float band1Gain = kEqualizerParameters[Band1Gain].Initial<float>();  // dB, -24..24; exactly 0 skips the band
     float band1Q = kEqualizerParameters[Band1Q].Initial<float>();
     float band2Freq = kEqualizerParameters[Band2Freq].Initial<float>();
     float band2Gain = kEqualizerParameters[Band2Gain].Initial<float>();

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-
 Reverb::Reverb() : Device(int32_t(kReverbParameters.size())) {
     for (int32_t c = 0; c < 2; ++c) {
         highPassFilter[c].type = SvFilterType::High;

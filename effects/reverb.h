@@ -28,11 +28,11 @@ public:
     float GetParameter(int32_t index) override;
 
 private:
-    int32_t roomSize = kReverbParameters[RoomSize].Initial<int32_t>();         // 0..2: length factor 1, 5 or 10
+    int32_t roomSize = kReverbParameters[RoomSize].Initial<int32_t>();      // 0..2: length factor 1, 5 or 10
     float highPassFreq = kReverbParameters[HighPassFreq].Initial<float>();  // Hz, input high-pass
-    float lowPassFreq = kReverbParameters[LowPassFreq].Initial<float>();  // Hz, input low-pass
-    float feedback = kReverbParameters[Feedback].Initial<float>();       // 0.5..1; 1 never decays
-    float mix = kReverbParameters[Mix].Initial<float>();            // 0 input only .. 1 reverberation only
+    float lowPassFreq = kReverbParameters[LowPassFreq].Initial<float>();    // Hz, input low-pass
+    float feedback = kReverbParameters[Feedback].Initial<float>();          // 0.5..1; 1 never decays
+    float mix = kReverbParameters[Mix].Initial<float>();                    // 0 input only .. 1 reverberation only
     std::array<DelayLine, kLineCount> lines;
     std::array<SvFilter, 2> highPassFilter;  // per channel
     std::array<SvFilter, 2> lowPassFilter;

@@ -33,17 +33,17 @@ public:
     float GetParameter(int32_t index) override;
 
 private:
-    int32_t leftSteps = kStereoDelayParameters[LeftSteps].Initial<int32_t>();                   // sixteenth notes, 0..16
-    int32_t leftOffset = kStereoDelayParameters[LeftOffset].Initial<int32_t>();                  // ms, 0..200
-    int32_t rightSteps = kStereoDelayParameters[RightSteps].Initial<int32_t>();                  // sixteenth notes, 0..16
-    int32_t rightOffset = kStereoDelayParameters[RightOffset].Initial<int32_t>();                 // ms, 0..200
-    float highPassFreq = kStereoDelayParameters[HighPassFreq].Initial<float>();              // Hz
-    float lowPassFreq = kStereoDelayParameters[LowPassFreq].Initial<float>();            // Hz
-    float feedback = kStereoDelayParameters[Feedback].Initial<float>();                   // 0..1
-    float crossFeed = kStereoDelayParameters[CrossFeed].Initial<float>();                  // 0 separate echoes .. 1 ping-pong
-    float mix = kStereoDelayParameters[Mix].Initial<float>();                        // 0 dry .. 1 echo only
-    DelayLine leftLine;                      // channel 0
-    DelayLine rightLine;                     // channel 1
-    std::array<SvFilter, 2> highPassFilter;  // per channel, on the line output
+    int32_t leftSteps = kStereoDelayParameters[LeftSteps].Initial<int32_t>();      // sixteenth notes, 0..16
+    int32_t leftOffset = kStereoDelayParameters[LeftOffset].Initial<int32_t>();    // ms, 0..200
+    int32_t rightSteps = kStereoDelayParameters[RightSteps].Initial<int32_t>();    // sixteenth notes, 0..16
+    int32_t rightOffset = kStereoDelayParameters[RightOffset].Initial<int32_t>();  // ms, 0..200
+    float highPassFreq = kStereoDelayParameters[HighPassFreq].Initial<float>();    // Hz
+    float lowPassFreq = kStereoDelayParameters[LowPassFreq].Initial<float>();      // Hz
+    float feedback = kStereoDelayParameters[Feedback].Initial<float>();            // 0..1
+    float crossFeed = kStereoDelayParameters[CrossFeed].Initial<float>();          // 0 separate echoes .. 1 ping-pong
+    float mix = kStereoDelayParameters[Mix].Initial<float>();                      // 0 dry .. 1 echo only
+    DelayLine leftLine;                                                            // channel 0
+    DelayLine rightLine;                                                           // channel 1
+    std::array<SvFilter, 2> highPassFilter;                                        // per channel, on the line output
     std::array<SvFilter, 2> lowPassFilter;
 };

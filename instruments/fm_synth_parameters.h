@@ -28,7 +28,9 @@ using parameter_kinds::Ms;
 
 inline constexpr std::array<ParameterDescription, 18> kOwn{{
     Level("op1Harmonics", 0.0, "odd harmonics in operator 1's wave (0 sine, 1 square-like)"),
-    Coarse("op1Coarse", "op1Ratio", "operator 1's frequency ratio: the whole number floor(x × 32.99) + 1"),
+    Coarse("op1Coarse", "op1Ratio",
+           "operator 1's frequency ratio: the whole number floor(x × 32.99) + 1 (a ratio r written as such is "
+           "stored as (r − 0.5) / 32.99, the middle of its step)"),
     Level("op1Fine", 0.5, "adds ((x − 0.5) × 2)³ to the ratio: −1..+1, none at 0.5"),
     Level("op1Feedback", 0.0, "operator 1 modulating itself"),
     Level("modDepth", 0.0, "how strongly operator 1 modulates operator 2 (squared)"),

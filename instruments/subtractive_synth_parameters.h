@@ -32,7 +32,10 @@ constexpr ParameterDescription Width(std::string_view name) {
 }
 
 constexpr ParameterDescription Coarse(std::string_view name) {
-    ParameterDescription coarse = Level(name, 0.0, "tuning in whole semitones: floor(x × 24.99), 0..24");
+    ParameterDescription coarse =
+        Level(name, 0.0,
+              "tuning in whole semitones: floor(x × 24.99), 0..24 (s semitones written as such are "
+              "stored as (s + 0.5) / 24.99, the middle of its step)");
     coarse.also = &kSemitones;
     return coarse;
 }
@@ -80,6 +83,6 @@ inline constexpr std::array<ParameterDescription, 5> kPitchEnvelope{{
 
 }  // namespace subtractive_synth_parameters
 
-inline constexpr auto kSubtractiveSynthParameters = parameter_kinds::Joined(
-    parameter_kinds::Joined(subtractive_synth_parameters::kOwn, kInstrumentParameters),
-    subtractive_synth_parameters::kPitchEnvelope);
+inline constexpr auto kSubtractiveSynthParameters =
+    parameter_kinds::Joined(parameter_kinds::Joined(subtractive_synth_parameters::kOwn, kInstrumentParameters),
+                            subtractive_synth_parameters::kPitchEnvelope);
