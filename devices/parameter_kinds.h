@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "devices/parameter_description.h"
@@ -27,26 +28,6 @@ inline float FromEnvTime(double ms) { return EnvTimeToParam(float(ms)); }
 inline double Frequency(float x) { return ParamToFrequency(x); }
 inline float FromFrequency(double hz) { return FrequencyToParam(float(hz)); }
 
-// -range .. +range, 0 at x = 0.5; inverse is 1 / range as stored.
-template <float range, float inverse>
-double Bipolar(float x) {
-    return ParamToBipolar(x, range);
-}
-template <float range, float inverse>
-float FromBipolar(double v) {
-    return BipolarToParam(float(v), inverse);
-}
-
-// Whole steps 0 .. steps; stepSize is 1 / steps as stored.
-template <int32_t steps, float stepSize>
-double Step(float x) {
-    return ParamToStep(x, steps);
-}
-template <int32_t steps, float stepSize>
-float FromStep(double n) {
-    return StepToParam(RoundToInt(n), stepSize);
-}
-
 constexpr ParameterDescription Level(std::string_view name, double initial, std::string_view meaning,
                                      std::string_view unit = "") {
     return {name, unit, Plain, FromPlain, initial, meaning, true};
@@ -60,27 +41,44 @@ constexpr ParameterDescription Hz(std::string_view name, double initial, std::st
     return {name, "Hz", Frequency, FromFrequency, initial, meaning};
 }
 
+// -range .. +range, 0 at x = 0.5; inverse is 1 / range as stored.
 template <float range, float inverse>
 constexpr ParameterDescription BipolarIn(std::string_view unit, std::string_view name, double initial,
                                          std::string_view meaning) {
-    return {name, unit, Bipolar<range, inverse>, FromBipolar<range, inverse>, initial, meaning};
+    return {name,
+            unit,
+            [](float x) -> double { return ParamToBipolar(x, range); },
+            [](double v) { return BipolarToParam(float(v), inverse); },
+            initial,
+            meaning};
 }
 
-// Whole steps, with a unit or with a name for each.
+// Whole steps 0 .. steps, with a unit or with a name for each; stepSize is
+// 1 / steps as stored.
 template <int32_t steps, float stepSize>
 constexpr ParameterDescription StepsIn(std::string_view unit, std::string_view name, double initial,
                                        std::string_view meaning, std::span<const std::string_view> choices = {}) {
-    return {name, unit, Step<steps, stepSize>, FromStep<steps, stepSize>, initial, meaning, false, true, choices};
+    return {name,
+            unit,
+            [](float x) -> double { return ParamToStep(x, steps); },
+            [](double n) { return StepToParam(RoundToInt(n), stepSize); },
+            initial,
+            meaning,
+            false,
+            true,
+            choices};
 }
 
-// One table after another: an instrument's own parameters around the
+// Tables one after another: an instrument's own parameters around the
 // common ones.
-template <size_t A, size_t B>
-constexpr std::array<ParameterDescription, A + B> Joined(const std::array<ParameterDescription, A>& a,
-                                                         const std::array<ParameterDescription, B>& b) {
-    std::array<ParameterDescription, A + B> joined{};
-    for (size_t i = 0; i < A; ++i) joined[i] = a[i];
-    for (size_t i = 0; i < B; ++i) joined[A + i] = b[i];
+template <size_t... counts>
+constexpr std::array<ParameterDescription, (counts + ...)> Joined(
+    const std::array<ParameterDescription, counts>&... parts) {
+    std::array<ParameterDescription, (counts + ...)> joined{};
+    size_t at = 0;
+    for (const std::span<const ParameterDescription> part : {std::span<const ParameterDescription>(parts)...}) {
+        for (const ParameterDescription& entry : part) joined[at++] = entry;
+    }
     return joined;
 }
 

@@ -27,35 +27,35 @@ using parameter_kinds::Hz;
 using parameter_kinds::Level;
 using parameter_kinds::Ms;
 
-constexpr ParameterDescription Width(std::string_view name) {
-    return {name, "", Flipped, FromFlipped, 0.5, "pulse width (for shapes above 0)"};
-}
+// One oscillator's five parameters, named oscNShape, oscNWidth, ...
+struct OscillatorNames {
+    std::string_view shape, width, level, coarse, fine;
+};
 
-constexpr ParameterDescription Coarse(std::string_view name) {
+constexpr std::array<ParameterDescription, 5> Oscillator(const OscillatorNames& names, double level,
+                                                         std::string_view levelMeaning, std::string_view shapeMeaning) {
     ParameterDescription coarse =
-        Level(name, 0.0,
-              "tuning in whole semitones: floor(x × 24.99), 0..24 (s semitones written as such are "
-              "stored as (s + 0.5) / 24.99, the middle of its step)");
+        Level(names.coarse, 0.0,
+              "tuning in whole semitones: floor(x × 24.99), 0..24 (s semitones written as such are stored as "
+              "(s + 0.5) / 24.99, the middle of its step)");
     coarse.also = &kSemitones;
-    return coarse;
+    return {{
+        Level(names.shape, 0.0, shapeMeaning),
+        {names.width, "", Flipped, FromFlipped, 0.5, "pulse width (for shapes above 0)"},
+        Level(names.level, level, levelMeaning),
+        coarse,
+        Level(names.fine, 0.0, "tuning upwards", "st"),
+    }};
 }
 
-inline constexpr std::array<ParameterDescription, 29> kOwn{{
-    Level("osc1Shape", 0.0, "0 sawtooth .. 1 pulse"),
-    Width("osc1Width"),
-    Level("osc1Level", 1.0, "level (squared)"),
-    Coarse("osc1Coarse"),
-    Level("osc1Fine", 0.0, "tuning upwards", "st"),
-    Level("osc2Shape", 0.0, "as for oscillator 1"),
-    Width("osc2Width"),
-    Level("osc2Level", 0.0, "level (squared); oscillator 2 is silent by default"),
-    Coarse("osc2Coarse"),
-    Level("osc2Fine", 0.0, "tuning upwards", "st"),
-    Level("osc3Shape", 0.0, "as for oscillator 1"),
-    Width("osc3Width"),
-    Level("osc3Level", 0.0, "level (squared); oscillator 3 is silent by default"),
-    Coarse("osc3Coarse"),
-    Level("osc3Fine", 0.0, "tuning upwards", "st"),
+inline constexpr auto kOscillator1 = Oscillator({"osc1Shape", "osc1Width", "osc1Level", "osc1Coarse", "osc1Fine"}, 1.0,
+                                                "level (squared)", "0 sawtooth .. 1 pulse");
+inline constexpr auto kOscillator2 = Oscillator({"osc2Shape", "osc2Width", "osc2Level", "osc2Coarse", "osc2Fine"}, 0.0,
+                                                "level (squared); silent by default", "as for oscillator 1");
+inline constexpr auto kOscillator3 = Oscillator({"osc3Shape", "osc3Width", "osc3Level", "osc3Coarse", "osc3Fine"}, 0.0,
+                                                "level (squared); silent by default", "as for oscillator 1");
+
+inline constexpr std::array<ParameterDescription, 14> kNoiseFilterAndAmp{{
     Level("noiseLevel", 0.0, "white noise level (squared)"),
     parameter_kinds::StepsIn<3, 0.33333334f>("", "filterType", 0.0, "filter response", kFilterTypes),
     Hz("cutoff", 19980.0, "filter cutoff"),
@@ -83,6 +83,7 @@ inline constexpr std::array<ParameterDescription, 5> kPitchEnvelope{{
 
 }  // namespace subtractive_synth_parameters
 
-inline constexpr auto kSubtractiveSynthParameters =
-    parameter_kinds::Joined(parameter_kinds::Joined(subtractive_synth_parameters::kOwn, kInstrumentParameters),
-                            subtractive_synth_parameters::kPitchEnvelope);
+inline constexpr auto kSubtractiveSynthParameters = parameter_kinds::Joined(
+    subtractive_synth_parameters::kOscillator1, subtractive_synth_parameters::kOscillator2,
+    subtractive_synth_parameters::kOscillator3, subtractive_synth_parameters::kNoiseFilterAndAmp, kInstrumentParameters,
+    subtractive_synth_parameters::kPitchEnvelope);

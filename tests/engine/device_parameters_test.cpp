@@ -1,8 +1,6 @@
 // Each device type's parameter descriptions against the device itself: the
 // counts agree, and the values a device keeps as they come survive every
 // bit pattern, NaN payloads and signalling NaNs included.
-#include "engine/create_device.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -11,6 +9,7 @@
 #include <string>
 
 #include "devices/device_type.h"
+#include "engine/create_device.h"
 #include "tests/support/globals_guard.h"
 
 namespace {
