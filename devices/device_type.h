@@ -19,20 +19,21 @@ enum class DeviceType : int32_t {
 
 inline constexpr int32_t kDeviceTypeCount = 9;
 
+// Each type's parameters are described beside the device; the engine's
+// DeviceParameters finds them by type code.
 struct DeviceTypeInfo {
-    std::string_view name;   // short name, as in song sources
-    int32_t parameterCount;  // length of the parameter table
+    std::string_view name;  // short name, as in song sources
     bool isInstrument;
 };
 
 inline constexpr std::array<DeviceTypeInfo, kDeviceTypeCount> kDeviceTypes{{
-    {"fm", 24, true},
-    {"subtractive", 40, true},
-    {"sampler", 0, true},
-    {"distortion", 5, false},
-    {"eq", 13, false},
-    {"bitcrusher", 3, false},
-    {"delay", 9, false},
-    {"compressor", 7, false},
-    {"reverb", 5, false},
+    {"fm", true},
+    {"subtractive", true},
+    {"sampler", true},
+    {"distortion", false},
+    {"eq", false},
+    {"bitcrusher", false},
+    {"delay", false},
+    {"compressor", false},
+    {"reverb", false},
 }};

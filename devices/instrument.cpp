@@ -142,24 +142,26 @@ QueuedEvent* Instrument::Queue(int32_t kind, int32_t note, int32_t offset) {
 }
 
 void Instrument::SetCommonParameter(CommonParam which, float x) {
+    const ParameterDescription& parameter = kInstrumentParameters[size_t(which)];
     switch (which) {
-        case VoiceCount: voiceCount = ParamToVoiceCount(x); break;
-        case VoiceDetune: voiceDetune = x; break;
-        case VoiceSpread: voiceSpread = x; break;
-        case VibratoFreq: vibratoFreq = ParamToVibratoFreq(x); break;
-        case VibratoAmount: vibratoAmount = x; break;
-        case PitchOffset: pitchOffset = x; break;
+        case VoiceCount: parameter.Store(voiceCount, x); break;
+        case VoiceDetune: parameter.Store(voiceDetune, x); break;
+        case VoiceSpread: parameter.Store(voiceSpread, x); break;
+        case VibratoFreq: parameter.Store(vibratoFreq, x); break;
+        case VibratoAmount: parameter.Store(vibratoAmount, x); break;
+        case PitchOffset: parameter.Store(pitchOffset, x); break;
     }
 }
 
 float Instrument::GetCommonParameter(CommonParam which) const {
+    const ParameterDescription& parameter = kInstrumentParameters[size_t(which)];
     switch (which) {
-        case VoiceCount: return VoiceCountToParam(voiceCount);
-        case VoiceDetune: return voiceDetune;
-        case VoiceSpread: return voiceSpread;
-        case VibratoFreq: return VibratoFreqToParam(vibratoFreq);
-        case VibratoAmount: return vibratoAmount;
-        case PitchOffset: return pitchOffset;
+        case VoiceCount: return parameter.Read(voiceCount);
+        case VoiceDetune: return parameter.Read(voiceDetune);
+        case VoiceSpread: return parameter.Read(voiceSpread);
+        case VibratoFreq: return parameter.Read(vibratoFreq);
+        case VibratoAmount: return parameter.Read(vibratoAmount);
+        case PitchOffset: return parameter.Read(pitchOffset);
     }
     return 0.0f;
 }

@@ -5,10 +5,10 @@
 #include <memory>
 
 #include "devices/device.h"
+#include "devices/instrument_parameters.h"
 #include "devices/queued_event.h"
 #include "devices/voice.h"
 #include "devices/voice_workers.h"
-#include "dsp/curves.h"
 
 // Base of the three instruments: a fixed pool of voices, a queue of note
 // events with their sample offsets, and unison. Process cuts each block at
@@ -29,12 +29,18 @@ public:
     void NoteOn(int32_t note, int32_t velocity, int32_t offset) override;
     void NoteOff(int32_t note, int32_t offset) override;
 
-    int32_t voiceCount = 1;                                    // unison voices per note, 1..16
-    float voiceDetune = 0.0f;                                  // semitones of the most detuned unison voice
-    float voiceSpread = 0.5f;                                  // 0.5 keeps every unison voice centred
-    double vibratoFreq = ParamToVibratoFreq(0.0f);             // radians per second
-    float vibratoAmount = 0.0f;                                // semitones
-    float pitchOffset = 0.0f;                                  // units of 24 semitones
+    // unison voices per note, 1..16
+    int32_t voiceCount = kInstrumentParameters[VoiceCount].Initial<int32_t>();
+    // semitones of the most detuned unison voice
+    float voiceDetune = kInstrumentParameters[VoiceDetune].Initial<float>();
+    // 0.5 keeps every unison voice centred
+    float voiceSpread = kInstrumentParameters[VoiceSpread].Initial<float>();
+    // radians per second
+    double vibratoFreq = kInstrumentParameters[VibratoFreq].Initial<double>();
+    // semitones
+    float vibratoAmount = kInstrumentParameters[VibratoAmount].Initial<float>();
+    // units of 24 semitones
+    float pitchOffset = kInstrumentParameters[PitchOffset].Initial<float>();
     std::array<std::unique_ptr<Voice>, VoicePoolSize> voices;  // filled by the derived constructor
     std::array<QueuedEvent, EventQueueSize> queue{};
     // When set, the voices of an instrument that RendersVoicesApart render

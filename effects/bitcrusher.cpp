@@ -29,18 +29,22 @@ void Bitcrusher::Process(double /*position*/, float** inputs, float** outputs, i
 }
 
 void Bitcrusher::SetParameter(int32_t index, float value) {
+    if (index < 0 || index >= parameterCount) return;
+    const ParameterDescription& parameter = kBitcrusherParameters[size_t(index)];
     switch (index) {
-        case BitReduction: bitReduction = value; break;
-        case RateReduction: rateReduction = value; break;
-        case Mix: mix = value; break;
+        case BitReduction: parameter.Store(bitReduction, value); break;
+        case RateReduction: parameter.Store(rateReduction, value); break;
+        case Mix: parameter.Store(mix, value); break;
         default: break;
     }
 }
 
 float Bitcrusher::GetParameter(int32_t index) {
+    if (index < 0 || index >= parameterCount) index = 0;  // any index outside the table reads index 0
+    const ParameterDescription& parameter = kBitcrusherParameters[size_t(index)];
     switch (index) {
-        case RateReduction: return rateReduction;
-        case Mix: return mix;
-        default: return bitReduction;
+        case RateReduction: return parameter.Read(rateReduction);
+        case Mix: return parameter.Read(mix);
+        default: return parameter.Read(bitReduction);
     }
 }

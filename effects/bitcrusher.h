@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "devices/device.h"
+#include "effects/bitcrusher_parameters.h"
 
 // Sample-and-hold with a quantiser on channels 0 and 1: every so often the
 // input is rounded to a grid and held until the next such moment, then mixed
@@ -12,16 +13,17 @@ class Bitcrusher final : public Device {
 public:
     enum Param : int32_t { BitReduction, RateReduction, Mix };
 
-    Bitcrusher() : Device(3) {}
+    Bitcrusher() : Device(int32_t(kBitcrusherParameters.size())) {}
 
     void Process(double position, float** inputs, float** outputs, int32_t count) override;
     void SetParameter(int32_t index, float value) override;
     float GetParameter(int32_t index) override;
 
 private:
-    float bitReduction = 0.0f;         // 0..1: grid 2^-16 .. 2^-1
-    float rateReduction = 0.0f;        // 0..1: 0 takes a new sample every sample, 1 never
-    float mix = 1.0f;                  // 0 dry .. 1 held
-    std::array<float, 2> holdPhase{};  // per channel; a new sample is taken when it reaches 1
+    float bitReduction = kBitcrusherParameters[BitReduction].Initial<float>();  // 0..1: grid 2^-16 .. 2^-1
+    float rateReduction =
+        kBitcrusherParameters[RateReduction].Initial<float>();  // 0..1: 0 takes a new sample every sample, 1 never
+    float mix = kBitcrusherParameters[Mix].Initial<float>();    // 0 dry .. 1 held
+    std::array<float, 2> holdPhase{};                           // per channel; a new sample is taken when it reaches 1
     std::array<float, 2> heldSample{};
 };

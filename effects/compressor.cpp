@@ -3,13 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "dsp/curves.h"
 #include "dsp/globals.h"
 
 namespace {
-
-constexpr float kGainRange = 12.0f;                // dB either side of unity
-constexpr float kInverseGainRange = 0.083333336f;  // 1 / kGainRange as stored
 
 // Every 6 dB doubles the factor.
 double DecibelsToFactor(float decibels) { return std::pow(2.0, double(decibels) * double(0.16666667f)); }
@@ -72,26 +68,30 @@ void Compressor::Process(double /*position*/, float** inputs, float** outputs, i
 }
 
 void Compressor::SetParameter(int32_t index, float value) {
+    if (index < 0 || index >= parameterCount) return;
+    const ParameterDescription& parameter = kCompressorParameters[size_t(index)];
     switch (index) {
-        case SideChain: sideChain = value >= 0.5f; break;
-        case InputGain: inputGain = ParamToBipolar(value, kGainRange); break;
-        case Threshold: threshold = float((double(value) * 0.5f * 2.0f - 1.0f) * 36.0f); break;
-        case Ratio: ratio = float(double(value) * value * 18.0f + 2.0f); break;
-        case AttackTime: attackTime = float((double(value) * value * 5000.0f + 1.0f) * 0.2f); break;
-        case ReleaseTime: releaseTime = ParamToEnvTime(value); break;
-        case OutputGain: outputGain = ParamToBipolar(value, kGainRange); break;
+        case SideChain: parameter.Store(sideChain, value); break;
+        case InputGain: parameter.Store(inputGain, value); break;
+        case Threshold: parameter.Store(threshold, value); break;
+        case Ratio: parameter.Store(ratio, value); break;
+        case AttackTime: parameter.Store(attackTime, value); break;
+        case ReleaseTime: parameter.Store(releaseTime, value); break;
+        case OutputGain: parameter.Store(outputGain, value); break;
         default: break;
     }
 }
 
 float Compressor::GetParameter(int32_t index) {
+    if (index < 0 || index >= parameterCount) index = 0;  // any index outside the table reads index 0
+    const ParameterDescription& parameter = kCompressorParameters[size_t(index)];
     switch (index) {
-        case InputGain: return BipolarToParam(inputGain, kInverseGainRange);
-        case Threshold: return float((double(threshold) * 0.027777778f + 1.0f) * 0.5f * 2.0f);
-        case Ratio: return float(std::sqrt((double(ratio) - 2.0f) * 0.055555556f));
-        case AttackTime: return float(std::sqrt((double(attackTime) * 5.0f - 1.0f) * 0.0002f));
-        case ReleaseTime: return EnvTimeToParam(releaseTime);
-        case OutputGain: return BipolarToParam(outputGain, kInverseGainRange);
-        default: return sideChain ? 1.0f : 0.0f;
+        case InputGain: return parameter.Read(inputGain);
+        case Threshold: return parameter.Read(threshold);
+        case Ratio: return parameter.Read(ratio);
+        case AttackTime: return parameter.Read(attackTime);
+        case ReleaseTime: return parameter.Read(releaseTime);
+        case OutputGain: return parameter.Read(outputGain);
+        default: return parameter.Read(sideChain);
     }
 }

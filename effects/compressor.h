@@ -4,6 +4,7 @@
 
 #include "devices/device.h"
 #include "dsp/delay_line.h"
+#include "effects/compressor_parameters.h"
 
 // Stereo peak compressor with a 2 ms look-ahead: the audio on channels 0 and
 // 1 is delayed by the line length minus one sample while a slew-limited
@@ -16,7 +17,7 @@ public:
 
     static constexpr float kLookAheadMs = 2.0f;  // length of the two delay lines
 
-    Compressor() : Device(7) {}
+    Compressor() : Device(int32_t(kCompressorParameters.size())) {}
 
     void Process(double position, float** inputs, float** outputs, int32_t count) override;
     void Reserve(const ParameterValues& automated) override;
@@ -24,14 +25,15 @@ public:
     float GetParameter(int32_t index) override;
 
 private:
-    bool sideChain = false;      // detector listens to channels 2 and 3
-    float inputGain = 0.0f;      // dB, -12..12, before the detector and the lines
-    float threshold = 0.0f;      // dB, -36..0
-    float ratio = 2.0f;          // 2..20
-    float attackTime = 1.0f;     // ms for the detector level to rise by 1.0
-    float releaseTime = 200.0f;  // ms for the detector level to fall by 1.0
-    float outputGain = 0.0f;     // dB, -12..12, make-up
-    DelayLine leftLine;          // look-ahead of channel 0
-    DelayLine rightLine;         // look-ahead of channel 1
-    float detectorLevel = 0.0f;  // linear amplitude
+    // In the units of kCompressorParameters, whose descriptions give the defaults.
+    bool sideChain = kCompressorParameters[SideChain].Initial<bool>();        // detector listens to channels 2 and 3
+    float inputGain = kCompressorParameters[InputGain].Initial<float>();      // dB, before the detector and the lines
+    float threshold = kCompressorParameters[Threshold].Initial<float>();      // dB
+    float ratio = kCompressorParameters[Ratio].Initial<float>();              // compression ratio
+    float attackTime = kCompressorParameters[AttackTime].Initial<float>();    // ms for the detector to rise by 1.0
+    float releaseTime = kCompressorParameters[ReleaseTime].Initial<float>();  // ms for the detector to fall by 1.0
+    float outputGain = kCompressorParameters[OutputGain].Initial<float>();    // dB, make-up
+    DelayLine leftLine;                                                       // look-ahead of channel 0
+    DelayLine rightLine;                                                      // look-ahead of channel 1
+    float detectorLevel = 0.0f;                                               // linear amplitude
 };

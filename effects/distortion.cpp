@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "dsp/curves.h"
-
 void Distortion::Process(double /*position*/, float** inputs, float** outputs, int32_t count) {
     if (count <= 0) return;
     if (threshold == 0.0f) {
@@ -58,22 +56,26 @@ void Distortion::Process(double /*position*/, float** inputs, float** outputs, i
 }
 
 void Distortion::SetParameter(int32_t index, float value) {
+    if (index < 0 || index >= parameterCount) return;
+    const ParameterDescription& parameter = kDistortionParameters[size_t(index)];
     switch (index) {
-        case Drive: drive = value; break;
-        case Threshold: threshold = value; break;
-        case Fold: fold = value; break;
-        case Mix: mix = value; break;
-        case Shape: shape = ParamToStep(value, 2); break;
+        case Drive: parameter.Store(drive, value); break;
+        case Threshold: parameter.Store(threshold, value); break;
+        case Fold: parameter.Store(fold, value); break;
+        case Mix: parameter.Store(mix, value); break;
+        case Shape: parameter.Store(shape, value); break;
         default: break;
     }
 }
 
 float Distortion::GetParameter(int32_t index) {
+    if (index < 0 || index >= parameterCount) index = 0;  // any index outside the table reads index 0
+    const ParameterDescription& parameter = kDistortionParameters[size_t(index)];
     switch (index) {
-        case Threshold: return threshold;
-        case Fold: return fold;
-        case Mix: return mix;
-        case Shape: return StepToParam(shape, 0.5f);
-        default: return drive;
+        case Threshold: return parameter.Read(threshold);
+        case Fold: return parameter.Read(fold);
+        case Mix: return parameter.Read(mix);
+        case Shape: return parameter.Read(shape);
+        default: return parameter.Read(drive);
     }
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "devices/device.h"
+#include "effects/distortion_parameters.h"
 
 // Memoryless waveshaper on channels 0 and 1: divide by the threshold, apply
 // the drive gain, bend by one of three shapes, clip to ±1, scale back and mix
@@ -12,16 +13,18 @@ public:
     enum Param : int32_t { Drive, Threshold, Fold, Mix, Shape };
     enum ShapeKind : int32_t { FoldBack = 0, Boosted = 1, Cubic = 2 };
 
-    Distortion() : Device(5) {}
+    Distortion() : Device(int32_t(kDistortionParameters.size())) {}
 
     void Process(double position, float** inputs, float** outputs, int32_t count) override;
     void SetParameter(int32_t index, float value) override;
     float GetParameter(int32_t index) override;
 
 private:
-    int32_t shape = FoldBack;  // 0 fold-back clip, 1 boosted clip, 2 cubic clip; others: plain clip
-    float drive = 0.2f;        // 0..1; 0.2 is a gain of exactly 1, 1.0 a gain of 81
-    float threshold = 0.8f;    // clipping level, linear amplitude
-    float fold = 0.0f;         // share of the overshoot mirrored back (fold-back shape); 0 is a hard clip
-    float mix = 1.0f;          // 0 dry (input / threshold) .. 1 shaped only
+    int32_t shape = kDistortionParameters[Shape]
+                        .Initial<int32_t>();  // 0 fold-back clip, 1 boosted clip, 2 cubic clip; others: plain clip
+    float drive = kDistortionParameters[Drive].Initial<float>();  // 0..1; 0.2 is a gain of exactly 1, 1.0 a gain of 81
+    float threshold = kDistortionParameters[Threshold].Initial<float>();  // clipping level, linear amplitude
+    float fold = kDistortionParameters[Fold]
+                     .Initial<float>();  // share of the overshoot mirrored back (fold-back shape); 0 is a hard clip
+    float mix = kDistortionParameters[Mix].Initial<float>();  // 0 dry (input / threshold) .. 1 shaped only
 };

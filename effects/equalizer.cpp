@@ -1,33 +1,12 @@
 #include "effects/equalizer.h"
 
-#include <cmath>
-
-#include "dsp/curves.h"
-
-namespace {
-
-constexpr float kGainRange = 24.0f;                // dB either side of flat
-constexpr float kInverseGainRange = 0.041666668f;  // 1 / kGainRange as stored
-
-}  // namespace
-
-Equalizer::Equalizer() : Device(13) {
+Equalizer::Equalizer() : Device(int32_t(kEqualizerParameters.size())) {
     for (int32_t c = 0; c < 2; ++c) {
         highPassFilter[c].type = BiquadType::HighPass;
         band1Filter[c].type = BiquadType::Peaking;
         band2Filter[c].type = BiquadType::Peaking;
         band3Filter[c].type = BiquadType::Peaking;
     }
-}
-
-float Equalizer::ParamToQ(float x) {
-    if (x < 0.5f) return float(double(x) * 2.0 * double(0.66999996f) + double(0.33f));
-    return float((double(x) - 0.5) * 2.0 * 11.0 + 1.0);
-}
-
-float Equalizer::QToParam(float q) {
-    if (q < 1.0f) return float((double(q) - double(0.33f)) * double(1.4925374f) * 0.5);
-    return float(((double(q) - 1.0) * double(0.09090909f) + 1.0) * 0.5);
 }
 
 // A working copy of a section with this block's frequency and Q, marked to
@@ -104,38 +83,42 @@ void Equalizer::Process(double /*position*/, float** inputs, float** outputs, in
 }
 
 void Equalizer::SetParameter(int32_t index, float value) {
+    if (index < 0 || index >= parameterCount) return;
+    const ParameterDescription& parameter = kEqualizerParameters[size_t(index)];
     switch (index) {
-        case HighPassFreq: highPassFreq = ParamToFrequency(value); break;
-        case HighPassQ: highPassQ = ParamToQ(value); break;
-        case Band1Freq: band1Freq = ParamToFrequency(value); break;
-        case Band1Gain: band1Gain = ParamToBipolar(value, kGainRange); break;
-        case Band1Q: band1Q = ParamToQ(value); break;
-        case Band2Freq: band2Freq = ParamToFrequency(value); break;
-        case Band2Gain: band2Gain = ParamToBipolar(value, kGainRange); break;
-        case Band2Q: band2Q = ParamToQ(value); break;
-        case Band3Freq: band3Freq = ParamToFrequency(value); break;
-        case Band3Gain: band3Gain = ParamToBipolar(value, kGainRange); break;
-        case Band3Q: band3Q = ParamToQ(value); break;
-        case LowPassFreq: lowPassFreq = ParamToFrequency(value); break;
-        case LowPassQ: lowPassQ = ParamToQ(value); break;
+        case HighPassFreq: parameter.Store(highPassFreq, value); break;
+        case HighPassQ: parameter.Store(highPassQ, value); break;
+        case Band1Freq: parameter.Store(band1Freq, value); break;
+        case Band1Gain: parameter.Store(band1Gain, value); break;
+        case Band1Q: parameter.Store(band1Q, value); break;
+        case Band2Freq: parameter.Store(band2Freq, value); break;
+        case Band2Gain: parameter.Store(band2Gain, value); break;
+        case Band2Q: parameter.Store(band2Q, value); break;
+        case Band3Freq: parameter.Store(band3Freq, value); break;
+        case Band3Gain: parameter.Store(band3Gain, value); break;
+        case Band3Q: parameter.Store(band3Q, value); break;
+        case LowPassFreq: parameter.Store(lowPassFreq, value); break;
+        case LowPassQ: parameter.Store(lowPassQ, value); break;
         default: break;
     }
 }
 
 float Equalizer::GetParameter(int32_t index) {
+    if (index < 0 || index >= parameterCount) index = 0;  // any index outside the table reads index 0
+    const ParameterDescription& parameter = kEqualizerParameters[size_t(index)];
     switch (index) {
-        case HighPassQ: return QToParam(highPassQ);
-        case Band1Freq: return FrequencyToParam(band1Freq);
-        case Band1Gain: return BipolarToParam(band1Gain, kInverseGainRange);
-        case Band1Q: return QToParam(band1Q);
-        case Band2Freq: return FrequencyToParam(band2Freq);
-        case Band2Gain: return BipolarToParam(band2Gain, kInverseGainRange);
-        case Band2Q: return QToParam(band2Q);
-        case Band3Freq: return FrequencyToParam(band3Freq);
-        case Band3Gain: return BipolarToParam(band3Gain, kInverseGainRange);
-        case Band3Q: return QToParam(band3Q);
-        case LowPassFreq: return FrequencyToParam(lowPassFreq);
-        case LowPassQ: return QToParam(lowPassQ);
-        default: return FrequencyToParam(highPassFreq);
+        case HighPassQ: return parameter.Read(highPassQ);
+        case Band1Freq: return parameter.Read(band1Freq);
+        case Band1Gain: return parameter.Read(band1Gain);
+        case Band1Q: return parameter.Read(band1Q);
+        case Band2Freq: return parameter.Read(band2Freq);
+        case Band2Gain: return parameter.Read(band2Gain);
+        case Band2Q: return parameter.Read(band2Q);
+        case Band3Freq: return parameter.Read(band3Freq);
+        case Band3Gain: return parameter.Read(band3Gain);
+        case Band3Q: return parameter.Read(band3Q);
+        case LowPassFreq: return parameter.Read(lowPassFreq);
+        case LowPassQ: return parameter.Read(lowPassQ);
+        default: return parameter.Read(highPassFreq);
     }
 }

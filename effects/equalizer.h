@@ -5,6 +5,7 @@
 
 #include "devices/device.h"
 #include "dsp/biquad.h"
+#include "effects/equalizer_parameters.h"
 
 // Five second-order sections per channel: high-pass, three peaking bands,
 // low-pass. Settings reach the filters at the start of every block; a band
@@ -33,25 +34,21 @@ public:
     void SetParameter(int32_t index, float value) override;
     float GetParameter(int32_t index) override;
 
-    // Quality factor: 0.33 at 0, 1 at 0.5, 12 at 1 (two linear halves).
-    static float ParamToQ(float x);
-    static float QToParam(float q);
-
 private:
     static Biquad Prepared(const Biquad& filter, float frequency, float q);
-    float highPassFreq = 20.0f;  // Hz
-    float highPassQ = 1.0f;
-    float band1Freq = 1000.0f;  // Hz
-    float band1Gain = 0.0f;     // dB, -24..24; exactly 0 skips the band
-    float band1Q = 1.0f;
-    float band2Freq = 3000.0f;
-    float band2Gain = 0.0f;
-    float band2Q = 1.0f;
-    float band3Freq = 7000.0f;
-    float band3Gain = 0.0f;
-    float band3Q = 1.0f;
-    float lowPassFreq = 20000.0f;  // Hz
-    float lowPassQ = 1.0f;
+    float highPassFreq = kEqualizerParameters[HighPassFreq].Initial<float>();  // Hz
+    float highPassQ = kEqualizerParameters[HighPassQ].Initial<float>();
+    float band1Freq = kEqualizerParameters[Band1Freq].Initial<float>();  // Hz
+    float band1Gain = kEqualizerParameters[Band1Gain].Initial<float>();  // dB, -24..24; exactly 0 skips the band
+    float band1Q = kEqualizerParameters[Band1Q].Initial<float>();
+    float band2Freq = kEqualizerParameters[Band2Freq].Initial<float>();
+    float band2Gain = kEqualizerParameters[Band2Gain].Initial<float>();
+    float band2Q = kEqualizerParameters[Band2Q].Initial<float>();
+    float band3Freq = kEqualizerParameters[Band3Freq].Initial<float>();
+    float band3Gain = kEqualizerParameters[Band3Gain].Initial<float>();
+    float band3Q = kEqualizerParameters[Band3Q].Initial<float>();
+    float lowPassFreq = kEqualizerParameters[LowPassFreq].Initial<float>();  // Hz
+    float lowPassQ = kEqualizerParameters[LowPassQ].Initial<float>();
     std::array<Biquad, 2> highPassFilter;  // per channel
     std::array<Biquad, 2> band1Filter;
     std::array<Biquad, 2> band2Filter;

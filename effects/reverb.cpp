@@ -2,16 +2,9 @@
 
 #include <algorithm>
 
-#include "dsp/curves.h"
 #include "dsp/globals.h"
 
-namespace {
-
-constexpr float kRoomStepSize = 0.5f;  // 1 / 2 room-size steps
-
-}  // namespace
-
-Reverb::Reverb() : Device(5) {
+Reverb::Reverb() : Device(int32_t(kReverbParameters.size())) {
     for (int32_t c = 0; c < 2; ++c) {
         highPassFilter[c].type = SvFilterType::High;
         lowPassFilter[c].type = SvFilterType::Low;
@@ -84,22 +77,26 @@ void Reverb::Process(double /*position*/, float** inputs, float** outputs, int32
 }
 
 void Reverb::SetParameter(int32_t index, float value) {
+    if (index < 0 || index >= parameterCount) return;
+    const ParameterDescription& parameter = kReverbParameters[size_t(index)];
     switch (index) {
-        case RoomSize: roomSize = ParamToStep(value, 2); break;
-        case Feedback: feedback = float((double(value) + 1.0) * 0.5); break;
-        case HighPassFreq: highPassFreq = ParamToFrequency(value); break;
-        case LowPassFreq: lowPassFreq = ParamToFrequency(value); break;
-        case Mix: mix = value; break;
+        case RoomSize: parameter.Store(roomSize, value); break;
+        case Feedback: parameter.Store(feedback, value); break;
+        case HighPassFreq: parameter.Store(highPassFreq, value); break;
+        case LowPassFreq: parameter.Store(lowPassFreq, value); break;
+        case Mix: parameter.Store(mix, value); break;
         default: break;
     }
 }
 
 float Reverb::GetParameter(int32_t index) {
+    if (index < 0 || index >= parameterCount) index = 0;  // any index outside the table reads index 0
+    const ParameterDescription& parameter = kReverbParameters[size_t(index)];
     switch (index) {
-        case Feedback: return float((double(feedback) - 0.5) * 2.0);
-        case HighPassFreq: return FrequencyToParam(highPassFreq);
-        case LowPassFreq: return FrequencyToParam(lowPassFreq);
-        case Mix: return mix;
-        default: return StepToParam(roomSize, kRoomStepSize);
+        case Feedback: return parameter.Read(feedback);
+        case HighPassFreq: return parameter.Read(highPassFreq);
+        case LowPassFreq: return parameter.Read(lowPassFreq);
+        case Mix: return parameter.Read(mix);
+        default: return parameter.Read(roomSize);
     }
 }

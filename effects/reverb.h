@@ -7,6 +7,7 @@
 #include "devices/device.h"
 #include "dsp/delay_line.h"
 #include "dsp/sv_filter.h"
+#include "effects/reverb_parameters.h"
 
 // Stereo reverberator: eight delay lines coupled in four two-line loops
 // (line k fed back from line 7 - k) that cross between the channels. The
@@ -37,11 +38,11 @@ private:
     // their own; they get the nearest there is.
     static int32_t SizeFactor(int32_t size) { return ReverbSizeFactors[size_t(std::clamp(size, 0, 2))]; }
 
-    int32_t roomSize = 1;         // 0..2: length factor 1, 5 or 10
-    float highPassFreq = 200.0f;  // Hz, input high-pass
-    float lowPassFreq = 8000.0f;  // Hz, input low-pass
-    float feedback = 0.88f;       // 0.5..1; 1 never decays
-    float mix = 0.27f;            // 0 input only .. 1 reverberation only
+    int32_t roomSize = kReverbParameters[RoomSize].Initial<int32_t>();      // 0..2: length factor 1, 5 or 10
+    float highPassFreq = kReverbParameters[HighPassFreq].Initial<float>();  // Hz, input high-pass
+    float lowPassFreq = kReverbParameters[LowPassFreq].Initial<float>();    // Hz, input low-pass
+    float feedback = kReverbParameters[Feedback].Initial<float>();          // 0.5..1; 1 never decays
+    float mix = kReverbParameters[Mix].Initial<float>();                    // 0 input only .. 1 reverberation only
     std::array<DelayLine, kLineCount> lines;
     std::array<SvFilter, 2> highPassFilter;  // per channel
     std::array<SvFilter, 2> lowPassFilter;

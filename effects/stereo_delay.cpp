@@ -1,16 +1,8 @@
 #include "effects/stereo_delay.h"
 
-#include "dsp/curves.h"
 #include "dsp/globals.h"
 
-namespace {
-
-constexpr float kStepSize = 0.0625f;   // 1 / 16 sixteenth notes
-constexpr float kOffsetSize = 0.005f;  // 1 / 200 ms
-
-}  // namespace
-
-StereoDelay::StereoDelay() : Device(9) {
+StereoDelay::StereoDelay() : Device(int32_t(kStereoDelayParameters.size())) {
     for (int32_t c = 0; c < 2; ++c) {
         highPassFilter[c].type = SvFilterType::High;
         lowPassFilter[c].type = SvFilterType::Low;
@@ -85,30 +77,34 @@ void StereoDelay::Process(double /*position*/, float** inputs, float** outputs, 
 }
 
 void StereoDelay::SetParameter(int32_t index, float value) {
+    if (index < 0 || index >= parameterCount) return;
+    const ParameterDescription& parameter = kStereoDelayParameters[size_t(index)];
     switch (index) {
-        case LeftSteps: leftSteps = ParamToStep(value, 16); break;
-        case LeftOffset: leftOffset = ParamToStep(value, 200); break;
-        case RightSteps: rightSteps = ParamToStep(value, 16); break;
-        case RightOffset: rightOffset = ParamToStep(value, 200); break;
-        case HighPassFreq: highPassFreq = ParamToFrequency(value); break;
-        case LowPassFreq: lowPassFreq = ParamToFrequency(value); break;
-        case Feedback: feedback = value; break;
-        case CrossFeed: crossFeed = value; break;
-        case Mix: mix = value; break;
+        case LeftSteps: parameter.Store(leftSteps, value); break;
+        case LeftOffset: parameter.Store(leftOffset, value); break;
+        case RightSteps: parameter.Store(rightSteps, value); break;
+        case RightOffset: parameter.Store(rightOffset, value); break;
+        case HighPassFreq: parameter.Store(highPassFreq, value); break;
+        case LowPassFreq: parameter.Store(lowPassFreq, value); break;
+        case Feedback: parameter.Store(feedback, value); break;
+        case CrossFeed: parameter.Store(crossFeed, value); break;
+        case Mix: parameter.Store(mix, value); break;
         default: break;
     }
 }
 
 float StereoDelay::GetParameter(int32_t index) {
+    if (index < 0 || index >= parameterCount) index = 0;  // any index outside the table reads index 0
+    const ParameterDescription& parameter = kStereoDelayParameters[size_t(index)];
     switch (index) {
-        case LeftOffset: return StepToParam(leftOffset, kOffsetSize);
-        case RightSteps: return StepToParam(rightSteps, kStepSize);
-        case RightOffset: return StepToParam(rightOffset, kOffsetSize);
-        case HighPassFreq: return FrequencyToParam(highPassFreq);
-        case LowPassFreq: return FrequencyToParam(lowPassFreq);
-        case Feedback: return feedback;
-        case CrossFeed: return crossFeed;
-        case Mix: return mix;
-        default: return StepToParam(leftSteps, kStepSize);
+        case LeftOffset: return parameter.Read(leftOffset);
+        case RightSteps: return parameter.Read(rightSteps);
+        case RightOffset: return parameter.Read(rightOffset);
+        case HighPassFreq: return parameter.Read(highPassFreq);
+        case LowPassFreq: return parameter.Read(lowPassFreq);
+        case Feedback: return parameter.Read(feedback);
+        case CrossFeed: return parameter.Read(crossFeed);
+        case Mix: return parameter.Read(mix);
+        default: return parameter.Read(leftSteps);
     }
 }

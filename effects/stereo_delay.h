@@ -6,6 +6,7 @@
 #include "devices/device.h"
 #include "dsp/delay_line.h"
 #include "dsp/sv_filter.h"
+#include "effects/stereo_delay_parameters.h"
 
 // Tempo-synchronised echo on channels 0 and 1. Each line's output passes a
 // low-pass then a high-pass filter; that filtered signal is both the echo
@@ -39,17 +40,17 @@ public:
 private:
     static float LineMilliseconds(int32_t tempo, int32_t steps, int32_t offset);
 
-    int32_t leftSteps = 3;                   // sixteenth notes, 0..16
-    int32_t leftOffset = 0;                  // ms, 0..200
-    int32_t rightSteps = 4;                  // sixteenth notes, 0..16
-    int32_t rightOffset = 0;                 // ms, 0..200
-    float highPassFreq = 20.0f;              // Hz
-    float lowPassFreq = 19980.0f;            // Hz
-    float feedback = 0.5f;                   // 0..1
-    float crossFeed = 0.0f;                  // 0 separate echoes .. 1 ping-pong
-    float mix = 0.5f;                        // 0 dry .. 1 echo only
-    DelayLine leftLine;                      // channel 0
-    DelayLine rightLine;                     // channel 1
-    std::array<SvFilter, 2> highPassFilter;  // per channel, on the line output
+    int32_t leftSteps = kStereoDelayParameters[LeftSteps].Initial<int32_t>();      // sixteenth notes, 0..16
+    int32_t leftOffset = kStereoDelayParameters[LeftOffset].Initial<int32_t>();    // ms, 0..200
+    int32_t rightSteps = kStereoDelayParameters[RightSteps].Initial<int32_t>();    // sixteenth notes, 0..16
+    int32_t rightOffset = kStereoDelayParameters[RightOffset].Initial<int32_t>();  // ms, 0..200
+    float highPassFreq = kStereoDelayParameters[HighPassFreq].Initial<float>();    // Hz
+    float lowPassFreq = kStereoDelayParameters[LowPassFreq].Initial<float>();      // Hz
+    float feedback = kStereoDelayParameters[Feedback].Initial<float>();            // 0..1
+    float crossFeed = kStereoDelayParameters[CrossFeed].Initial<float>();          // 0 separate echoes .. 1 ping-pong
+    float mix = kStereoDelayParameters[Mix].Initial<float>();                      // 0 dry .. 1 echo only
+    DelayLine leftLine;                                                            // channel 0
+    DelayLine rightLine;                                                           // channel 1
+    std::array<SvFilter, 2> highPassFilter;                                        // per channel, on the line output
     std::array<SvFilter, 2> lowPassFilter;
 };

@@ -29,6 +29,18 @@ constexpr std::array<Factory, kDeviceTypeCount> kFactories{
 };
 static_assert(int32_t(DeviceType::Reverb) == kDeviceTypeCount - 1, "one factory per type code");
 
+constexpr std::array<std::span<const ParameterDescription>, kDeviceTypeCount> kParameters{{
+    kFmSynthParameters,
+    kSubtractiveSynthParameters,
+    {},
+    kDistortionParameters,
+    kEqualizerParameters,
+    kBitcrusherParameters,
+    kStereoDelayParameters,
+    kCompressorParameters,
+    kReverbParameters,
+}};
+
 }  // namespace
 
 bool CanCreateDevice(int32_t typeCode) {
@@ -37,4 +49,9 @@ bool CanCreateDevice(int32_t typeCode) {
 
 std::unique_ptr<Device> CreateDevice(int32_t typeCode) {
     return CanCreateDevice(typeCode) ? kFactories[size_t(typeCode)]() : nullptr;
+}
+
+std::span<const ParameterDescription> DeviceParameters(int32_t typeCode) {
+    return typeCode >= 0 && typeCode < kDeviceTypeCount ? kParameters[size_t(typeCode)]
+                                                        : std::span<const ParameterDescription>();
 }

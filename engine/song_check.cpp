@@ -310,9 +310,10 @@ bool SongCheck::CheckAutomations() {
         const int64_t parameterAt = cursor;
         int32_t parameter = 0;
         if (!Read(&parameter, "parameter index")) return false;
-        if (parameter < 0 || parameter >= info.parameterCount) {
-            const std::string range = info.parameterCount == 0 ? target + " has no parameters"
-                                                               : target + " has 0.." + Text(info.parameterCount - 1);
+        const int32_t parameterCount = int32_t(DeviceParameters(seen.type).size());
+        if (parameter < 0 || parameter >= parameterCount) {
+            const std::string range = parameterCount == 0 ? target + " has no parameters"
+                                                          : target + " has 0.." + Text(parameterCount - 1);
             return Fail(parameterAt, "parameter index " + Text(parameter) + " out of range (" + range + ")");
         }
         const int64_t pointsAt = cursor;

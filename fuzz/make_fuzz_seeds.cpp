@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "devices/device_type.h"
+#include "engine/create_device.h"
 #include "engine/song_writer.h"
 #include "tools/song_source/song_compiler.h"
 #include "tools/song_source/song_dumper.h"
@@ -57,7 +58,7 @@ Bytes EveryDevice(const Bytes& samplerBlock, int32_t rate) {
     SongWriter::Track& effects = song.AddTrack();
     effects.Input(0).Input(1, 0.5f).Input(0, 1.0f, 2);
     for (int32_t type = 3; type < kDeviceTypeCount; ++type) {
-        effects.AddDevice(uint8_t(type), Values(kDeviceTypes[size_t(type)].parameterCount, uint32_t(type)));
+        effects.AddDevice(uint8_t(type), Values(int32_t(DeviceParameters(type).size()), uint32_t(type)));
         effects.Automate(type - 3, 0, {{0, 0.1f}, {2000, 0.6f}});
     }
     song.AddTrack().Input(2);

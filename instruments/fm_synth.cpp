@@ -5,30 +5,32 @@
 #include "dsp/curves.h"
 #include "instruments/fm_voice.h"
 
-FmSynth::FmSynth() : Instrument(ParamCount) {
+FmSynth::FmSynth() : Instrument(int32_t(kFmSynthParameters.size())) {
     for (auto& voice : voices) voice = std::make_unique<FmVoice>(this);
 }
 
 void FmSynth::SetParameter(int32_t index, float value) {
+    if (index < 0 || index >= ParamCount) return;
+    const ParameterDescription& parameter = kFmSynthParameters[size_t(index)];
     switch (index) {
-        case Op1Harmonics: op1Harmonics = value; break;
-        case Op1Coarse: op1Coarse = value; break;
-        case Op1Fine: op1Fine = value; break;
-        case Op1Feedback: op1Feedback = value; break;
-        case ModDepth: modDepth = value; break;
-        case Op1Attack: op1Attack = ParamToEnvTime(value); break;
-        case Op1Decay: op1Decay = ParamToEnvTime(value); break;
-        case Op1Sustain: op1Sustain = value; break;
-        case Op1Release: op1Release = ParamToEnvTime(value); break;
-        case Op2Harmonics: op2Harmonics = value; break;
-        case Op2Coarse: op2Coarse = value; break;
-        case Op2Fine: op2Fine = value; break;
-        case Op2Feedback: op2Feedback = value; break;
-        case Op2Attack: op2Attack = ParamToEnvTime(value); break;
-        case Op2Decay: op2Decay = ParamToEnvTime(value); break;
-        case Op2Sustain: op2Sustain = value; break;
-        case Op2Release: op2Release = ParamToEnvTime(value); break;
-        case Volume: volume = value; break;
+        case Op1Harmonics: parameter.Store(op1Harmonics, value); break;
+        case Op1Coarse: parameter.Store(op1Coarse, value); break;
+        case Op1Fine: parameter.Store(op1Fine, value); break;
+        case Op1Feedback: parameter.Store(op1Feedback, value); break;
+        case ModDepth: parameter.Store(modDepth, value); break;
+        case Op1Attack: parameter.Store(op1Attack, value); break;
+        case Op1Decay: parameter.Store(op1Decay, value); break;
+        case Op1Sustain: parameter.Store(op1Sustain, value); break;
+        case Op1Release: parameter.Store(op1Release, value); break;
+        case Op2Harmonics: parameter.Store(op2Harmonics, value); break;
+        case Op2Coarse: parameter.Store(op2Coarse, value); break;
+        case Op2Fine: parameter.Store(op2Fine, value); break;
+        case Op2Feedback: parameter.Store(op2Feedback, value); break;
+        case Op2Attack: parameter.Store(op2Attack, value); break;
+        case Op2Decay: parameter.Store(op2Decay, value); break;
+        case Op2Sustain: parameter.Store(op2Sustain, value); break;
+        case Op2Release: parameter.Store(op2Release, value); break;
+        case Volume: parameter.Store(volume, value); break;
         case VoiceCount:
         case VoiceDetune:
         case VoiceSpread:
@@ -40,30 +42,32 @@ void FmSynth::SetParameter(int32_t index, float value) {
 }
 
 float FmSynth::GetParameter(int32_t index) {
+    if (index < 0 || index >= ParamCount) index = 0;  // any index outside the table reads index 0
+    const ParameterDescription& parameter = kFmSynthParameters[size_t(index)];
     switch (index) {
-        case Op1Coarse: return op1Coarse;
-        case Op1Fine: return op1Fine;
-        case Op1Feedback: return op1Feedback;
-        case ModDepth: return modDepth;
-        case Op1Attack: return EnvTimeToParam(op1Attack);
-        case Op1Decay: return EnvTimeToParam(op1Decay);
-        case Op1Sustain: return op1Sustain;
-        case Op1Release: return EnvTimeToParam(op1Release);
-        case Op2Harmonics: return op2Harmonics;
-        case Op2Coarse: return op2Coarse;
-        case Op2Fine: return op2Fine;
-        case Op2Feedback: return op2Feedback;
-        case Op2Attack: return EnvTimeToParam(op2Attack);
-        case Op2Decay: return EnvTimeToParam(op2Decay);
-        case Op2Sustain: return op2Sustain;
-        case Op2Release: return EnvTimeToParam(op2Release);
-        case Volume: return volume;
+        case Op1Coarse: return parameter.Read(op1Coarse);
+        case Op1Fine: return parameter.Read(op1Fine);
+        case Op1Feedback: return parameter.Read(op1Feedback);
+        case ModDepth: return parameter.Read(modDepth);
+        case Op1Attack: return parameter.Read(op1Attack);
+        case Op1Decay: return parameter.Read(op1Decay);
+        case Op1Sustain: return parameter.Read(op1Sustain);
+        case Op1Release: return parameter.Read(op1Release);
+        case Op2Harmonics: return parameter.Read(op2Harmonics);
+        case Op2Coarse: return parameter.Read(op2Coarse);
+        case Op2Fine: return parameter.Read(op2Fine);
+        case Op2Feedback: return parameter.Read(op2Feedback);
+        case Op2Attack: return parameter.Read(op2Attack);
+        case Op2Decay: return parameter.Read(op2Decay);
+        case Op2Sustain: return parameter.Read(op2Sustain);
+        case Op2Release: return parameter.Read(op2Release);
+        case Volume: return parameter.Read(volume);
         case VoiceCount:
         case VoiceDetune:
         case VoiceSpread:
         case VibratoFreq:
         case VibratoAmount:
         case PitchOffset: return GetCommonParameter(CommonParam(index - VoiceCount));
-        default: return op1Harmonics;  // index 0, and any index outside the table
+        default: return parameter.Read(op1Harmonics);
     }
 }

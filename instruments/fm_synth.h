@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "devices/instrument.h"
+#include "instruments/fm_synth_parameters.h"
 
 // Two-operator phase-modulation instrument: operator 1 modulates operator 2,
 // which alone is heard. Both run at fixed ratios of the note frequency; the
@@ -36,28 +37,30 @@ public:
         PitchOffset,
         ParamCount
     };
+    static_assert(ParamCount == kFmSynthParameters.size(), "one description per parameter");
 
     FmSynth();
 
     void SetParameter(int32_t index, float value) override;
     float GetParameter(int32_t index) override;
 
-    float op1Harmonics = 0.0f;  // 0..1: share of odd harmonics in operator 1
-    float op1Coarse = 0.0f;     // 0..1: whole ratio 1..33
-    float op1Fine = 0.5f;       // 0..1: ratio offset -1..+1, 0 at 0.5
-    float op1Feedback = 0.0f;   // 0..1
-    float modDepth = 0.0f;      // 0..1: modulation of operator 2 by operator 1
-    float op1Attack = 1.0f;     // ms
-    float op1Decay = 1.0f;      // ms
-    float op1Sustain = 1.0f;    // level 0..1
-    float op1Release = 1.0f;    // ms
-    float op2Harmonics = 0.0f;
-    float op2Coarse = 0.0f;
-    float op2Fine = 0.5f;
-    float op2Feedback = 0.0f;
-    float op2Attack = 1.0f;    // ms
-    float op2Decay = 5.0f;     // ms
-    float op2Sustain = 0.75f;  // level 0..1
-    float op2Release = 1.5f;   // ms
-    float volume = 0.8f;       // 0..1, squared into the output gain
+    // In the units of kFmSynthParameters, whose descriptions give the defaults.
+    float op1Harmonics = kFmSynthParameters[Op1Harmonics].Initial<float>();
+    float op1Coarse = kFmSynthParameters[Op1Coarse].Initial<float>();
+    float op1Fine = kFmSynthParameters[Op1Fine].Initial<float>();
+    float op1Feedback = kFmSynthParameters[Op1Feedback].Initial<float>();
+    float modDepth = kFmSynthParameters[ModDepth].Initial<float>();
+    float op1Attack = kFmSynthParameters[Op1Attack].Initial<float>();
+    float op1Decay = kFmSynthParameters[Op1Decay].Initial<float>();
+    float op1Sustain = kFmSynthParameters[Op1Sustain].Initial<float>();
+    float op1Release = kFmSynthParameters[Op1Release].Initial<float>();
+    float op2Harmonics = kFmSynthParameters[Op2Harmonics].Initial<float>();
+    float op2Coarse = kFmSynthParameters[Op2Coarse].Initial<float>();
+    float op2Fine = kFmSynthParameters[Op2Fine].Initial<float>();
+    float op2Feedback = kFmSynthParameters[Op2Feedback].Initial<float>();
+    float op2Attack = kFmSynthParameters[Op2Attack].Initial<float>();
+    float op2Decay = kFmSynthParameters[Op2Decay].Initial<float>();
+    float op2Sustain = kFmSynthParameters[Op2Sustain].Initial<float>();
+    float op2Release = kFmSynthParameters[Op2Release].Initial<float>();
+    float volume = kFmSynthParameters[Volume].Initial<float>();
 };

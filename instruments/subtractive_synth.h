@@ -4,6 +4,7 @@
 
 #include "devices/instrument.h"
 #include "dsp/sine_memo.h"
+#include "instruments/subtractive_synth_parameters.h"
 
 // Three sinc oscillators and noise through a state-variable filter, with
 // amplitude, filter and pitch envelopes. The voices (SubtractiveVoice) read
@@ -55,46 +56,48 @@ public:
         PitchEnvAmount,
         ParamCount
     };
+    static_assert(ParamCount == kSubtractiveSynthParameters.size(), "one description per parameter");
 
     SubtractiveSynth();
 
     void SetParameter(int32_t index, float value) override;
     float GetParameter(int32_t index) override;
 
-    float osc1Shape = 0.0f;   // 0 sawtooth .. 1 pulse
-    float osc1Width = 0.5f;   // pulse width, fraction of the period (1 - parameter)
-    float osc1Level = 1.0f;   // 0..1, squared when used
-    float osc1Coarse = 0.0f;  // 0..1: 0..24 whole semitones
-    float osc1Fine = 0.0f;    // 0..1 semitone
-    float osc2Shape = 0.0f;
-    float osc2Width = 0.5f;
-    float osc2Level = 0.0f;
-    float osc2Coarse = 0.0f;
-    float osc2Fine = 0.0f;
-    float osc3Shape = 0.0f;
-    float osc3Width = 0.5f;
-    float osc3Level = 0.0f;
-    float osc3Coarse = 0.0f;
-    float osc3Fine = 0.0f;
-    float noiseLevel = 0.0f;       // 0..1, squared when used
-    int32_t filterType = 0;        // SvFilterType: low, high, band, notch
-    float cutoff = 19980.0f;       // Hz
-    float filterDamping = 1.0f;    // inverse resonance (1 - parameter)
-    float filterEnvAmount = 0.5f;  // 0 full downwards, 0.5 none, 1 full upwards
-    float ampAttack = 1.0f;        // ms
-    float ampDecay = 5.0f;         // ms
-    float ampSustain = 0.5f;       // level
-    float ampRelease = 1.5f;       // ms
-    float filterAttack = 1.0f;     // ms
-    float filterDecay = 5.0f;      // ms
-    float filterSustain = 1.0f;    // level
-    float filterRelease = 1.5f;    // ms
-    float pitchAttack = 1.0f;      // ms
-    float pitchDecay = 5.0f;       // ms
-    float pitchSustain = 0.5f;     // level
-    float pitchRelease = 1.5f;     // ms
-    float pitchEnvAmount = 0.0f;   // semitones, -36..+36
-    float volume = 0.5f;           // 0..1, squared into the output gain
+    // In the units of kSubtractiveSynthParameters, whose descriptions give the defaults.
+    float osc1Shape = kSubtractiveSynthParameters[Osc1Shape].Initial<float>();
+    float osc1Width = kSubtractiveSynthParameters[Osc1Width].Initial<float>();
+    float osc1Level = kSubtractiveSynthParameters[Osc1Level].Initial<float>();
+    float osc1Coarse = kSubtractiveSynthParameters[Osc1Coarse].Initial<float>();
+    float osc1Fine = kSubtractiveSynthParameters[Osc1Fine].Initial<float>();
+    float osc2Shape = kSubtractiveSynthParameters[Osc2Shape].Initial<float>();
+    float osc2Width = kSubtractiveSynthParameters[Osc2Width].Initial<float>();
+    float osc2Level = kSubtractiveSynthParameters[Osc2Level].Initial<float>();
+    float osc2Coarse = kSubtractiveSynthParameters[Osc2Coarse].Initial<float>();
+    float osc2Fine = kSubtractiveSynthParameters[Osc2Fine].Initial<float>();
+    float osc3Shape = kSubtractiveSynthParameters[Osc3Shape].Initial<float>();
+    float osc3Width = kSubtractiveSynthParameters[Osc3Width].Initial<float>();
+    float osc3Level = kSubtractiveSynthParameters[Osc3Level].Initial<float>();
+    float osc3Coarse = kSubtractiveSynthParameters[Osc3Coarse].Initial<float>();
+    float osc3Fine = kSubtractiveSynthParameters[Osc3Fine].Initial<float>();
+    float noiseLevel = kSubtractiveSynthParameters[NoiseLevel].Initial<float>();
+    int32_t filterType = kSubtractiveSynthParameters[FilterType].Initial<int32_t>();
+    float cutoff = kSubtractiveSynthParameters[Cutoff].Initial<float>();
+    float filterDamping = kSubtractiveSynthParameters[FilterDamping].Initial<float>();
+    float filterEnvAmount = kSubtractiveSynthParameters[FilterEnvAmount].Initial<float>();
+    float ampAttack = kSubtractiveSynthParameters[AmpAttack].Initial<float>();
+    float ampDecay = kSubtractiveSynthParameters[AmpDecay].Initial<float>();
+    float ampSustain = kSubtractiveSynthParameters[AmpSustain].Initial<float>();
+    float ampRelease = kSubtractiveSynthParameters[AmpRelease].Initial<float>();
+    float filterAttack = kSubtractiveSynthParameters[FilterAttack].Initial<float>();
+    float filterDecay = kSubtractiveSynthParameters[FilterDecay].Initial<float>();
+    float filterSustain = kSubtractiveSynthParameters[FilterSustain].Initial<float>();
+    float filterRelease = kSubtractiveSynthParameters[FilterRelease].Initial<float>();
+    float pitchAttack = kSubtractiveSynthParameters[PitchAttack].Initial<float>();
+    float pitchDecay = kSubtractiveSynthParameters[PitchDecay].Initial<float>();
+    float pitchSustain = kSubtractiveSynthParameters[PitchSustain].Initial<float>();
+    float pitchRelease = kSubtractiveSynthParameters[PitchRelease].Initial<float>();
+    float pitchEnvAmount = kSubtractiveSynthParameters[PitchEnvAmount].Initial<float>();
+    float volume = kSubtractiveSynthParameters[Volume].Initial<float>();
 
     // Shared by the voices for their vibrato and filter sines, which voices
     // started together ask for with the same arguments.

@@ -42,7 +42,7 @@ TEST(EffectsInSong, CreateDeviceBuildsTheSixEffects) {
         ASSERT_NE(device, nullptr);
         EXPECT_TRUE(c.is(device.get()));
         EXPECT_EQ(device->parameterCount, c.parameterCount);
-        EXPECT_EQ(device->parameterCount, kDeviceTypes[size_t(c.code)].parameterCount);
+        EXPECT_EQ(device->parameterCount, int32_t(DeviceParameters(c.code).size()));
     }
 }
 

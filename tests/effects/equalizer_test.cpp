@@ -192,8 +192,8 @@ TEST(Equalizer, QCurveHasTwoLinearHalves) {
     } cases[] = {{0.0f, 0.33}, {0.25f, 0.665}, {0.5f, 1.0}, {0.75f, 6.5}, {1.0f, 12.0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.x);
-        EXPECT_NEAR(Equalizer::ParamToQ(c.x), c.q, 1e-6 * c.q);
-        EXPECT_NEAR(Equalizer::QToParam(float(c.q)), c.x, 1e-6);
+        EXPECT_NEAR(equalizer_parameters::ParamToQ(c.x), c.q, 1e-6 * c.q);
+        EXPECT_NEAR(equalizer_parameters::QToParam(float(c.q)), c.x, 1e-6);
     }
 }
 

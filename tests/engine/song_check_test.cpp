@@ -11,6 +11,7 @@
 
 #include "data/song_data.h"
 #include "dsp/globals.h"
+#include "engine/create_device.h"
 #include "engine/song.h"
 #include "engine/song_writer.h"
 #include "tests/support/globals_guard.h"
@@ -398,7 +399,7 @@ SongWriter EveryDeviceWriter() {
         if (DeviceType(type) == DeviceType::GsmSampler) {
             chain.devices.push_back(RawDevice(2, SamplerBlock(1, 640)));
         } else {
-            chain.AddDevice(uint8_t(type), std::vector<float>(size_t(kDeviceTypes[size_t(type)].parameterCount), 0.5f));
+            chain.AddDevice(uint8_t(type), std::vector<float>(DeviceParameters(int32_t(type)).size(), 0.5f));
         }
     }
     chain.Note(0, 50, 60).Note(20, 100, 72);

@@ -32,11 +32,11 @@ std::string Where(int32_t type, size_t index) {
 // unit value asked for.
 TEST(ParameterTable, ConversionsAreTheDevicesOwn) {
     for (int32_t type = 0; type < kDeviceTypeCount; ++type) {
-        const std::span<const ParameterSpec> table = ParameterTable::For(type);
-        ASSERT_EQ(int32_t(table.size()), kDeviceTypes[size_t(type)].parameterCount);
+        const std::span<const ParameterDescription> table = ParameterTable::For(type);
+        ASSERT_EQ(int32_t(table.size()), int32_t(DeviceParameters(int32_t(type)).size()));
         const std::unique_ptr<Device> device = CreateDevice(type);
         for (size_t i = 0; i < table.size(); ++i) {
-            const ParameterSpec& entry = table[i];
+            const ParameterDescription& entry = table[i];
             SCOPED_TRACE(Where(type, i));
             const double low = entry.Lowest();
             const double high = entry.Highest();
@@ -198,7 +198,7 @@ TEST(ParameterValue, RejectsWhatTheParameterCannotHold) {
     for (const Case& c : cases) {
         const int32_t type = int32_t(c.type);
         SCOPED_TRACE(std::string(c.name) + " = " + c.text + " " + c.unit);
-        const ParameterSpec* entry = &ParameterTable::For(type)[size_t(ParameterTable::Find(type, c.name))];
+        const ParameterDescription* entry = &ParameterTable::For(type)[size_t(ParameterTable::Find(type, c.name))];
         const ParameterValue::Parsed parsed = ParameterValue::Parse(entry, c.text, c.unit);
         if (std::string(c.message).empty()) {  // a valid oddity: the bits 0x0000003f
             EXPECT_TRUE(parsed.ok);
@@ -233,9 +233,9 @@ TEST(ParameterValue, FormatReadsBackExactly) {
         values.push_back(float(seed >> 8) / float(1 << 24));
     }
     for (int32_t type = 0; type < kDeviceTypeCount; ++type) {
-        const std::span<const ParameterSpec> table = ParameterTable::For(type);
+        const std::span<const ParameterDescription> table = ParameterTable::For(type);
         for (size_t i = 0; i <= table.size(); ++i) {
-            const ParameterSpec* entry = i < table.size() ? &table[i] : nullptr;  // also a value beyond the table
+            const ParameterDescription* entry = i < table.size() ? &table[i] : nullptr;  // also a value beyond the table
             for (const float value : values) {
                 const std::string text = ParameterValue::Format(entry, value);
                 const size_t space = text.find(' ');
@@ -276,7 +276,7 @@ TEST(ParameterValue, FormatPrefersUnits) {
     }
     // Not every stored value has a unit form: then the normalised value.
     const int32_t sub = int32_t(DeviceType::SubtractiveSynth);
-    const ParameterSpec* filterType = &ParameterTable::For(sub)[size_t(ParameterTable::Find(sub, "filterType"))];
+    const ParameterDescription* filterType = &ParameterTable::For(sub)[size_t(ParameterTable::Find(sub, "filterType"))];
     EXPECT_EQ(ParameterValue::Format(filterType, 0.3f), "0.3 norm");
     EXPECT_EQ(ParameterValue::Format(filterType, std::nanf("")), "0x7fc00000 bits");
 }

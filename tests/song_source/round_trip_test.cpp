@@ -11,6 +11,7 @@
 
 #include "data/song_data.h"
 #include "devices/device_type.h"
+#include "engine/create_device.h"
 #include "engine/song_check.h"
 #include "tests/song_source/source_test_helpers.h"
 #include "tests/support/song_bytes.h"
@@ -98,10 +99,10 @@ TEST(RoundTrip, OddLayouts) {
         SongWriter::Track& instruments = song.AddTrack(-0.0f);
         for (int32_t type = 0; type < kDeviceTypeCount; ++type) {
             if (type == int32_t(DeviceType::GsmSampler)) continue;
-            instruments.AddDevice(uint8_t(type), Values(kDeviceTypes[size_t(type)].parameterCount, ++seed));
+            instruments.AddDevice(uint8_t(type), Values(int32_t(DeviceParameters(int32_t(type)).size()), ++seed));
             const int32_t device = int32_t(instruments.devices.size()) - 1;
             const std::vector<float> points = Values(4, ++seed);
-            instruments.Automate(device, int32_t(seed % uint32_t(kDeviceTypes[size_t(type)].parameterCount)),
+            instruments.Automate(device, int32_t(seed % uint32_t(DeviceParameters(int32_t(type)).size())),
                                  {{0, points[0]}, {100, points[1]}, {100, points[2]}, {123457, points[3]}});
         }
         // Notes added out of order: a release and a start of one note at the

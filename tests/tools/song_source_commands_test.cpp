@@ -174,3 +174,27 @@ TEST_F(SongSourceCommand, NamesAndRepeatsSurviveADump) {
 }
 
 }  // namespace
+
+// songtool parameters rewrites a document's marked tables in place, keeps
+// everything around them, and leaves an up-to-date document as it is.
+TEST_F(SongSourceCommand, ParametersRefreshesTheMarkedTables) {
+    const Result tables = Songtool("parameters");
+    ASSERT_EQ(tables.exitCode, 0) << tables.err;
+    const std::string begin = tables.out.substr(0, tables.out.find('\n') + 1);
+    ASSERT_NE(begin.find("<!-- parameters of fm"), std::string::npos) << begin;
+    const std::string end = "<!-- end of parameters of fm -->\n";
+    ASSERT_NE(tables.out.find(end), std::string::npos);
+    const std::string fresh = tables.out.substr(0, tables.out.find(end) + end.size());
+    ASSERT_NE(fresh.find("| `op1Coarse` |"), std::string::npos);
+
+    WriteFile("doc.md", Text("# Before\n\n" + begin + "| stale | table |\n" + end + "\nAfter.\n"));
+    const Result refreshed = Songtool("parameters doc.md");
+    EXPECT_EQ(refreshed.exitCode, 0) << refreshed.err;
+    const Bytes written = ReadFile("doc.md");
+    EXPECT_EQ(std::string(written.begin(), written.end()), "# Before\n\n" + fresh + "\nAfter.\n");
+
+    const Result again = Songtool("parameters doc.md");
+    EXPECT_EQ(again.exitCode, 0);
+    EXPECT_NE(again.out.find("up to date"), std::string::npos) << again.out;
+    EXPECT_EQ(Songtool("parameters missing.md").exitCode, 1);
+}

@@ -20,28 +20,28 @@ bool EqualIgnoringCase(std::string_view a, std::string_view b) {
 
 std::string Quoted(std::string_view text) { return std::string("\"").append(text).append("\""); }
 
-std::string UnitSuffix(const ParameterSpec& entry) {
+std::string UnitSuffix(const ParameterDescription& entry) {
     return entry.unit.empty() ? "" : std::string(" ").append(entry.unit);
 }
 
-std::string RangeText(const ParameterSpec& entry) {
+std::string RangeText(const ParameterDescription& entry) {
     return NumberText::Digits(entry.Lowest(), 7) + ".." + NumberText::Digits(entry.Highest(), 7) + UnitSuffix(entry);
 }
 
-std::string ChoiceList(const ParameterSpec& entry) {
+std::string ChoiceList(const ParameterDescription& entry) {
     std::string list;
     for (size_t i = 0; i < entry.choices.size(); ++i) list += (i ? ", " : "") + std::string(entry.choices[i]);
     return list;
 }
 
-std::string Expected(const ParameterSpec* entry) {
+std::string Expected(const ParameterDescription* entry) {
     if (!entry) return "a normalised number (the parameter is beyond the device's table)";
     if (!entry->choices.empty()) return "one of " + ChoiceList(*entry) + ", or a number " + RangeText(*entry);
     return "a number " + RangeText(*entry) + ", or a normalised value such as \"0.5 norm\"";
 }
 
 // "cutoff = 5015 Hz": a setting that works, at the middle of the stored range.
-std::string Example(const ParameterSpec& entry, std::string_view name = {}) {
+std::string Example(const ParameterDescription& entry, std::string_view name = {}) {
     double middle = entry.toUnit(0.5f);
     if (entry.whole) middle = std::floor(middle);
     return Quoted(std::string(name.empty() ? entry.name : name) + " = " + NumberText::Digits(middle, 4) +
@@ -72,7 +72,7 @@ bool ParameterValue::SameUnit(std::string_view written, std::string_view unit) {
     return false;
 }
 
-ParameterValue::Parsed ParameterValue::Parse(const ParameterSpec* entry, std::string_view text, std::string_view unit) {
+ParameterValue::Parsed ParameterValue::Parse(const ParameterDescription* entry, std::string_view text, std::string_view unit) {
     if (unit == "norm") {
         float value = 0.0f;
         if (!NumberText::ParseFloat(text, &value)) {
@@ -105,7 +105,7 @@ ParameterValue::Parsed ParameterValue::Parse(const ParameterSpec* entry, std::st
     }
     if (!unit.empty() && !SameUnit(unit, entry->unit)) {
         if (entry->also && SameUnit(unit, entry->also->unit)) {
-            ParameterSpec other = *entry->also;
+            ParameterDescription other = *entry->also;
             other.name = entry->name;
             return Parse(&other, text, unit);
         }
@@ -134,7 +134,7 @@ ParameterValue::Parsed ParameterValue::Parse(const ParameterSpec* entry, std::st
     return Ok(entry->toParam(number));
 }
 
-std::string ParameterValue::Format(const ParameterSpec* entry, float value) {
+std::string ParameterValue::Format(const ParameterDescription* entry, float value) {
     if (!std::isfinite(value)) return NumberText::Bits(value) + " bits";
     if (entry) {
         const double field = entry->toUnit(value);

@@ -20,12 +20,12 @@ public:
 
     // entry is null for a value beyond the device's table, which only has the
     // normalised form. unit is "" when the source gives none.
-    static Parsed Parse(const ParameterSpec* entry, std::string_view text, std::string_view unit);
+    static Parsed Parse(const ParameterDescription* entry, std::string_view text, std::string_view unit);
 
     // The most readable text that Parse turns back into exactly this value:
     // the parameter's unit wherever that survives the round trip, else the
     // normalised value, else the bits.
-    static std::string Format(const ParameterSpec* entry, float value);
+    static std::string Format(const ParameterDescription* entry, float value);
 
     // Whether a unit word names the entry's unit ("hz" for "Hz", "semitones"
     // for "st").

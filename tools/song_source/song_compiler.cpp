@@ -12,6 +12,7 @@
 #include <unordered_map>
 
 #include "devices/device_type.h"
+#include "engine/create_device.h"
 #include "effects/compressor.h"
 #include "engine/song_check.h"
 #include "engine/song_writer.h"
@@ -184,7 +185,7 @@ private:
 
     // The common block: the parameter values, then the block size.
     bool Parameters(const SongSource::Device& device, std::vector<uint8_t>* block) {
-        const std::span<const ParameterSpec> table = ParameterTable::For(device.type);
+        const std::span<const ParameterDescription> table = ParameterTable::For(device.type);
         std::vector<float> values = ParameterTable::Defaults(device.type);
         std::optional<int32_t> sizeField;
         std::map<std::string, int32_t> setOn;  // parameter name -> line, for duplicates
@@ -233,8 +234,8 @@ private:
                             setting.name + " is already set on line " + std::to_string(earlier->second));
             }
             setOn[key] = setting.namePlace.line;
-            const ParameterSpec* entry = size_t(index) < table.size() ? &table[size_t(index)] : nullptr;
-            ParameterSpec named{};  // a second name speaks of itself in messages
+            const ParameterDescription* entry = size_t(index) < table.size() ? &table[size_t(index)] : nullptr;
+            ParameterDescription named{};  // a second name speaks of itself in messages
             if (entry && !impliedUnit.empty()) {
                 named = *entry;
                 named.name = setting.name;
@@ -262,7 +263,7 @@ private:
         return Fail(place, message);
     }
 
-    bool Value(const ParameterSpec* entry, const std::string& text, Place textPlace, const std::string& unit,
+    bool Value(const ParameterDescription* entry, const std::string& text, Place textPlace, const std::string& unit,
                Place unitPlace, float* value) {
         const ParameterValue::Parsed parsed = ParameterValue::Parse(entry, text, unit);
         if (!parsed.ok) return Fail(parsed.unitAtFault ? unitPlace : textPlace, parsed.message);
@@ -468,7 +469,7 @@ private:
                                                     "automate one by its name");
         }
         const SongSource::Device& device = track.devices[size_t(found)];
-        const int32_t count = kDeviceTypes[size_t(device.type)].parameterCount;
+        const int32_t count = int32_t(DeviceParameters(device.type).size());
         int32_t parameter = ParameterTable::Find(device.type, automation.parameter);
         std::string_view impliedUnit;  // of a second name such as op1Ratio
         if (parameter < 0) parameter = ParameterTable::FindAlias(device.type, automation.parameter, &impliedUnit);
@@ -483,8 +484,8 @@ private:
         }
         record->device = found;
         record->parameter = parameter;
-        const ParameterSpec* entry = &ParameterTable::For(device.type)[size_t(parameter)];
-        ParameterSpec named{};  // a second name speaks of itself in messages
+        const ParameterDescription* entry = &ParameterTable::For(device.type)[size_t(parameter)];
+        ParameterDescription named{};  // a second name speaks of itself in messages
         if (!impliedUnit.empty()) {
             named = *entry;
             named.name = automation.parameter;

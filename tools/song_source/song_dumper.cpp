@@ -307,7 +307,7 @@ private:
         }
         for (const SongWriter::AutomationRecord& automation : track.automations) {
             const SongWriter::Device& device = track.devices[size_t(automation.device)];
-            const ParameterSpec& entry = ParameterTable::For(device.type)[size_t(automation.parameter)];
+            const ParameterDescription& entry = ParameterTable::For(device.type)[size_t(automation.parameter)];
             Line("  automate " + names[size_t(automation.device)] + " " + std::string(entry.name));
             for (const AutomationPoint& point : automation.points) {
                 Line("    " + Where(point.time) + " " + ParameterValue::Format(&entry, point.value));
@@ -333,7 +333,7 @@ private:
 
     void Parameters(const SongWriter::Device& device) {
         const std::vector<uint8_t>& block = device.state;
-        const std::span<const ParameterSpec> table = ParameterTable::For(device.type);
+        const std::span<const ParameterDescription> table = ParameterTable::For(device.type);
         const std::vector<float>& defaults = ParameterTable::Defaults(device.type);
         const size_t count = (block.size() - 4) / 4;
         if (count != table.size()) Line("    values = " + std::to_string(count));

@@ -23,6 +23,7 @@ int InfoCommand(const Arguments& args);
 int PlayCommand(const Arguments& args);
 int BuildCommand(const Arguments& args);
 int DumpCommand(const Arguments& args);
+int ParametersCommand(const Arguments& args);
 
 namespace {
 
@@ -69,6 +70,10 @@ constexpr Command kCommands[] = {
      "                recordings needs -o, and they go beside SONG.txt. Names come from\n"
      "                SONG.names beside a song file, if songtool build wrote one\n",
      DumpCommand},
+    {"parameters", "[DOC.md]", "print every device's parameter table, or refresh the tables in a document",
+     "  DOC.md        rewrite the tables between its parameter markers (as in docs/song-format.md)\n"
+     "                in place; without it, the tables and their markers go to standard output\n",
+     ParametersCommand},
 };
 
 void PrintUsage(std::FILE* to) {
@@ -128,8 +133,10 @@ int main(int argc, char** argv) {
     for (const Command& command : kCommands) {
         if (std::strcmp(argv[1], command.name) != 0) continue;
         if (argc >= 3 && IsHelp(argv[2])) {
+            const bool takesSong =
+                std::strstr(command.usage, "SONG") != nullptr && std::strcmp(command.name, "build") != 0;
             std::printf("usage: songtool %s %s\n  %s\n\n%s%s", command.name, command.usage, command.summary,
-                        std::strcmp(command.name, "build") == 0 ? "" : kSong, command.details);
+                        takesSong ? kSong : "", command.details);
             if (std::strcmp(command.name, "render") == 0 || std::strcmp(command.name, "play") == 0) {
                 std::fputs(kSelection, stdout);
             }

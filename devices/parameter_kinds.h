@@ -1,0 +1,85 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "devices/parameter_description.h"
+#include "dsp/curves.h"
+#include "dsp/rounding.h"
+
+// The kinds of parameter that several devices share, each with its pair of
+// conversions (the device's own curve and its inverse) and a maker for its
+// description. Values in unit are doubles; a field kept as a float is the
+// float the curve gives, widened.
+namespace parameter_kinds {
+
+// A value kept as it comes: levels, mixes, tunings the voices scale.
+inline double Plain(float x) { return x; }
+inline float FromPlain(double v) { return float(v); }
+
+// Envelope and detector times, 1 .. 5001 ms.
+inline double EnvTime(float x) { return ParamToEnvTime(x); }
+inline float FromEnvTime(double ms) { return EnvTimeToParam(float(ms)); }
+
+// Filter frequencies, 20 .. 20000 Hz.
+inline double Frequency(float x) { return ParamToFrequency(x); }
+inline float FromFrequency(double hz) { return FrequencyToParam(float(hz)); }
+
+constexpr ParameterDescription Level(std::string_view name, double initial, std::string_view meaning,
+                                     std::string_view unit = "") {
+    return {name, unit, Plain, FromPlain, initial, meaning, true};
+}
+
+constexpr ParameterDescription Ms(std::string_view name, double initial, std::string_view meaning) {
+    return {name, "ms", EnvTime, FromEnvTime, initial, meaning};
+}
+
+constexpr ParameterDescription Hz(std::string_view name, double initial, std::string_view meaning) {
+    return {name, "Hz", Frequency, FromFrequency, initial, meaning};
+}
+
+// -range .. +range, 0 at x = 0.5; inverse is 1 / range as stored.
+template <float range, float inverse>
+constexpr ParameterDescription BipolarIn(std::string_view unit, std::string_view name, double initial,
+                                         std::string_view meaning) {
+    return {name,
+            unit,
+            [](float x) -> double { return ParamToBipolar(x, range); },
+            [](double v) { return BipolarToParam(float(v), inverse); },
+            initial,
+            meaning};
+}
+
+// Whole steps 0 .. steps, with a unit or with a name for each; stepSize is
+// 1 / steps as stored.
+template <int32_t steps, float stepSize>
+constexpr ParameterDescription StepsIn(std::string_view unit, std::string_view name, double initial,
+                                       std::string_view meaning, std::span<const std::string_view> choices = {}) {
+    return {name,
+            unit,
+            [](float x) -> double { return ParamToStep(x, steps); },
+            [](double n) { return StepToParam(RoundToInt(n), stepSize); },
+            initial,
+            meaning,
+            false,
+            true,
+            choices};
+}
+
+// Tables one after another: an instrument's own parameters around the
+// common ones.
+template <size_t... counts>
+constexpr std::array<ParameterDescription, (counts + ...)> Joined(
+    const std::array<ParameterDescription, counts>&... parts) {
+    std::array<ParameterDescription, (counts + ...)> joined{};
+    size_t at = 0;
+    for (const std::span<const ParameterDescription> part : {std::span<const ParameterDescription>(parts)...}) {
+        for (const ParameterDescription& entry : part) joined[at++] = entry;
+    }
+    return joined;
+}
+
+}  // namespace parameter_kinds
