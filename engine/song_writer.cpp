@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "devices/state_block.h"
+
 namespace {
 
 template <typename T>
@@ -48,7 +50,7 @@ SongWriter::Track& SongWriter::AddTrack(float gain) {
 std::vector<uint8_t> SongWriter::ParameterBlock(const std::vector<float>& parameters) {
     std::vector<uint8_t> block;
     for (float value : parameters) Put(block, value);
-    Put(block, int32_t(4 * parameters.size() + 4));
+    Put(block, StateBlock::Size(int32_t(parameters.size())));
     return block;
 }
 

@@ -15,7 +15,7 @@
 #include "engine/create_device.h"
 #include "engine/song_check.h"
 #include "engine/song_writer.h"
-#include "tools/song_source/song_decoder.h"
+#include "engine/song_decoder.h"
 
 namespace {
 

@@ -12,9 +12,12 @@
 #include <unordered_map>
 
 #include "devices/device_type.h"
+#include "devices/state_block.h"
 #include "effects/compressor.h"
 #include "engine/song_check.h"
 #include "engine/song_writer.h"
+#include "instruments/gsm_decoder.h"
+#include "instruments/gsm_sampler_block.h"
 #include "tools/song_source/gsm_encoder.h"
 #include "tools/song_source/input_file.h"
 #include "tools/song_source/number_text.h"
@@ -32,8 +35,8 @@ using Place = SongSource::Place;
 constexpr int32_t kSamplerType = int32_t(DeviceType::GsmSampler);
 constexpr int32_t kCompressorType = int32_t(DeviceType::Compressor);
 constexpr int32_t kSideChain = Compressor::SideChain;
-constexpr uint16_t kGsmBlockAlign = 65;
-constexpr uint16_t kGsmSamplesPerBlock = 320;
+constexpr uint16_t kGsmBlockAlign = GsmDecoder::kBlockBytes;
+constexpr uint16_t kGsmSamplesPerBlock = GsmDecoder::kBlockSamples;
 // Keeps a runaway "times" from filling memory; far beyond any song.
 constexpr size_t kMaxTrackEvents = size_t(1) << 22;
 
@@ -247,7 +250,7 @@ private:
         }
         block->clear();
         for (const float value : values) Put(*block, value);
-        Put(*block, sizeField.value_or(int32_t(4 * values.size() + 4)));
+        Put(*block, sizeField.value_or(StateBlock::Size(int32_t(values.size()))));
         return true;
     }
 
@@ -371,15 +374,11 @@ private:
                                : int64_t(compressed.size() / kGsmBlockAlign) * kGsmSamplesPerBlock * 2;
         }
         if (uncompressed) size = *uncompressed;
-        const int64_t total = int64_t(compressed.size()) + int64_t(record.size()) + 12;
+        const int64_t total = GsmSamplerBlock::Size(int64_t(record.size()), int64_t(compressed.size()));
         if (size > INT32_MAX || total > INT32_MAX / 2) {
             return Fail(sample->valuePlace, "the sample " + Quoted(sample->value) + " is too long");
         }
-        Put(*block, int32_t(compressed.size()));
-        Put(*block, int32_t(size));
-        block->insert(block->end(), record.begin(), record.end());
-        block->insert(block->end(), compressed.begin(), compressed.end());
-        Put(*block, int32_t(total));
+        *block = GsmSamplerBlock::Build(record, int32_t(size), compressed);
         return true;
     }
 
