@@ -1,7 +1,6 @@
 #include "devices/device.h"
 
-#include <cstring>
-
+#include "devices/packed_field.h"
 #include "devices/state_block.h"
 #include "dsp/globals.h"
 
@@ -13,9 +12,7 @@ void Device::LoadState(const uint8_t* block, int32_t size) {
     // The count comes from the size alone; the trailing size word is not read.
     const int32_t n = StateBlock::ValueCount(size);
     for (int32_t i = 0; i < n; ++i) {
-        float value;
-        std::memcpy(&value, block + StateBlock::ValueAt(i), sizeof value);
-        SetParameter(i, value);
+        SetParameter(i, LoadField<float>(block + StateBlock::ValueAt(i)));
     }
 }
 
@@ -23,10 +20,9 @@ int32_t Device::SaveState(const uint8_t** out) {
     const int32_t size = StateBlock::Size(parameterCount);
     if (!savedState) savedState = std::make_unique<uint8_t[]>(size_t(size));
     for (int32_t i = 0; i < parameterCount; ++i) {
-        const float value = GetParameter(i);
-        std::memcpy(savedState.get() + StateBlock::ValueAt(i), &value, sizeof value);
+        StoreField(savedState.get() + StateBlock::ValueAt(i), GetParameter(i));
     }
-    std::memcpy(savedState.get() + StateBlock::ValueAt(parameterCount), &size, sizeof size);
+    StoreField(savedState.get() + StateBlock::ValueAt(parameterCount), size);
     *out = savedState.get();
     return size;
 }

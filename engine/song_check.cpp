@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
+#include "devices/packed_field.h"
 #include "devices/state_block.h"
 #include "engine/automation.h"
 #include "engine/create_device.h"
@@ -158,9 +158,7 @@ bool SongCheck::Device(SongDecoder& decoder, const SongDecoder::DeviceRecord& re
         const int32_t count = StateBlock::ValueCount(seen.blockBytes);  // values applied by the loader
         seen.values.resize(size_t(count));
         for (int32_t p = 0; p < count; ++p) {
-            float value;
-            std::memcpy(&value, record.block.data() + StateBlock::ValueAt(p), sizeof value);
-            seen.values[size_t(p)].push_back(value);
+            seen.values[size_t(p)].push_back(LoadField<float>(record.block.data() + StateBlock::ValueAt(p)));
         }
     }
     devices.push_back(std::move(seen));

@@ -1,8 +1,7 @@
 #include "engine/song_decoder.h"
 
-#include <cstring>
-
 #include "devices/device_type.h"
+#include "devices/packed_field.h"
 #include "engine/decimal_text.h"
 #include "engine/song_layout.h"
 #include "engine/song_writer.h"
@@ -85,22 +84,27 @@ bool SongDecoder::Track(Visitor& visitor, int32_t index) {
            Devices(visitor) && Events(visitor) && Automations(visitor) && visitor.TrackEnd(*this, index);
 }
 
-bool SongDecoder::Inputs(Visitor& visitor) {
+template <typename ReadOne>
+bool SongDecoder::List(const char* item, int64_t recordBytes, ReadOne readOne) {
     int32_t count = 0;
-    if (!ReadCount(&count, "input", SongLayout::kInputBytes)) return false;
+    if (!ReadCount(&count, item, recordBytes)) return false;
     for (int32_t i = 0; i < count; ++i) {
-        whereItem = "input";
+        whereItem = item;
         whereItemIndex = i;
-        InputRecord record;
-        record.at = cursor;
-        TrackInput& input = record.input;
-        if (!Read(&input.sourceTrack, "source track") || !Read(&input.firstChannel, "first channel") ||
-            !Read(&input.gain, "input gain") || !visitor.Input(*this, record)) {
-            return false;
-        }
+        if (!readOne(i)) return false;
     }
     whereItem = nullptr;
     return true;
+}
+
+bool SongDecoder::Inputs(Visitor& visitor) {
+    return List("input", SongLayout::kInputBytes, [&](int32_t) {
+        InputRecord record;
+        record.at = cursor;
+        TrackInput& input = record.input;
+        return Read(&input.sourceTrack, "source track") && Read(&input.firstChannel, "first channel") &&
+               Read(&input.gain, "input gain") && visitor.Input(*this, record);
+    });
 }
 
 bool SongDecoder::Devices(Visitor& visitor) {
@@ -132,12 +136,8 @@ bool SongDecoder::Devices(Visitor& visitor) {
 }
 
 bool SongDecoder::Events(Visitor& visitor) {
-    int32_t count = 0;
-    if (!ReadCount(&count, "event", SongLayout::kEventBytes)) return false;
     int64_t time = 0;  // the renderer keeps it in int32
-    for (int32_t e = 0; e < count; ++e) {
-        whereItem = "event";
-        whereItemIndex = e;
+    return List("event", SongLayout::kEventBytes, [&](int32_t) {
         EventRecord record;
         record.at = cursor;
         int32_t delta = 0;
@@ -152,18 +152,12 @@ bool SongDecoder::Events(Visitor& visitor) {
                                        " samples, past the 32-bit limit " + DecimalText(INT32_MAX));
         }
         record.time = int32_t(time);
-        if (!visitor.Event(*this, record)) return false;
-    }
-    whereItem = nullptr;
-    return true;
+        return visitor.Event(*this, record);
+    });
 }
 
 bool SongDecoder::Automations(Visitor& visitor) {
-    int32_t count = 0;
-    if (!ReadCount(&count, "automation", SongLayout::kAutomationBytes)) return false;
-    for (int32_t a = 0; a < count; ++a) {
-        whereItem = "automation";
-        whereItemIndex = a;
+    return List("automation", SongLayout::kAutomationBytes, [&](int32_t) {
         AutomationRecord record;
         record.at = cursor;
         if (!Read(&record.device, "device index") || !Read(&record.parameter, "parameter index") ||
@@ -179,9 +173,8 @@ bool SongDecoder::Automations(Visitor& visitor) {
                 return false;
             }
         }
-    }
-    whereItem = nullptr;
-    return true;
+        return true;
+    });
 }
 
 template <typename T>
@@ -191,7 +184,7 @@ bool SongDecoder::Read(T* value, const char* field) {
         return Fail(cursor, std::string("truncated: the data ends inside the ") + field + " (" +
                                 DecimalText(sizeof(T)) + " bytes needed, " + DecimalText(left) + " left)");
     }
-    std::memcpy(value, data.data() + cursor, sizeof(T));
+    *value = LoadField<T>(data.data() + cursor);
     cursor += int64_t(sizeof(T));
     return true;
 }

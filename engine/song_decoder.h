@@ -109,6 +109,10 @@ private:
     bool Events(Visitor& visitor);
     bool Automations(Visitor& visitor);
 
+    // Reads a count of records of at least recordBytes each, then each
+    // record with readOne(index), which messages place as `item` index.
+    template <typename ReadOne>
+    bool List(const char* item, int64_t recordBytes, ReadOne readOne);
     // Reads one packed little-endian field, or fails naming it.
     template <typename T>
     bool Read(T* value, const char* field);

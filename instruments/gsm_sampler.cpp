@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "devices/packed_field.h"
 #include "instruments/gsm_decoder.h"
 #include "instruments/gsm_sampler_block.h"
 #include "instruments/gsm_voice.h"
@@ -11,9 +12,7 @@ namespace {
 
 // Bytes of a wave format record: its fixed part and its extra bytes.
 int32_t FormatBytes(const uint8_t* record) {
-    uint16_t extra;
-    std::memcpy(&extra, record + GsmSamplerBlock::kExtraSizeAt, sizeof extra);
-    return GsmSamplerBlock::kFormatBytes + extra;
+    return GsmSamplerBlock::kFormatBytes + LoadField<uint16_t>(record + GsmSamplerBlock::kExtraSizeAt);
 }
 
 }  // namespace

@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -12,6 +11,7 @@
 #include <unordered_map>
 
 #include "devices/device_type.h"
+#include "devices/packed_field.h"
 #include "devices/state_block.h"
 #include "effects/compressor.h"
 #include "engine/song_check.h"
@@ -41,13 +41,6 @@ constexpr uint16_t kGsmSamplesPerBlock = GsmDecoder::kBlockSamples;
 constexpr size_t kMaxTrackEvents = size_t(1) << 22;
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
-
-template <typename T>
-void Put(std::vector<uint8_t>& out, T value) {
-    uint8_t bytes[sizeof value];
-    std::memcpy(bytes, &value, sizeof value);
-    out.insert(out.end(), bytes, bytes + sizeof value);
-}
 
 // An event with what orders it among events of the same sample: releases of
 // pattern notes first (so a note repeated back to back is released before it
@@ -180,7 +173,7 @@ private:
         if (kDeviceTypes[device.type].isInstrument && fact.instrument < 0) fact.instrument = int32_t(index);
         float sideChain = 0.0f;
         if (device.type == kCompressorType && device.state.size() >= sizeof sideChain) {
-            std::memcpy(&sideChain, device.state.data() + kSideChain * sizeof sideChain, sizeof sideChain);
+            sideChain = LoadField<float>(device.state.data() + StateBlock::ValueAt(kSideChain));
             if (sideChain >= 0.5f) fact.compressorListens = true;  // as the compressor reads it
         }
     }
@@ -249,8 +242,8 @@ private:
             values[size_t(index)] = value;
         }
         block->clear();
-        for (const float value : values) Put(*block, value);
-        Put(*block, sizeField.value_or(StateBlock::Size(int32_t(values.size()))));
+        for (const float value : values) AppendField(*block, value);
+        AppendField(*block, sizeField.value_or(StateBlock::Size(int32_t(values.size()))));
         return true;
     }
 
@@ -358,14 +351,14 @@ private:
                 Note(dcBlock->namePlace, "the sample " + Quoted(sample->value) + " went through the DC blocker");
             }
             compressed = GsmEncoder::Encode(samples);
-            Put(record, WavFile::kGsmTag);
-            Put(record, uint16_t(1));
-            Put(record, rate);
-            Put(record, GsmEncoder::AverageBytesPerSecond(rate));
-            Put(record, kGsmBlockAlign);
-            Put(record, uint16_t(0));
-            Put(record, uint16_t(2));
-            Put(record, kGsmSamplesPerBlock);
+            AppendField(record, WavFile::kGsmTag);
+            AppendField(record, uint16_t(1));
+            AppendField(record, rate);
+            AppendField(record, GsmEncoder::AverageBytesPerSecond(rate));
+            AppendField(record, kGsmBlockAlign);
+            AppendField(record, uint16_t(0));
+            AppendField(record, uint16_t(2));
+            AppendField(record, kGsmSamplesPerBlock);
             size = int64_t(samples.size()) * 2;
         } else {
             record = wav.formatRecord;

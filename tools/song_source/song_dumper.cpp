@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "devices/device_type.h"
+#include "devices/packed_field.h"
 #include "devices/state_block.h"
 #include "engine/song_decoder.h"
 #include "engine/song_writer.h"
@@ -23,13 +24,6 @@ namespace {
 
 constexpr int32_t kTicksPerWholeNote = 4 * BeatTime::kTicksPerBeat;
 constexpr int32_t kDefaultVelocity = 100;
-
-template <typename T>
-T Get(const uint8_t* at) {
-    T value;
-    std::memcpy(&value, at, sizeof value);
-    return value;
-}
 
 bool SameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
@@ -338,13 +332,13 @@ private:
         const size_t count = size_t(StateBlock::ValueCount(int32_t(block.size())));
         if (count != table.size()) Line("    values = " + std::to_string(count));
         for (size_t i = 0; i < count; ++i) {
-            const float value = Get<float>(block.data() + StateBlock::ValueAt(int32_t(i)));
+            const float value = LoadField<float>(block.data() + StateBlock::ValueAt(int32_t(i)));
             const bool inTable = i < table.size();
             if (SameBits(value, inTable ? defaults[i] : 0.0f)) continue;
             const std::string name = inTable ? std::string(table[i].name) : std::string("p").append(std::to_string(i));
             Line("    " + name + " = " + ParameterValue::Format(inTable ? &table[i] : nullptr, value));
         }
-        const int32_t sizeField = Get<int32_t>(block.data() + StateBlock::ValueAt(int32_t(count)));
+        const int32_t sizeField = LoadField<int32_t>(block.data() + StateBlock::ValueAt(int32_t(count)));
         if (sizeField != int32_t(block.size())) Line("    sizeField = " + std::to_string(sizeField));
     }
 
