@@ -21,8 +21,7 @@ int64_t Megabytes(int64_t bytes) { return (bytes + (int64_t(1) << 20) - 1) >> 20
 
 }  // namespace
 
-SongCheck::SongCheck(std::span<const uint8_t> data, BuiltQuery isBuilt)
-    : SongCheck(data, kDefaultMaxMemory, isBuilt) {}
+SongCheck::SongCheck(std::span<const uint8_t> data, BuiltQuery isBuilt) : SongCheck(data, kDefaultMaxMemory, isBuilt) {}
 
 SongCheck::SongCheck(std::span<const uint8_t> data, int64_t maxMemory, BuiltQuery isBuilt)
     : dataSize(int64_t(data.size())), maxMemory(maxMemory), isBuilt(isBuilt) {
@@ -45,12 +44,13 @@ bool SongCheck::Header(SongDecoder& decoder, const SongDecoder::HeaderRecord& he
     length = header.length;
     trackCount = header.trackCount;
     if (tempo < kMinTempo || tempo > kMaxTempo) {
-        return decoder.Fail(SongLayout::kTempoAt, "tempo " + DecimalText(tempo) + " bpm outside " + DecimalText(kMinTempo) + ".." +
-                                                      DecimalText(kMaxTempo));
+        return decoder.Fail(SongLayout::kTempoAt, "tempo " + DecimalText(tempo) + " bpm outside " +
+                                                      DecimalText(kMinTempo) + ".." + DecimalText(kMaxTempo));
     }
     if (sampleRate < kMinSampleRate || sampleRate > kMaxSampleRate) {
         return decoder.Fail(SongLayout::kSampleRateAt, "sample rate " + DecimalText(sampleRate) + " Hz outside " +
-                                                           DecimalText(kMinSampleRate) + ".." + DecimalText(kMaxSampleRate));
+                                                           DecimalText(kMinSampleRate) + ".." +
+                                                           DecimalText(kMaxSampleRate));
     }
     if (!std::isfinite(length) || length < 0.0) {
         return decoder.Fail(SongLayout::kLengthAt,
@@ -59,12 +59,13 @@ bool SongCheck::Header(SongDecoder& decoder, const SongDecoder::HeaderRecord& he
     // The same rounding as the renderer's, which counts samples in int32.
     const double samples = std::nearbyint(double(sampleRate) * length);
     if (samples > double(INT32_MAX)) {
-        return decoder.Fail(SongLayout::kLengthAt, "length " + DecimalText(length) + " s at " + DecimalText(sampleRate) +
-                                                       " Hz makes " + DecimalText(samples) + " samples, more than " +
-                                                       DecimalText(INT32_MAX));
+        return decoder.Fail(SongLayout::kLengthAt, "length " + DecimalText(length) + " s at " +
+                                                       DecimalText(sampleRate) + " Hz makes " + DecimalText(samples) +
+                                                       " samples, more than " + DecimalText(INT32_MAX));
     }
     sampleCount = int32_t(samples);
-    if (trackCount == 0) return decoder.Fail(SongLayout::kTrackCountAt, "no tracks: a song needs at least its master track");
+    if (trackCount == 0)
+        return decoder.Fail(SongLayout::kTrackCountAt, "no tracks: a song needs at least its master track");
     const int64_t channelBytes = int64_t(trackCount) * sampleRate * 4 * int64_t(sizeof(float));
     if (channelBytes > maxMemory) {
         errorTrack = int32_t(maxMemory / (int64_t(sampleRate) * 4 * int64_t(sizeof(float))));  // the first too many
@@ -108,9 +109,9 @@ bool SongCheck::TrackEnd(SongDecoder& decoder, int32_t index) {
         memoryBytes += int64_t(sizeof(std::unique_ptr<::Device>)) + memory.bytes;
         if (memoryBytes > maxMemory) {
             return decoder.FailAtDevice(device.typeAt, int32_t(d), device.type,
-                                        "needs " + DecimalText(Megabytes(memory.bytes)) + " MB, which takes the song to " +
-                                            DecimalText(Megabytes(memoryBytes)) + " MB, more than the " +
-                                            DecimalText(maxMemory >> 20) + " MB allowed");
+                                        "needs " + DecimalText(Megabytes(memory.bytes)) +
+                                            " MB, which takes the song to " + DecimalText(Megabytes(memoryBytes)) +
+                                            " MB, more than the " + DecimalText(maxMemory >> 20) + " MB allowed");
         }
     }
     return true;
@@ -129,7 +130,8 @@ bool SongCheck::Input(SongDecoder& decoder, const SongDecoder::InputRecord& reco
                             "first channel " + DecimalText(input.firstChannel) + " outside 0..2");
     }
     if (!std::isfinite(input.gain)) {
-        return decoder.Fail(record.at + SongLayout::kInputGainAt, "input gain " + DecimalText(input.gain) + " is not finite");
+        return decoder.Fail(record.at + SongLayout::kInputGainAt,
+                            "input gain " + DecimalText(input.gain) + " is not finite");
     }
     ++inputCount;
     if (input.firstChannel == 2) ++sideChainInputs;
@@ -144,7 +146,8 @@ bool SongCheck::Device(SongDecoder& decoder, const SongDecoder::DeviceRecord& re
                                            DecimalText(kDeviceTypeCount - 1) + ")");
     }
     if (built[size_t(type)] == 0) built[size_t(type)] = isBuilt(type) ? 1 : -1;
-    if (built[size_t(type)] < 0) return decoder.Fail(record.at, "type code " + DecimalText(type) + " is not built into this program");
+    if (built[size_t(type)] < 0)
+        return decoder.Fail(record.at, "type code " + DecimalText(type) + " is not built into this program");
 
     DeviceSeen seen;
     seen.type = type;
@@ -248,10 +251,13 @@ bool SongCheck::Point(SongDecoder& decoder, const SongDecoder::PointRecord& reco
     const int32_t k = record.index;
     const int32_t time = record.point.time;
     // Negative times would let the renderer's sample differences overflow.
-    if (time < 0) return decoder.Fail(record.at, "point " + DecimalText(k) + " at time " + DecimalText(time) + ", before the song start");
+    if (time < 0)
+        return decoder.Fail(record.at,
+                            "point " + DecimalText(k) + " at time " + DecimalText(time) + ", before the song start");
     if (k > 0 && time < previousTime) {
-        return decoder.Fail(record.at, "point " + DecimalText(k) + " at time " + DecimalText(time) + " comes before point " +
-                                           DecimalText(k - 1) + " at time " + DecimalText(previousTime));
+        return decoder.Fail(record.at, "point " + DecimalText(k) + " at time " + DecimalText(time) +
+                                           " comes before point " + DecimalText(k - 1) + " at time " +
+                                           DecimalText(previousTime));
     }
     previousTime = time;
     pointValues->push_back(record.point.value);

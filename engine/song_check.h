@@ -112,11 +112,11 @@ private:
 
     int64_t maxMemory = kDefaultMaxMemory;
     BuiltQuery isBuilt;
-    std::vector<DeviceSeen> devices;  // of the track being walked
-    int32_t trackIndex = 0;           // of the track being walked
-    int64_t trackAt = 0;              // offset of its first field
-    int64_t trackItemBytes = 0;       // its inputs, events and automations
-    std::vector<float>* pointValues = nullptr;  // of the automation being walked
-    int32_t previousTime = 0;                   // of its previous point
+    std::vector<DeviceSeen> devices;               // of the track being walked
+    int32_t trackIndex = 0;                        // of the track being walked
+    int64_t trackAt = 0;                           // offset of its first field
+    int64_t trackItemBytes = 0;                    // its inputs, events and automations
+    std::vector<float>* pointValues = nullptr;     // of the automation being walked
+    int32_t previousTime = 0;                      // of its previous point
     std::array<int8_t, kDeviceTypeCount> built{};  // 0 not asked yet, 1 built, -1 not built
 };

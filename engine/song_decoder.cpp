@@ -123,8 +123,8 @@ bool SongDecoder::Devices(Visitor& visitor) {
         if (size < 0) return Fail(sizeAt, "negative block size " + DecimalText(size));
         const int64_t left = int64_t(data.size()) - cursor;
         if (size > left) {
-            return Fail(sizeAt, "truncated: a block of " + DecimalText(size) + " bytes, only " + DecimalText(left) +
-                                    " left");
+            return Fail(sizeAt,
+                        "truncated: a block of " + DecimalText(size) + " bytes, only " + DecimalText(left) + " left");
         }
         record.block = data.subspan(size_t(cursor), size_t(size));
         cursor += size;

@@ -49,3 +49,11 @@ struct SongLayout {
     // Automation point: time int32 (samples since the song start), value float32.
     static constexpr int64_t kPointBytes = 8;
 };
+
+// The sizes agree with the fields the loader reads one by one.
+static_assert(SongLayout::kHeaderBytes == 3 * sizeof(int32_t) + sizeof(double));
+static_assert(SongLayout::kInputBytes == 2 * sizeof(int32_t) + sizeof(float));
+static_assert(SongLayout::kDeviceBytes == sizeof(uint8_t) + sizeof(int32_t));
+static_assert(SongLayout::kEventBytes == sizeof(int32_t) + 3 * sizeof(uint8_t));
+static_assert(SongLayout::kAutomationBytes == 3 * sizeof(int32_t));
+static_assert(SongLayout::kPointBytes == sizeof(int32_t) + sizeof(float));

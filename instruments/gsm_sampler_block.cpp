@@ -5,10 +5,7 @@
 #include "devices/packed_field.h"
 #include "instruments/gsm_decoder.h"
 
-namespace {
-
-
-}  // namespace
+namespace {}  // namespace
 
 std::optional<GsmSamplerBlock> GsmSamplerBlock::Parts(const uint8_t* block, int32_t size) {
     if (size < kHeaderBytes + kTrailerBytes || block == nullptr) return std::nullopt;
@@ -35,9 +32,11 @@ const char* GsmSamplerBlock::Check(const uint8_t* block, int32_t size) {
     if (Size(kFormatBytes + extra, n) != size) return "compressed size does not match the block size";
     if (LoadField<uint16_t>(format + kFormatTagAt) != kGsmFormatTag) return "format tag is not 49 (GSM 6.10)";
     if (LoadField<uint16_t>(format + kChannelsAt) != 1) return "recording is not mono";
-    if (LoadField<uint16_t>(format + kBlockAlignAt) != GsmDecoder::kBlockBytes) return "block alignment is not 65 bytes";
+    if (LoadField<uint16_t>(format + kBlockAlignAt) != GsmDecoder::kBlockBytes)
+        return "block alignment is not 65 bytes";
     if (n % GsmDecoder::kBlockBytes != 0) return "compressed size is not a whole number of 65-byte blocks";
-    if (LoadField<int32_t>(block + size - kTrailerBytes) != size) return "total size at the end does not match the block size";
+    if (LoadField<int32_t>(block + size - kTrailerBytes) != size)
+        return "total size at the end does not match the block size";
     return nullptr;
 }
 

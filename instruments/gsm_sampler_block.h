@@ -45,8 +45,8 @@ struct GsmSamplerBlock {
     static std::vector<uint8_t> Build(std::span<const uint8_t> formatRecord, int32_t uncompressedSize,
                                       std::span<const uint8_t> compressed);
 
-    int32_t compressedSize = 0;  // N
-    int32_t uncompressedSize = 0;  // U, as stored
+    int32_t compressedSize = 0;             // N
+    int32_t uncompressedSize = 0;           // U, as stored
     std::span<const uint8_t> formatRecord;  // 18 + E bytes
     std::span<const uint8_t> compressed;    // N bytes
 };

@@ -60,8 +60,8 @@ public:
                    std::to_string(r.block.size()) + " bytes");
     }
     bool Event(SongDecoder&, const SongDecoder::EventRecord& r) override {
-        return Log("event @" + std::to_string(r.at) + " time " + std::to_string(r.time) + " " +
-                   std::to_string(r.kind) + " " + std::to_string(r.note) + " " + std::to_string(r.velocity));
+        return Log("event @" + std::to_string(r.at) + " time " + std::to_string(r.time) + " " + std::to_string(r.kind) +
+                   " " + std::to_string(r.note) + " " + std::to_string(r.velocity));
     }
     bool Automation(SongDecoder&, const SongDecoder::AutomationRecord& r) override {
         return Log("automation @" + std::to_string(r.at) + " device " + std::to_string(r.device) + " parameter " +
@@ -89,18 +89,10 @@ TEST(SongDecoder, HandsTheVisitorEveryRecordInDataOrderWithItsOffset) {
     Recorder recorder;
     ASSERT_TRUE(decoder.Walk(recorder)) << decoder.error;
     const std::vector<std::string> expected = {
-        "header 120 8000 1.000000 2",
-        "track 0 @20 gain 1.000000",
-        "device @32 type 4 block 12 bytes",
-        "event @53 time 0 0 60 100",
-        "event @60 time 10 1 60 0",
-        "automation @71 device 0 parameter 3 points 2",
-        "point @83 #0 0 0.000000",
-        "point @91 #1 100 1.000000",
-        "end 0",
-        "track 1 @99 gain 0.500000",
-        "input @107 0 2 0.750000",
-        "end 1",
+        "header 120 8000 1.000000 2", "track 0 @20 gain 1.000000", "device @32 type 4 block 12 bytes",
+        "event @53 time 0 0 60 100",  "event @60 time 10 1 60 0",  "automation @71 device 0 parameter 3 points 2",
+        "point @83 #0 0 0.000000",    "point @91 #1 100 1.000000", "end 0",
+        "track 1 @99 gain 0.500000",  "input @107 0 2 0.750000",   "end 1",
     };
     EXPECT_EQ(recorder.log, expected);
     EXPECT_EQ(decoder.Position(), 131);
@@ -173,12 +165,12 @@ TEST(SongDecoder, LeavesWhatTheValuesMeanToTheVisitor) {
     // Each is refused by songtool check, but lies within the data.
     const Bytes small = SmallWriter().Bytes();
     const Bytes values[] = {
-        Patched(small, 0, int32_t(0)),                                    // tempo 0
-        Patched(small, 20, std::numeric_limits<float>::quiet_NaN()),      // track gain
-        Patched(small, 32, uint8_t(200)),                                 // type code
-        Patched(small, 71, int32_t(9)),                                   // automation of device 9
-        Patched(small, 91, int32_t(-4)),                                  // point time before the song start
-        Patched(small, 107, int32_t(1)),                                  // input from its own track
+        Patched(small, 0, int32_t(0)),                                // tempo 0
+        Patched(small, 20, std::numeric_limits<float>::quiet_NaN()),  // track gain
+        Patched(small, 32, uint8_t(200)),                             // type code
+        Patched(small, 71, int32_t(9)),                               // automation of device 9
+        Patched(small, 91, int32_t(-4)),                              // point time before the song start
+        Patched(small, 107, int32_t(1)),                              // input from its own track
     };
     for (const Bytes& bytes : values) {
         SongWriter song(0, 0, 0.0);
@@ -194,9 +186,7 @@ public:
     bool Event(SongDecoder& decoder, const SongDecoder::EventRecord& r) override {
         return r.time == 0 || decoder.Fail(r.at, "the second event");
     }
-    bool TrackEnd(SongDecoder& decoder, int32_t) override {
-        return decoder.FailAtDevice(32, 0, 4, "after the track");
-    }
+    bool TrackEnd(SongDecoder& decoder, int32_t) override { return decoder.FailAtDevice(32, 0, 4, "after the track"); }
 };
 
 TEST(SongDecoder, AVisitorsRefusalStopsTheWalkAndIsPlacedLikeItsOwn) {
