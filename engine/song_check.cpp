@@ -42,7 +42,6 @@ bool SongCheck::Header(SongDecoder& decoder, const SongDecoder::HeaderRecord& he
     tempo = header.tempo;
     sampleRate = header.sampleRate;
     length = header.length;
-    trackCount = header.trackCount;
     if (tempo < kMinTempo || tempo > kMaxTempo) {
         return decoder.Fail(SongLayout::kTempoAt, "tempo " + DecimalText(tempo) + " bpm outside " +
                                                       DecimalText(kMinTempo) + ".." + DecimalText(kMaxTempo));
@@ -64,6 +63,11 @@ bool SongCheck::Header(SongDecoder& decoder, const SongDecoder::HeaderRecord& he
                                                        " samples, more than " + DecimalText(INT32_MAX));
     }
     sampleCount = int32_t(samples);
+    return true;
+}
+
+bool SongCheck::TrackCount(SongDecoder& decoder, int32_t count) {
+    trackCount = count;
     if (trackCount == 0)
         return decoder.Fail(SongLayout::kTrackCountAt, "no tracks: a song needs at least its master track");
     const int64_t channelBytes = int64_t(trackCount) * sampleRate * 4 * int64_t(sizeof(float));

@@ -99,6 +99,7 @@ private:
     };
 
     bool Header(SongDecoder& decoder, const SongDecoder::HeaderRecord& header) override;
+    bool TrackCount(SongDecoder& decoder, int32_t count) override;
     bool TrackStart(SongDecoder& decoder, int32_t index, int64_t at, float gain) override;
     bool Input(SongDecoder& decoder, const SongDecoder::InputRecord& record) override;
     bool Device(SongDecoder& decoder, const SongDecoder::DeviceRecord& record) override;

@@ -63,11 +63,13 @@ bool SongDecoder::Decode(std::span<const uint8_t> data, SongWriter* song, std::s
 
 bool SongDecoder::Walk(Visitor& visitor) {
     HeaderRecord header;
+    int32_t trackCount = 0;
     if (!Read(&header.tempo, "tempo") || !Read(&header.sampleRate, "sample rate") || !Read(&header.length, "length") ||
-        !ReadCount(&header.trackCount, "track", SongLayout::kTrackBytes) || !visitor.Header(*this, header)) {
+        !visitor.Header(*this, header) || !ReadCount(&trackCount, "track", SongLayout::kTrackBytes) ||
+        !visitor.TrackCount(*this, trackCount)) {
         return false;
     }
-    for (int32_t t = 0; t < header.trackCount; ++t) {
+    for (int32_t t = 0; t < trackCount; ++t) {
         if (!Track(visitor, t)) return false;
     }
     whereTrack = -1;

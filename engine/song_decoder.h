@@ -29,7 +29,6 @@ public:
         int32_t tempo = 0;       // beats per minute
         int32_t sampleRate = 0;  // samples per second
         double length = 0.0;     // seconds
-        int32_t trackCount = 0;  // >= 0, and the tracks can fit
     };
     struct InputRecord {
         int64_t at = 0;  // offset of the record in the data
@@ -64,7 +63,11 @@ public:
     class Visitor {
     public:
         virtual ~Visitor() = default;
+        // The header's first three fields, then its track count (>= 0, and
+        // the tracks can fit): a header whose values are wrong is refused for
+        // them before its count is looked at.
         virtual bool Header(SongDecoder&, const HeaderRecord&) { return true; }
+        virtual bool TrackCount(SongDecoder&, int32_t /*count*/) { return true; }
         // at: the offset of the track's gain, its first field.
         virtual bool TrackStart(SongDecoder&, int32_t /*index*/, int64_t /*at*/, float /*gain*/) { return true; }
         virtual bool Input(SongDecoder&, const InputRecord&) { return true; }

@@ -46,8 +46,9 @@ class Recorder final : public SongDecoder::Visitor {
 public:
     bool Header(SongDecoder&, const SongDecoder::HeaderRecord& h) override {
         return Log("header " + std::to_string(h.tempo) + " " + std::to_string(h.sampleRate) + " " +
-                   std::to_string(h.length) + " " + std::to_string(h.trackCount));
+                   std::to_string(h.length));
     }
+    bool TrackCount(SongDecoder&, int32_t count) override { return Log("tracks " + std::to_string(count)); }
     bool TrackStart(SongDecoder&, int32_t index, int64_t at, float gain) override {
         return Log("track " + std::to_string(index) + " @" + std::to_string(at) + " gain " + std::to_string(gain));
     }
@@ -89,10 +90,19 @@ TEST(SongDecoder, HandsTheVisitorEveryRecordInDataOrderWithItsOffset) {
     Recorder recorder;
     ASSERT_TRUE(decoder.Walk(recorder)) << decoder.error;
     const std::vector<std::string> expected = {
-        "header 120 8000 1.000000 2", "track 0 @20 gain 1.000000", "device @32 type 4 block 12 bytes",
-        "event @53 time 0 0 60 100",  "event @60 time 10 1 60 0",  "automation @71 device 0 parameter 3 points 2",
-        "point @83 #0 0 0.000000",    "point @91 #1 100 1.000000", "end 0",
-        "track 1 @99 gain 0.500000",  "input @107 0 2 0.750000",   "end 1",
+        "header 120 8000 1.000000",
+        "tracks 2",
+        "track 0 @20 gain 1.000000",
+        "device @32 type 4 block 12 bytes",
+        "event @53 time 0 0 60 100",
+        "event @60 time 10 1 60 0",
+        "automation @71 device 0 parameter 3 points 2",
+        "point @83 #0 0 0.000000",
+        "point @91 #1 100 1.000000",
+        "end 0",
+        "track 1 @99 gain 0.500000",
+        "input @107 0 2 0.750000",
+        "end 1",
     };
     EXPECT_EQ(recorder.log, expected);
     EXPECT_EQ(decoder.Position(), 131);
