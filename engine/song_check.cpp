@@ -31,7 +31,7 @@ SongCheck::SongCheck(std::span<const uint8_t> data, int64_t maxMemory, BuiltQuer
     if (!passed) {
         error = decoder.error;
         errorOffset = decoder.errorOffset;
-        if (errorTrack < 0) errorTrack = decoder.errorTrack;  // the header's may name one
+        errorTrack = decoder.errorTrack;
         errorDevice = decoder.errorDevice;
     }
 }
@@ -72,11 +72,13 @@ bool SongCheck::TrackCount(SongDecoder& decoder, int32_t count) {
         return decoder.Fail(SongLayout::kTrackCountAt, "no tracks: a song needs at least its master track");
     const int64_t channelBytes = int64_t(trackCount) * sampleRate * 4 * int64_t(sizeof(float));
     if (channelBytes > maxMemory) {
-        errorTrack = int32_t(maxMemory / (int64_t(sampleRate) * 4 * int64_t(sizeof(float))));  // the first too many
-        return decoder.Fail(SongLayout::kTrackCountAt,
-                            DecimalText(trackCount) + " tracks at " + DecimalText(sampleRate) + " Hz need " +
-                                DecimalText(Megabytes(channelBytes)) + " MB of channel buffers, more than " +
-                                DecimalText(maxMemory >> 20) + " MB");
+        decoder.Fail(SongLayout::kTrackCountAt, DecimalText(trackCount) + " tracks at " + DecimalText(sampleRate) +
+                                                    " Hz need " + DecimalText(Megabytes(channelBytes)) +
+                                                    " MB of channel buffers, more than " +
+                                                    DecimalText(maxMemory >> 20) + " MB");
+        decoder.errorTrack =
+            int32_t(maxMemory / (int64_t(sampleRate) * 4 * int64_t(sizeof(float))));  // the first too many
+        return false;
     }
     memoryBytes = dataSize;  // the song data stays in memory while it plays
     return true;
