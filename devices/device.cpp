@@ -22,7 +22,7 @@ int32_t Device::SaveState(const uint8_t** out) {
     for (int32_t i = 0; i < parameterCount; ++i) {
         StoreField(savedState.get() + StateBlock::ValueAt(i), GetParameter(i));
     }
-    StoreField(savedState.get() + StateBlock::ValueAt(parameterCount), size);
+    StoreField(savedState.get() + StateBlock::SizeAt(parameterCount), size);
     *out = savedState.get();
     return size;
 }

@@ -16,4 +16,6 @@ struct StateBlock {
     static constexpr int32_t Size(int32_t valueCount) { return kValueBytes * valueCount + kSizeBytes; }
     // Offset of value i in the block.
     static constexpr int32_t ValueAt(int32_t i) { return kValueBytes * i; }
+    // Offset of the size word after valueCount values.
+    static constexpr int32_t SizeAt(int32_t valueCount) { return kValueBytes * valueCount; }
 };

@@ -338,7 +338,7 @@ private:
             const std::string name = inTable ? std::string(table[i].name) : std::string("p").append(std::to_string(i));
             Line("    " + name + " = " + ParameterValue::Format(inTable ? &table[i] : nullptr, value));
         }
-        const int32_t sizeField = LoadField<int32_t>(block.data() + StateBlock::ValueAt(int32_t(count)));
+        const int32_t sizeField = LoadField<int32_t>(block.data() + StateBlock::SizeAt(int32_t(count)));
         if (sizeField != int32_t(block.size())) Line("    sizeField = " + std::to_string(sizeField));
     }
 
