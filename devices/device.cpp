@@ -1,7 +1,7 @@
 #include "devices/device.h"
 
-#include <cstring>
-
+#include "devices/packed_field.h"
+#include "devices/state_block.h"
 #include "dsp/globals.h"
 
 void Device::SetSampleRate(float rate) { globalSampleRate = rate; }
@@ -10,22 +10,19 @@ void Device::SetTempo(int32_t bpm) { globalTempo = bpm; }
 
 void Device::LoadState(const uint8_t* block, int32_t size) {
     // The count comes from the size alone; the trailing size word is not read.
-    const int32_t n = (size - 4) / 4;
+    const int32_t n = StateBlock::ValueCount(size);
     for (int32_t i = 0; i < n; ++i) {
-        float value;
-        std::memcpy(&value, block + 4 * i, sizeof value);
-        SetParameter(i, value);
+        SetParameter(i, LoadField<float>(block + StateBlock::ValueAt(i)));
     }
 }
 
 int32_t Device::SaveState(const uint8_t** out) {
-    const int32_t size = 4 * parameterCount + 4;
+    const int32_t size = StateBlock::Size(parameterCount);
     if (!savedState) savedState = std::make_unique<uint8_t[]>(size_t(size));
     for (int32_t i = 0; i < parameterCount; ++i) {
-        const float value = GetParameter(i);
-        std::memcpy(savedState.get() + 4 * i, &value, sizeof value);
+        StoreField(savedState.get() + StateBlock::ValueAt(i), GetParameter(i));
     }
-    std::memcpy(savedState.get() + 4 * parameterCount, &size, sizeof size);
+    StoreField(savedState.get() + StateBlock::SizeAt(parameterCount), size);
     *out = savedState.get();
     return size;
 }

@@ -29,7 +29,7 @@ public:
     virtual void SetTempo(int32_t bpm);
     virtual void SetParameter(int32_t /*index*/, float /*value*/) {}
     virtual float GetParameter(int32_t /*index*/) { return 0.0f; }
-    // Saved state: parameterCount floats, then the block size as int32.
+    // Saved state (StateBlock): parameterCount floats, then the block size as int32.
     virtual void LoadState(const uint8_t* block, int32_t size);
     // The block stays owned by the device; a later call reuses it.
     virtual int32_t SaveState(const uint8_t** out);

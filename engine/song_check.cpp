@@ -1,389 +1,272 @@
 #include "engine/song_check.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
-#include <cstring>
 
+#include "devices/packed_field.h"
+#include "devices/state_block.h"
 #include "engine/automation.h"
 #include "engine/create_device.h"
+#include "engine/decimal_text.h"
 #include "engine/device_memory.h"
+#include "engine/song_layout.h"
 #include "engine/track.h"
 #include "instruments/gsm_decoder.h"
-#include "instruments/gsm_sampler.h"
+#include "instruments/gsm_sampler_block.h"
 
 namespace {
-
-// Smallest record of each kind, for telling an absurd count from one that
-// may fit in what is left of the data.
-constexpr int64_t kTrackBytes = 20;  // gain and four zero counts
-constexpr int64_t kInputBytes = 12;
-constexpr int64_t kDeviceBytes = 5;  // type code and an empty block
-constexpr int64_t kEventBytes = 7;
-constexpr int64_t kAutomationBytes = 12;  // device, parameter, point count
-constexpr int64_t kPointBytes = 8;
-
-// Integers in decimal, floating-point values in their shortest exact form.
-template <typename Number>
-std::string Text(Number value) {
-    char buffer[32];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return std::string(buffer, result.ptr);
-}
 
 // Bytes as whole megabytes, rounded up: a need is never understated.
 int64_t Megabytes(int64_t bytes) { return (bytes + (int64_t(1) << 20) - 1) >> 20; }
 
-template <typename T>
-T Get(const uint8_t* at) {
-    T value;
-    std::memcpy(&value, at, sizeof value);
-    return value;
-}
-
 }  // namespace
 
-SongCheck::SongCheck(std::span<const uint8_t> data, BuiltQuery isBuilt)
-    : SongCheck(data, kDefaultMaxMemory, isBuilt) {}
+SongCheck::SongCheck(std::span<const uint8_t> data, BuiltQuery isBuilt) : SongCheck(data, kDefaultMaxMemory, isBuilt) {}
 
 SongCheck::SongCheck(std::span<const uint8_t> data, int64_t maxMemory, BuiltQuery isBuilt)
-    : dataSize(int64_t(data.size())), data(data), maxMemory(maxMemory), isBuilt(isBuilt) {
-    passed = Walk();
-    bytesConsumed = cursor;
+    : dataSize(int64_t(data.size())), maxMemory(maxMemory), isBuilt(isBuilt) {
+    SongDecoder decoder(data);
+    passed = decoder.Walk(*this);
+    bytesConsumed = decoder.Position();
+    if (!passed) {
+        error = decoder.error;
+        errorOffset = decoder.errorOffset;
+        errorTrack = decoder.errorTrack;
+        errorDevice = decoder.errorDevice;
+    }
 }
 
 bool SongCheck::IsDeviceBuilt(int32_t typeCode) { return CanCreateDevice(typeCode); }
 
-bool SongCheck::Walk() {
-    if (!CheckHeader()) return false;
-    for (int32_t t = 0; t < trackCount; ++t) {
-        if (!CheckTrack(t)) return false;
-    }
-    whereTrack = -1;
-    const int64_t left = dataSize - cursor;
-    if (left > 0) return Fail(cursor, Text(left) + " trailing bytes after the last track");
-    return true;
-}
-
-bool SongCheck::CheckHeader() {
-    if (!Read(&tempo, "tempo")) return false;
+bool SongCheck::Header(SongDecoder& decoder, const SongDecoder::HeaderRecord& header) {
+    tempo = header.tempo;
+    sampleRate = header.sampleRate;
+    length = header.length;
     if (tempo < kMinTempo || tempo > kMaxTempo) {
-        return Fail(0, "tempo " + Text(tempo) + " bpm outside " + Text(kMinTempo) + ".." + Text(kMaxTempo));
+        return decoder.Fail(SongLayout::kTempoAt, "tempo " + DecimalText(tempo) + " bpm outside " +
+                                                      DecimalText(kMinTempo) + ".." + DecimalText(kMaxTempo));
     }
-    if (!Read(&sampleRate, "sample rate")) return false;
     if (sampleRate < kMinSampleRate || sampleRate > kMaxSampleRate) {
-        return Fail(
-            4, "sample rate " + Text(sampleRate) + " Hz outside " + Text(kMinSampleRate) + ".." + Text(kMaxSampleRate));
+        return decoder.Fail(SongLayout::kSampleRateAt, "sample rate " + DecimalText(sampleRate) + " Hz outside " +
+                                                           DecimalText(kMinSampleRate) + ".." +
+                                                           DecimalText(kMaxSampleRate));
     }
-    if (!Read(&length, "length")) return false;
     if (!std::isfinite(length) || length < 0.0) {
-        return Fail(8, "length " + Text(length) + " s is not a finite number of seconds >= 0");
+        return decoder.Fail(SongLayout::kLengthAt,
+                            "length " + DecimalText(length) + " s is not a finite number of seconds >= 0");
     }
     // The same rounding as the renderer's, which counts samples in int32.
     const double samples = std::nearbyint(double(sampleRate) * length);
     if (samples > double(INT32_MAX)) {
-        return Fail(8, "length " + Text(length) + " s at " + Text(sampleRate) + " Hz makes " + Text(samples) +
-                           " samples, more than " + Text(INT32_MAX));
+        return decoder.Fail(SongLayout::kLengthAt, "length " + DecimalText(length) + " s at " +
+                                                       DecimalText(sampleRate) + " Hz makes " + DecimalText(samples) +
+                                                       " samples, more than " + DecimalText(INT32_MAX));
     }
     sampleCount = int32_t(samples);
-    const int64_t countAt = cursor;
-    if (!ReadCount(&trackCount, "track", kTrackBytes)) return false;
-    if (trackCount == 0) return Fail(countAt, "no tracks: a song needs at least its master track");
+    return true;
+}
+
+bool SongCheck::TrackCount(SongDecoder& decoder, int32_t count) {
+    trackCount = count;
+    if (trackCount == 0)
+        return decoder.Fail(SongLayout::kTrackCountAt, "no tracks: a song needs at least its master track");
     const int64_t channelBytes = int64_t(trackCount) * sampleRate * 4 * int64_t(sizeof(float));
     if (channelBytes > maxMemory) {
-        Fail(countAt, Text(trackCount) + " tracks at " + Text(sampleRate) + " Hz need " +
-                          Text(Megabytes(channelBytes)) + " MB of channel buffers, more than " + Text(maxMemory >> 20) + " MB");
-        errorTrack = int32_t(maxMemory / (int64_t(sampleRate) * 4 * int64_t(sizeof(float))));  // the first too many
+        decoder.Fail(SongLayout::kTrackCountAt, DecimalText(trackCount) + " tracks at " + DecimalText(sampleRate) +
+                                                    " Hz need " + DecimalText(Megabytes(channelBytes)) +
+                                                    " MB of channel buffers, more than " +
+                                                    DecimalText(maxMemory >> 20) + " MB");
+        decoder.errorTrack =
+            int32_t(maxMemory / (int64_t(sampleRate) * 4 * int64_t(sizeof(float))));  // the first too many
         return false;
     }
     memoryBytes = dataSize;  // the song data stays in memory while it plays
     return true;
 }
 
-bool SongCheck::CheckTrack(int32_t index) {
-    whereTrack = index;
+bool SongCheck::TrackStart(SongDecoder& decoder, int32_t index, int64_t at, float gain) {
+    trackIndex = index;
     devices.clear();
+    trackAt = at;
     trackItemBytes = 0;
-    const int64_t gainAt = cursor;
-    float gain = 0.0f;
-    if (!Read(&gain, "track gain")) return false;
-    if (!std::isfinite(gain)) return Fail(gainAt, "track gain " + Text(gain) + " is not finite");
-    if (!CheckInputs(index)) return false;
-
-    if (!CheckDevices()) return false;
-    if (devices.empty()) tracksWithoutDevices.push_back(index);
-    if (!CheckEvents()) return false;
-    if (!CheckAutomations()) return false;
-    return CheckTrackMemory(gainAt);
+    if (!std::isfinite(gain)) return decoder.Fail(at, "track gain " + DecimalText(gain) + " is not finite");
+    return true;
 }
 
-bool SongCheck::CheckTrackMemory(int64_t trackAt) {
+bool SongCheck::TrackEnd(SongDecoder& decoder, int32_t index) {
+    if (devices.empty()) tracksWithoutDevices.push_back(index);
     memoryBytes += int64_t(sizeof(Track)) + 4 * int64_t(sampleRate) * int64_t(sizeof(float)) + trackItemBytes;
     if (memoryBytes > maxMemory) {
-        return Fail(trackAt, "the song needs " + Text(Megabytes(memoryBytes)) + " MB by this track, more than the " +
-                                 Text(maxMemory >> 20) + " MB allowed");
+        return decoder.Fail(trackAt, "the song needs " + DecimalText(Megabytes(memoryBytes)) +
+                                         " MB by this track, more than the " + DecimalText(maxMemory >> 20) +
+                                         " MB allowed");
     }
     for (size_t d = 0; d < devices.size(); ++d) {
         const DeviceSeen& device = devices[d];
-        whereDevice = int32_t(d);
-        whereType = device.type;
         const DeviceMemory memory = DeviceMemory::Of(DeviceType(device.type), device.values, sampleRate, tempo,
                                                      device.blockBytes, device.decodedSamples);
         if (memory.longestLineSeconds > DeviceMemory::kMaxLineSeconds) {
-            return Fail(device.typeAt, "a parameter value asks for a delay line of " +
-                                           Text(std::round(memory.longestLineSeconds * 10.0) / 10.0) +
-                                           " s, longer than the " + Text(DeviceMemory::kMaxLineSeconds) +
-                                           " s allowed");
+            return decoder.FailAtDevice(device.typeAt, int32_t(d), device.type,
+                                        "a parameter value asks for a delay line of " +
+                                            DecimalText(std::round(memory.longestLineSeconds * 10.0) / 10.0) +
+                                            " s, longer than the " + DecimalText(DeviceMemory::kMaxLineSeconds) +
+                                            " s allowed");
         }
-        memoryBytes += int64_t(sizeof(std::unique_ptr<Device>)) + memory.bytes;
+        memoryBytes += int64_t(sizeof(std::unique_ptr<::Device>)) + memory.bytes;
         if (memoryBytes > maxMemory) {
-            return Fail(device.typeAt, "needs " + Text(Megabytes(memory.bytes)) +
-                                           " MB, which takes the song to " + Text(Megabytes(memoryBytes)) +
-                                           " MB, more than the " + Text(maxMemory >> 20) + " MB allowed");
+            return decoder.FailAtDevice(device.typeAt, int32_t(d), device.type,
+                                        "needs " + DecimalText(Megabytes(memory.bytes)) +
+                                            " MB, which takes the song to " + DecimalText(Megabytes(memoryBytes)) +
+                                            " MB, more than the " + DecimalText(maxMemory >> 20) + " MB allowed");
         }
     }
-    whereDevice = -1;
-    whereType = -1;
     return true;
 }
 
-bool SongCheck::CheckInputs(int32_t index) {
-    int32_t count = 0;
-    if (!ReadCount(&count, "input", kInputBytes)) return false;
-    trackItemBytes += int64_t(count) * int64_t(sizeof(TrackInput));
-    for (int32_t i = 0; i < count; ++i) {
-        whereItem = "input";
-        whereItemIndex = i;
-        const int64_t sourceAt = cursor;
-        int32_t source = 0;
-        if (!Read(&source, "source track")) return false;
-        if (source < 0 || source >= index) {
-            const std::string earlier = index == 0 ? "the first track has none" : "0.." + Text(index - 1);
-            return Fail(sourceAt, "source track " + Text(source) + " is not an earlier track (" + earlier + ")");
-        }
-        const int64_t channelAt = cursor;
-        int32_t firstChannel = 0;
-        if (!Read(&firstChannel, "first channel")) return false;
-        if (firstChannel < 0 || firstChannel > 2) {
-            return Fail(channelAt, "first channel " + Text(firstChannel) + " outside 0..2");
-        }
-        const int64_t gainAt = cursor;
-        float gain = 0.0f;
-        if (!Read(&gain, "input gain")) return false;
-        if (!std::isfinite(gain)) return Fail(gainAt, "input gain " + Text(gain) + " is not finite");
-        ++inputCount;
-        if (firstChannel == 2) ++sideChainInputs;
-        if (index == trackCount - 1) masterInputs.push_back(source);
+bool SongCheck::Input(SongDecoder& decoder, const SongDecoder::InputRecord& record) {
+    const TrackInput& input = record.input;
+    trackItemBytes += int64_t(sizeof(TrackInput));
+    if (input.sourceTrack < 0 || input.sourceTrack >= trackIndex) {
+        const std::string earlier = trackIndex == 0 ? "the first track has none" : "0.." + DecimalText(trackIndex - 1);
+        return decoder.Fail(record.at + SongLayout::kInputSourceAt, "source track " + DecimalText(input.sourceTrack) +
+                                                                        " is not an earlier track (" + earlier + ")");
     }
-    whereItem = nullptr;
+    if (input.firstChannel < 0 || input.firstChannel > 2) {
+        return decoder.Fail(record.at + SongLayout::kInputChannelAt,
+                            "first channel " + DecimalText(input.firstChannel) + " outside 0..2");
+    }
+    if (!std::isfinite(input.gain)) {
+        return decoder.Fail(record.at + SongLayout::kInputGainAt,
+                            "input gain " + DecimalText(input.gain) + " is not finite");
+    }
+    ++inputCount;
+    if (input.firstChannel == 2) ++sideChainInputs;
+    if (trackIndex == trackCount - 1) masterInputs.push_back(input.sourceTrack);
     return true;
 }
 
-bool SongCheck::CheckDevices() {
-    int32_t count = 0;
-    if (!ReadCount(&count, "device", kDeviceBytes)) return false;
-    for (int32_t d = 0; d < count; ++d) {
-        whereDevice = d;
-        whereType = -1;
-        const int64_t typeAt = cursor;
-        uint8_t type = 0;
-        if (!Read(&type, "type code")) return false;
-        if (type >= kDeviceTypeCount) {
-            return Fail(typeAt,
-                        "type code " + Text(type) + " is not a device type (0.." + Text(kDeviceTypeCount - 1) + ")");
-        }
-        whereType = type;
-        if (built[type] == 0) built[type] = isBuilt(type) ? 1 : -1;
-        if (built[type] < 0) return Fail(typeAt, "type code " + Text(type) + " is not built into this program");
-
-        const int64_t sizeAt = cursor;
-        int32_t size = 0;
-        if (!Read(&size, "block size")) return false;
-        if (size < 0) return Fail(sizeAt, "negative block size " + Text(size));
-        const int64_t left = dataSize - cursor;
-        if (size > left) {
-            return Fail(sizeAt, "truncated: a block of " + Text(size) + " bytes, only " + Text(left) + " left");
-        }
-        const bool isSampler = DeviceType(type) == DeviceType::GsmSampler;
-        const bool ok = isSampler ? CheckSamplerBlock(sizeAt, size) : CheckParameterBlock(sizeAt, size);
-        if (!ok) return false;
-        DeviceSeen seen;
-        seen.type = type;
-        seen.typeAt = typeAt;
-        seen.blockBytes = size;
-        if (isSampler && size > 0) seen.decodedSamples = recordings.back().decodedSamples;
-        if (!isSampler) {
-            const int32_t count = (size - 4) / 4;  // values applied by the loader
-            seen.values.resize(size_t(count));
-            for (int32_t p = 0; p < count; ++p) seen.values[size_t(p)].push_back(Get<float>(data.data() + cursor + 4 * p));
-        }
-        devices.push_back(std::move(seen));
-        cursor += size;
-        ++devicesPerType[type];
+bool SongCheck::Device(SongDecoder& decoder, const SongDecoder::DeviceRecord& record) {
+    const int32_t type = record.type;
+    if (type >= kDeviceTypeCount) {
+        return decoder.Fail(record.at, "type code " + DecimalText(type) + " is not a device type (0.." +
+                                           DecimalText(kDeviceTypeCount - 1) + ")");
     }
-    whereDevice = -1;
-    whereType = -1;
+    if (built[size_t(type)] == 0) built[size_t(type)] = isBuilt(type) ? 1 : -1;
+    if (built[size_t(type)] < 0)
+        return decoder.Fail(record.at, "type code " + DecimalText(type) + " is not built into this program");
+
+    DeviceSeen seen;
+    seen.type = type;
+    seen.typeAt = record.at;
+    seen.blockBytes = int32_t(record.block.size());
+    if (DeviceType(type) == DeviceType::GsmSampler) {
+        if (!CheckSamplerBlock(decoder, record)) return false;
+        if (!record.block.empty()) seen.decodedSamples = recordings.back().decodedSamples;
+    } else {
+        if (!CheckParameterBlock(decoder, record)) return false;
+        const int32_t count = StateBlock::ValueCount(seen.blockBytes);  // values applied by the loader
+        seen.values.resize(size_t(count));
+        for (int32_t p = 0; p < count; ++p) {
+            seen.values[size_t(p)].push_back(LoadField<float>(record.block.data() + StateBlock::ValueAt(p)));
+        }
+    }
+    devices.push_back(std::move(seen));
+    ++devicesPerType[size_t(type)];
     return true;
 }
 
-bool SongCheck::CheckParameterBlock(int64_t sizeAt, int32_t size) {
-    // The loader applies (size - 4) / 4 values and never reads the size word;
-    // a count that differs from the device's own parameter count is allowed.
-    if (size < 4 || size % 4 != 0) {
-        return Fail(sizeAt, "parameter block of " + Text(size) +
+bool SongCheck::CheckParameterBlock(SongDecoder& decoder, const SongDecoder::DeviceRecord& record) {
+    // The loader applies the values the size holds and never reads the size
+    // word; a count that differs from the device's own parameter count is allowed.
+    const int32_t size = int32_t(record.block.size());
+    if (size < StateBlock::Size(0) || size % StateBlock::kValueBytes != 0) {
+        return decoder.Fail(record.at + SongLayout::kDeviceBlockSizeAt,
+                            "parameter block of " + DecimalText(size) +
                                 " bytes; expected 4 x count + 4 (count values and the size) for a count >= 0");
     }
     return true;
 }
 
-bool SongCheck::CheckSamplerBlock(int64_t sizeAt, int32_t size) {
+bool SongCheck::CheckSamplerBlock(SongDecoder& decoder, const SongDecoder::DeviceRecord& record) {
+    const int32_t size = int32_t(record.block.size());
     if (size == 0) {  // no recording: a silent sampler
         ++emptySamplers;
         return true;
     }
-    const uint8_t* block = data.data() + sizeAt + 4;
-    if (const char* fault = GsmSampler::CheckBlock(block, size)) {
-        return Fail(sizeAt + 4, "sampler block of " + Text(size) + " bytes: " + fault);
+    if (const char* fault = GsmSamplerBlock::Check(record.block.data(), size)) {
+        return decoder.Fail(record.at + SongLayout::kDeviceBytes,
+                            "sampler block of " + DecimalText(size) + " bytes: " + fault);
     }
+    const GsmSamplerBlock parts = *GsmSamplerBlock::Parts(record.block.data(), size);
     Recording recording;
-    recording.track = whereTrack;
-    recording.device = whereDevice;
-    recording.compressedBytes = Get<int32_t>(block);
+    recording.track = trackIndex;
+    recording.device = int32_t(devices.size());
+    recording.compressedBytes = parts.compressedSize;
     recording.blocks = recording.compressedBytes / GsmDecoder::kBlockBytes;
     recording.decodedSamples = recording.blocks * GsmDecoder::kBlockSamples;
-    recording.uncompressedSize = Get<int32_t>(block + 4);
+    recording.uncompressedSize = parts.uncompressedSize;
     recordings.push_back(recording);
     return true;
 }
 
-bool SongCheck::CheckEvents() {
-    int32_t count = 0;
-    if (!ReadCount(&count, "event", kEventBytes)) return false;
-    trackItemBytes += int64_t(count) * int64_t(sizeof(NoteEvent));
-    int64_t time = 0;  // running total of the deltas, which the renderer keeps in int32
-    for (int32_t e = 0; e < count; ++e) {
-        whereItem = "event";
-        whereItemIndex = e;
-        const int64_t deltaAt = cursor;
-        int32_t delta = 0;
-        uint8_t kind = 0;
-        uint8_t note = 0;
-        uint8_t velocity = 0;
-        if (!Read(&delta, "delta") || !Read(&kind, "kind") || !Read(&note, "note") || !Read(&velocity, "velocity")) {
-            return false;
-        }
-        if (delta < 0) return Fail(deltaAt, "negative delta " + Text(delta));
-        time += delta;
-        if (time > INT32_MAX) {
-            return Fail(deltaAt, "delta " + Text(delta) + " takes the event time to " + Text(time) +
-                                     " samples, past the 32-bit limit " + Text(INT32_MAX));
-        }
-        if (kind > 1) {
-            ++otherEvents;
-            continue;
-        }
-        ++(kind == 0 ? noteStarts : noteReleases);
-        lowestNote = lowestNote < 0 ? note : std::min<int32_t>(lowestNote, note);
-        highestNote = std::max<int32_t>(highestNote, note);
+bool SongCheck::Event(SongDecoder&, const SongDecoder::EventRecord& record) {
+    trackItemBytes += int64_t(sizeof(NoteEvent));
+    if (record.kind > 1) {
+        ++otherEvents;
+        return true;
     }
-    whereItem = nullptr;
+    ++(record.kind == 0 ? noteStarts : noteReleases);
+    lowestNote = lowestNote < 0 ? record.note : std::min<int32_t>(lowestNote, record.note);
+    highestNote = std::max<int32_t>(highestNote, record.note);
     return true;
 }
 
-bool SongCheck::CheckAutomations() {
-    int32_t count = 0;
-    if (!ReadCount(&count, "automation", kAutomationBytes)) return false;
+bool SongCheck::Automation(SongDecoder& decoder, const SongDecoder::AutomationRecord& record) {
     const int32_t deviceCount = int32_t(devices.size());
-    for (int32_t a = 0; a < count; ++a) {
-        whereItem = "automation";
-        whereItemIndex = a;
-        const int64_t deviceAt = cursor;
-        int32_t device = 0;
-        if (!Read(&device, "device index")) return false;
-        if (device < 0 || device >= deviceCount) {
-            const std::string range = deviceCount == 0 ? "the track has no devices" : "0.." + Text(deviceCount - 1);
-            return Fail(deviceAt, "device index " + Text(device) + " out of range (" + range + ")");
-        }
-        DeviceSeen& seen = devices[size_t(device)];
-        const DeviceTypeInfo& info = kDeviceTypes[size_t(seen.type)];
-        const std::string target = "device " + Text(device) + " (" + std::string(info.name) + ")";
-        const int64_t parameterAt = cursor;
-        int32_t parameter = 0;
-        if (!Read(&parameter, "parameter index")) return false;
-        const int32_t parameterCount = int32_t(DeviceParameters(seen.type).size());
-        if (parameter < 0 || parameter >= parameterCount) {
-            const std::string range = parameterCount == 0 ? target + " has no parameters"
-                                                          : target + " has 0.." + Text(parameterCount - 1);
-            return Fail(parameterAt, "parameter index " + Text(parameter) + " out of range (" + range + ")");
-        }
-        const int64_t pointsAt = cursor;
-        int32_t points = 0;
-        if (!ReadCount(&points, "point", kPointBytes)) return false;
-        if (points == 0) return Fail(pointsAt, "no points: an automation needs at least one");
-        trackItemBytes += int64_t(sizeof(std::unique_ptr<Automation>) + sizeof(Automation)) +
-                          int64_t(points) * int64_t(sizeof(AutomationPoint));
-        if (seen.values.size() <= size_t(parameter)) seen.values.resize(size_t(parameter) + 1);
-        std::vector<float>& values = seen.values[size_t(parameter)];
-        int32_t previous = 0;
-        for (int32_t k = 0; k < points; ++k) {
-            const int64_t timeAt = cursor;
-            int32_t time = 0;
-            float value = 0.0f;
-            if (!Read(&time, "point time") || !Read(&value, "point value")) return false;
-            // Negative times would let the renderer's sample differences overflow.
-            if (time < 0)
-                return Fail(timeAt, "point " + Text(k) + " at time " + Text(time) + ", before the song start");
-            if (k > 0 && time < previous) {
-                return Fail(timeAt, "point " + Text(k) + " at time " + Text(time) + " comes before point " +
-                                        Text(k - 1) + " at time " + Text(previous));
-            }
-            previous = time;
-            values.push_back(value);
-        }
-        fewestPoints = automationCount == 0 ? points : std::min(fewestPoints, points);
-        mostPoints = std::max(mostPoints, points);
-        ++automationCount;
+    if (record.device < 0 || record.device >= deviceCount) {
+        const std::string range = deviceCount == 0 ? "the track has no devices" : "0.." + DecimalText(deviceCount - 1);
+        return decoder.Fail(record.at + SongLayout::kAutomationDeviceAt,
+                            "device index " + DecimalText(record.device) + " out of range (" + range + ")");
     }
-    whereItem = nullptr;
+    DeviceSeen& seen = devices[size_t(record.device)];
+    const DeviceTypeInfo& info = kDeviceTypes[size_t(seen.type)];
+    const std::string target = "device " + DecimalText(record.device) + " (" + std::string(info.name) + ")";
+    const int32_t parameter = record.parameter;
+    const int32_t parameterCount = int32_t(DeviceParameters(seen.type).size());
+    if (parameter < 0 || parameter >= parameterCount) {
+        const std::string range = parameterCount == 0 ? target + " has no parameters"
+                                                      : target + " has 0.." + DecimalText(parameterCount - 1);
+        return decoder.Fail(record.at + SongLayout::kAutomationParameterAt,
+                            "parameter index " + DecimalText(parameter) + " out of range (" + range + ")");
+    }
+    const int32_t points = record.pointCount;
+    if (points == 0) {
+        return decoder.Fail(record.at + SongLayout::kAutomationPointCountAt,
+                            "no points: an automation needs at least one");
+    }
+    trackItemBytes += int64_t(sizeof(std::unique_ptr<::Automation>) + sizeof(::Automation)) +
+                      int64_t(points) * int64_t(sizeof(AutomationPoint));
+    if (seen.values.size() <= size_t(parameter)) seen.values.resize(size_t(parameter) + 1);
+    pointValues = &seen.values[size_t(parameter)];
+    fewestPoints = automationCount == 0 ? points : std::min(fewestPoints, points);
+    mostPoints = std::max(mostPoints, points);
+    ++automationCount;
     return true;
 }
 
-template <typename T>
-bool SongCheck::Read(T* value, const char* field) {
-    const int64_t left = dataSize - cursor;
-    if (left < int64_t(sizeof(T))) {
-        return Fail(cursor, std::string("truncated: the data ends inside the ") + field + " (" + Text(sizeof(T)) +
-                                " bytes needed, " + Text(left) + " left)");
+bool SongCheck::Point(SongDecoder& decoder, const SongDecoder::PointRecord& record) {
+    const int32_t k = record.index;
+    const int32_t time = record.point.time;
+    // Negative times would let the renderer's sample differences overflow.
+    if (time < 0)
+        return decoder.Fail(record.at,
+                            "point " + DecimalText(k) + " at time " + DecimalText(time) + ", before the song start");
+    if (k > 0 && time < previousTime) {
+        return decoder.Fail(record.at, "point " + DecimalText(k) + " at time " + DecimalText(time) +
+                                           " comes before point " + DecimalText(k - 1) + " at time " +
+                                           DecimalText(previousTime));
     }
-    *value = Get<T>(data.data() + cursor);
-    cursor += int64_t(sizeof(T));
+    previousTime = time;
+    pointValues->push_back(record.point.value);
     return true;
-}
-
-bool SongCheck::ReadCount(int32_t* count, const char* what, int64_t recordBytes) {
-    const int64_t at = cursor;
-    const std::string field = std::string(what) + " count";
-    if (!Read(count, field.c_str())) return false;
-    if (*count < 0) return Fail(at, "negative " + field + " " + Text(*count));
-    const int64_t left = dataSize - cursor;
-    if (*count * recordBytes > left) {
-        return Fail(at, field + " " + Text(*count) + " cannot fit: at least " + Text(recordBytes) +
-                            " bytes each, only " + Text(left) + " bytes left");
-    }
-    return true;
-}
-
-bool SongCheck::Fail(int64_t offset, const std::string& what) {
-    std::string where = "byte " + Text(offset);
-    if (whereTrack >= 0) where += ", track " + Text(whereTrack);
-    if (whereDevice >= 0) {
-        where += ", device " + Text(whereDevice);
-        if (whereType >= 0) where += " (" + std::string(kDeviceTypes[size_t(whereType)].name) + ")";
-    }
-    if (whereItem) where += ", " + std::string(whereItem) + " " + Text(whereItemIndex);
-    error = where + ": " + what;
-    errorOffset = offset;
-    errorTrack = whereTrack;
-    errorDevice = whereDevice;
-    return false;
 }

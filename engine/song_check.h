@@ -7,12 +7,13 @@
 #include <vector>
 
 #include "devices/device_type.h"
+#include "engine/song_decoder.h"
 
 // Validates song data from an untrusted source (a file) before the loader,
 // which trusts what it reads, is allowed near it; on the way it gathers the
-// summary that songtool prints. One walk of the layout, every read
-// bounds-checked. Pure: no I/O, and the engine-wide settings are left as
-// they were.
+// summary that songtool prints. One walk of the layout with SongDecoder,
+// which checks the structure; this adds what the values must be. Pure: no
+// I/O, and the engine-wide settings are left as they were.
 //
 //     SongCheck check(bytes);
 //     if (!check.passed) report(check.error);  // else Song(bytes.data()) is safe
@@ -22,7 +23,7 @@
 // includes songs that would need more memory than a limit (everything the
 // loader and the renderer allocate, delay lines at the longest length any
 // parameter value asks for), and delay lines longer than any music needs.
-class SongCheck {
+class SongCheck final : private SongDecoder::Visitor {
 public:
     // Whether this program can build the device with a type code of the table.
     using BuiltQuery = bool (*)(int32_t typeCode);
@@ -91,43 +92,32 @@ private:
     // automations are known.
     struct DeviceSeen {
         int32_t type = 0;
-        int64_t typeAt = 0;                     // offset of its type code
+        int64_t typeAt = 0;                      // offset of its type code
         std::vector<std::vector<float>> values;  // per parameter: saved and automated
         int32_t blockBytes = 0;
         int32_t decodedSamples = 0;
     };
 
-    bool Walk();
-    bool CheckHeader();
-    bool CheckTrack(int32_t index);
-    bool CheckInputs(int32_t index);
-    bool CheckDevices();
-    bool CheckTrackMemory(int64_t trackAt);
-    bool CheckParameterBlock(int64_t start, int32_t size);
-    bool CheckSamplerBlock(int64_t start, int32_t size);
-    bool CheckEvents();
-    bool CheckAutomations();
+    bool Header(SongDecoder& decoder, const SongDecoder::HeaderRecord& header) override;
+    bool TrackCount(SongDecoder& decoder, int32_t count) override;
+    bool TrackStart(SongDecoder& decoder, int32_t index, int64_t at, float gain) override;
+    bool Input(SongDecoder& decoder, const SongDecoder::InputRecord& record) override;
+    bool Device(SongDecoder& decoder, const SongDecoder::DeviceRecord& record) override;
+    bool Event(SongDecoder& decoder, const SongDecoder::EventRecord& record) override;
+    bool Automation(SongDecoder& decoder, const SongDecoder::AutomationRecord& record) override;
+    bool Point(SongDecoder& decoder, const SongDecoder::PointRecord& record) override;
+    bool TrackEnd(SongDecoder& decoder, int32_t index) override;
 
-    // Reads one packed little-endian field, or fails naming it.
-    template <typename T>
-    bool Read(T* value, const char* field);
-    // Reads a record count that must be >= 0 and leave room for that many
-    // records of at least recordBytes each.
-    bool ReadCount(int32_t* count, const char* what, int64_t recordBytes);
-    // Records the fault at offset with the current track, device and item.
-    bool Fail(int64_t offset, const std::string& what);
+    bool CheckParameterBlock(SongDecoder& decoder, const SongDecoder::DeviceRecord& record);
+    bool CheckSamplerBlock(SongDecoder& decoder, const SongDecoder::DeviceRecord& record);
 
-    std::span<const uint8_t> data;
     int64_t maxMemory = kDefaultMaxMemory;
     BuiltQuery isBuilt;
-    std::vector<DeviceSeen> devices;  // of the track being walked
-    int64_t trackItemBytes = 0;       // its inputs, events and automations
-    int64_t cursor = 0;
+    std::vector<DeviceSeen> devices;               // of the track being walked
+    int32_t trackIndex = 0;                        // of the track being walked
+    int64_t trackAt = 0;                           // offset of its first field
+    int64_t trackItemBytes = 0;                    // its inputs, events and automations
+    std::vector<float>* pointValues = nullptr;     // of the automation being walked
+    int32_t previousTime = 0;                      // of its previous point
     std::array<int8_t, kDeviceTypeCount> built{};  // 0 not asked yet, 1 built, -1 not built
-    // Where the walk is, for messages; -1 where it does not apply.
-    int32_t whereTrack = -1;
-    int32_t whereDevice = -1;
-    int32_t whereType = -1;
-    const char* whereItem = nullptr;  // "input", "event", "automation"
-    int64_t whereItemIndex = -1;
 };

@@ -1,17 +1,14 @@
 #pragma once
 
-#include <bit>
 #include <cstdint>
-#include <cstring>
 
-static_assert(std::endian::native == std::endian::little, "the song data is little-endian");
+#include "devices/packed_field.h"
 
 // Reads one packed little-endian field and advances the cursor. No bounds
 // check: only data that passed SongCheck (or the embedded song) is loaded.
 template <typename T>
 T ReadField(const uint8_t*& cursor) {
-    T value;
-    std::memcpy(&value, cursor, sizeof value);
+    const T value = LoadField<T>(cursor);
     cursor += sizeof value;
     return value;
 }

@@ -1,18 +1,9 @@
 #include "engine/song_writer.h"
 
 #include <algorithm>
-#include <cstring>
 
-namespace {
-
-template <typename T>
-void Put(std::vector<uint8_t>& out, T value) {
-    uint8_t bytes[sizeof value];
-    std::memcpy(bytes, &value, sizeof value);
-    out.insert(out.end(), bytes, bytes + sizeof value);
-}
-
-}  // namespace
+#include "devices/packed_field.h"
+#include "devices/state_block.h"
 
 SongWriter::Track& SongWriter::Track::Input(int32_t source, float inputGain, int32_t firstChannel) {
     inputs.push_back({source, firstChannel, inputGain});
@@ -47,50 +38,50 @@ SongWriter::Track& SongWriter::AddTrack(float gain) {
 
 std::vector<uint8_t> SongWriter::ParameterBlock(const std::vector<float>& parameters) {
     std::vector<uint8_t> block;
-    for (float value : parameters) Put(block, value);
-    Put(block, int32_t(4 * parameters.size() + 4));
+    for (float value : parameters) AppendField(block, value);
+    AppendField(block, StateBlock::Size(int32_t(parameters.size())));
     return block;
 }
 
 std::vector<uint8_t> SongWriter::Bytes() const {
     std::vector<uint8_t> out;
-    Put(out, tempo);
-    Put(out, sampleRate);
-    Put(out, length);
-    Put(out, int32_t(tracks.size()));
+    AppendField(out, tempo);
+    AppendField(out, sampleRate);
+    AppendField(out, length);
+    AppendField(out, int32_t(tracks.size()));
     for (const Track& track : tracks) {
-        Put(out, track.gain);
-        Put(out, int32_t(track.inputs.size()));
+        AppendField(out, track.gain);
+        AppendField(out, int32_t(track.inputs.size()));
         for (const TrackInput& input : track.inputs) {
-            Put(out, input.sourceTrack);
-            Put(out, input.firstChannel);
-            Put(out, input.gain);
+            AppendField(out, input.sourceTrack);
+            AppendField(out, input.firstChannel);
+            AppendField(out, input.gain);
         }
-        Put(out, int32_t(track.devices.size()));
+        AppendField(out, int32_t(track.devices.size()));
         for (const Device& device : track.devices) {
-            Put(out, device.type);
-            Put(out, int32_t(device.state.size()));
+            AppendField(out, device.type);
+            AppendField(out, int32_t(device.state.size()));
             out.insert(out.end(), device.state.begin(), device.state.end());
         }
         std::vector<Event> events = track.events;
         std::stable_sort(events.begin(), events.end(), [](const Event& a, const Event& b) { return a.time < b.time; });
-        Put(out, int32_t(events.size()));
+        AppendField(out, int32_t(events.size()));
         int32_t previous = 0;
         for (const Event& event : events) {
-            Put(out, event.time - previous);
+            AppendField(out, event.time - previous);
             previous = event.time;
-            Put(out, event.kind);
-            Put(out, event.note);
-            Put(out, event.velocity);
+            AppendField(out, event.kind);
+            AppendField(out, event.note);
+            AppendField(out, event.velocity);
         }
-        Put(out, int32_t(track.automations.size()));
+        AppendField(out, int32_t(track.automations.size()));
         for (const AutomationRecord& automation : track.automations) {
-            Put(out, automation.device);
-            Put(out, automation.parameter);
-            Put(out, int32_t(automation.points.size()));
+            AppendField(out, automation.device);
+            AppendField(out, automation.parameter);
+            AppendField(out, int32_t(automation.points.size()));
             for (const AutomationPoint& point : automation.points) {
-                Put(out, point.time);
-                Put(out, point.value);
+                AppendField(out, point.time);
+                AppendField(out, point.value);
             }
         }
     }

@@ -14,6 +14,7 @@
 #include "devices/device_type.h"
 #include "engine/create_device.h"
 #include "engine/song_writer.h"
+#include "instruments/gsm_sampler_block.h"
 #include "tools/song_source/song_compiler.h"
 #include "tools/song_source/song_dumper.h"
 #include "tools/song_source/wav_file.h"
@@ -116,15 +117,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "make_fuzz_seeds: sweep_noise.wav: %s\n", reason.c_str());
         return 1;
     }
-    Bytes block;
-    auto put32 = [&](int32_t v) {
-        for (int i = 0; i < 4; ++i) block.push_back(uint8_t(uint32_t(v) >> (8 * i)));
-    };
-    put32(int32_t(gsm.data.size()));
-    put32(int32_t(2 * gsm.factSamples));
-    block.insert(block.end(), gsm.formatRecord.begin(), gsm.formatRecord.end());
-    block.insert(block.end(), gsm.data.begin(), gsm.data.end());
-    put32(int32_t(block.size() + 4));
+    const Bytes block = GsmSamplerBlock::Build(gsm.formatRecord, int32_t(2 * gsm.factSamples), gsm.data);
     songs.push_back({"every-device.bin", EveryDevice(block, 44100)});
     songs.push_back({"every-device-8k.bin", EveryDevice(block, 8000)});
     songs.push_back({"odd-layouts.bin", OddLayouts()});

@@ -3,24 +3,16 @@
 #include <cstring>
 #include <vector>
 
+#include "devices/packed_field.h"
 #include "instruments/gsm_decoder.h"
+#include "instruments/gsm_sampler_block.h"
 #include "instruments/gsm_voice.h"
 
 namespace {
 
-constexpr int32_t kTrailerBytes = 4;  // the total size at the end of the block
-constexpr uint16_t kGsmFormatTag = 49;
-
-template <typename T>
-T Read(const uint8_t* at) {
-    T value;
-    std::memcpy(&value, at, sizeof value);
-    return value;
-}
-
-template <typename T>
-void Write(uint8_t* at, T value) {
-    std::memcpy(at, &value, sizeof value);
+// Bytes of a wave format record: its fixed part and its extra bytes.
+int32_t FormatBytes(const uint8_t* record) {
+    return GsmSamplerBlock::kFormatBytes + LoadField<uint16_t>(record + GsmSamplerBlock::kExtraSizeAt);
 }
 
 }  // namespace
@@ -30,24 +22,18 @@ GsmSampler::GsmSampler() : Instrument(0) {
 }
 
 void GsmSampler::LoadState(const uint8_t* block, int32_t size) {
-    if (size < kHeaderBytes + kTrailerBytes || block == nullptr) return;
-    const int32_t n = Read<int32_t>(block);
-    const int32_t extra = Read<uint16_t>(block + kExtraSizeOffset);
-    if (n < 0 || int64_t(kHeaderBytes) + extra + n + kTrailerBytes > size) return;
-    DecodeSample(block + kHeaderBytes + extra, n, Read<int32_t>(block + 4), block + kFormatOffset);
+    const std::optional<GsmSamplerBlock> parts = GsmSamplerBlock::Parts(block, size);
+    if (!parts) return;
+    DecodeSample(parts->compressed.data(), parts->compressedSize, parts->uncompressedSize, parts->formatRecord.data());
 }
 
 int32_t GsmSampler::SaveState(const uint8_t** out) {
     if (!compressedData) return 0;
-    const int32_t extra = Read<uint16_t>(format.get() + kFormatBytes - 2);
-    const int32_t total = compressedSize + extra + kHeaderBytes + kTrailerBytes;
+    const std::span<const uint8_t> record(format.get(), size_t(FormatBytes(format.get())));
+    const std::span<const uint8_t> data(compressedData.get(), size_t(compressedSize));
+    const int32_t total = int32_t(GsmSamplerBlock::Size(int64_t(record.size()), compressedSize));
     stateBlock = std::make_unique<uint8_t[]>(size_t(total));
-    uint8_t* at = stateBlock.get();
-    Write(at, compressedSize);
-    Write(at + 4, uncompressedSize);
-    std::memcpy(at + kFormatOffset, format.get(), size_t(kFormatBytes + extra));
-    std::memcpy(at + kHeaderBytes + extra, compressedData.get(), size_t(compressedSize));
-    Write(at + total - kTrailerBytes, total);
+    GsmSamplerBlock::Write(stateBlock.get(), record, uncompressedSize, data);
     *out = stateBlock.get();
     return total;
 }
@@ -56,7 +42,7 @@ void GsmSampler::DecodeSample(const uint8_t* data, int32_t size, int32_t uncompr
     if (size < 0) size = 0;
     compressedSize = size;
     uncompressedSize = uncompressed;
-    const int32_t formatSize = kFormatBytes + Read<uint16_t>(formatRecord + kFormatBytes - 2);
+    const int32_t formatSize = FormatBytes(formatRecord);
     format = std::make_unique<uint8_t[]>(size_t(formatSize));
     std::memcpy(format.get(), formatRecord, size_t(formatSize));
     compressedData = std::make_unique<uint8_t[]>(size_t(size));
@@ -70,21 +56,4 @@ void GsmSampler::DecodeSample(const uint8_t* data, int32_t size, int32_t uncompr
     for (int32_t i = 0; i < sampleCount; ++i) samples[size_t(i)] = float(pcm[size_t(i)] * 0.000030517578125);
 }
 
-const char* GsmSampler::CheckBlock(const uint8_t* block, int32_t size) {
-    if (size == 0) return nullptr;
-    if (size < 0) return "block size is negative";
-    if (size < kHeaderBytes + kTrailerBytes) return "block is shorter than 30 bytes";
-    const int32_t n = Read<int32_t>(block);
-    const int32_t extra = Read<uint16_t>(block + kExtraSizeOffset);
-    if (int64_t(kHeaderBytes) + extra + kTrailerBytes > size) return "extra format bytes run past the block";
-    if (n < 0) return "compressed size is negative";
-    if (int64_t(kHeaderBytes) + extra + n + kTrailerBytes != size)
-        return "compressed size does not match the block size";
-    if (Read<uint16_t>(block + kFormatOffset) != kGsmFormatTag) return "format tag is not 49 (GSM 6.10)";
-    if (Read<uint16_t>(block + kFormatOffset + 2) != 1) return "recording is not mono";
-    if (Read<uint16_t>(block + kFormatOffset + 12) != GsmDecoder::kBlockBytes) return "block alignment is not 65 bytes";
-    if (n % GsmDecoder::kBlockBytes != 0) return "compressed size is not a whole number of 65-byte blocks";
-    if (Read<int32_t>(block + size - kTrailerBytes) != size)
-        return "total size at the end does not match the block size";
-    return nullptr;
-}
+const char* GsmSampler::CheckBlock(const uint8_t* block, int32_t size) { return GsmSamplerBlock::Check(block, size); }

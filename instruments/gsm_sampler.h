@@ -6,26 +6,16 @@
 #include "devices/instrument.h"
 
 // One-shot player of one GSM 6.10 recording. Its saved state is the
-// compressed recording itself, decoded once when it is loaded; every note
-// then plays the whole sound, unchanged, on both channels.
-//
-// Saved-state block (little-endian, packed): N (int32, compressed bytes),
-// U (int32, byte size of the sound before compression), the 18 + E byte wave
-// format record (E, the extra size, at its offset 16), N bytes of 65-byte
-// blocks, then the total size N + E + 30 (int32).
+// compressed recording itself (GsmSamplerBlock), decoded once when it is
+// loaded; every note then plays the whole sound, unchanged, on both channels.
 class GsmSampler final : public Instrument {
 public:
-    static constexpr int32_t kHeaderBytes = 26;      // N, U and the fixed part of the format record
-    static constexpr int32_t kFormatBytes = 18;      // format record before its extra bytes
-    static constexpr int32_t kFormatOffset = 8;      // of the format record in the block
-    static constexpr int32_t kExtraSizeOffset = 24;  // of E in the block
-
     GsmSampler();
 
     // A block too short for what its header announces (the format record,
     // N bytes of data and the trailing total: any size from 1 to 29, a
     // negative N, an E or N reaching past the end) is ignored like an empty
-    // one, so the current recording stays.
+    // one, so the current recording stays (GsmSamplerBlock::Parts).
     void LoadState(const uint8_t* block, int32_t size) override;
     // The loaded block rebuilt; 0 (out untouched) when nothing was loaded.
     int32_t SaveState(const uint8_t** out) override;
@@ -35,8 +25,8 @@ public:
     void DecodeSample(const uint8_t* data, int32_t compressedSize, int32_t uncompressedSize,
                       const uint8_t* formatRecord);
 
-    // Null when block is a well-formed sampler block (size 0 included), else
-    // a short reason. Reads nothing outside block[0, size).
+    // GsmSamplerBlock::Check: null when block is a well-formed sampler block
+    // (size 0 included), else a short reason.
     static const char* CheckBlock(const uint8_t* block, int32_t size);
 
     std::unique_ptr<uint8_t[]> stateBlock;      // built by SaveState

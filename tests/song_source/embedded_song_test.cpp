@@ -14,8 +14,8 @@
 #include "devices/device_type.h"
 #include "engine/create_device.h"
 #include "engine/song_check.h"
+#include "engine/song_decoder.h"
 #include "engine/song_writer.h"
-#include "tools/song_source/song_decoder.h"
 
 namespace {
 

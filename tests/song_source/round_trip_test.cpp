@@ -159,4 +159,20 @@ TEST(RoundTrip, NotesOnTheGridBecomePatterns) {
     EXPECT_NE(ordered.find("  event 1:2 on C4\n  event 1:2 off C4\n"), std::string::npos) << ordered;
 }
 
+TEST(RoundTrip, ASongThatIsNotWellFormedIsRefusedWithTheReason) {
+    SongWriter song(120, 8000, 1.0);
+    song.AddTrack().AddDevice(Code(DeviceType::Equalizer), {0.5f});
+    Bytes bytes = song.Bytes();
+    // 0 header, 20 gain, 24 input count, 28 device count, 32 type code,
+    // 33 block size, 37..44 block, 45 event count, 49 automation count.
+    bytes.resize(bytes.size() - 2);
+    std::string text;
+    std::vector<SongDumper::File> files;
+    std::string error;
+    EXPECT_FALSE(SongDumper::Dump(bytes, "song", &text, &files, &error));
+    EXPECT_EQ(error,
+              "not a well-formed song: byte 49, track 0: truncated: the data ends inside the automation count "
+              "(4 bytes needed, 2 left)");
+}
+
 }  // namespace

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/song_decoder.h"
 #include "engine/song_writer.h"
 #include "tools/song_source/song_compiler.h"
-#include "tools/song_source/song_decoder.h"
 #include "tools/song_source/wav_file.h"
 
 namespace source_test {

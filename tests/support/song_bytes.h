@@ -4,8 +4,9 @@
 // fields and sampler saved-state blocks.
 
 #include <cstdint>
-#include <cstring>
 #include <vector>
+
+#include "devices/packed_field.h"
 
 namespace test {
 
@@ -13,9 +14,7 @@ using Bytes = std::vector<uint8_t>;
 
 template <typename T>
 void Put(Bytes& out, T value) {
-    uint8_t raw[sizeof value];
-    std::memcpy(raw, &value, sizeof value);
-    out.insert(out.end(), raw, raw + sizeof value);
+    AppendField(out, value);
 }
 
 // A sampler's saved state: N, U, the GSM 6.10 wave format with its two extra

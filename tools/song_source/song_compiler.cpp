@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -12,10 +11,14 @@
 #include <unordered_map>
 
 #include "devices/device_type.h"
-#include "engine/create_device.h"
+#include "devices/packed_field.h"
+#include "devices/state_block.h"
 #include "effects/compressor.h"
+#include "engine/create_device.h"
 #include "engine/song_check.h"
 #include "engine/song_writer.h"
+#include "instruments/gsm_decoder.h"
+#include "instruments/gsm_sampler_block.h"
 #include "tools/song_source/gsm_encoder.h"
 #include "tools/song_source/input_file.h"
 #include "tools/song_source/number_text.h"
@@ -33,19 +36,12 @@ using Place = SongSource::Place;
 constexpr int32_t kSamplerType = int32_t(DeviceType::GsmSampler);
 constexpr int32_t kCompressorType = int32_t(DeviceType::Compressor);
 constexpr int32_t kSideChain = Compressor::SideChain;
-constexpr uint16_t kGsmBlockAlign = 65;
-constexpr uint16_t kGsmSamplesPerBlock = 320;
+constexpr uint16_t kGsmBlockAlign = GsmDecoder::kBlockBytes;
+constexpr uint16_t kGsmSamplesPerBlock = GsmDecoder::kBlockSamples;
 // Keeps a runaway "times" from filling memory; far beyond any song.
 constexpr size_t kMaxTrackEvents = size_t(1) << 22;
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
-
-template <typename T>
-void Put(std::vector<uint8_t>& out, T value) {
-    uint8_t bytes[sizeof value];
-    std::memcpy(bytes, &value, sizeof value);
-    out.insert(out.end(), bytes, bytes + sizeof value);
-}
 
 // An event with what orders it among events of the same sample: releases of
 // pattern notes first (so a note repeated back to back is released before it
@@ -178,7 +174,7 @@ private:
         if (kDeviceTypes[device.type].isInstrument && fact.instrument < 0) fact.instrument = int32_t(index);
         float sideChain = 0.0f;
         if (device.type == kCompressorType && device.state.size() >= sizeof sideChain) {
-            std::memcpy(&sideChain, device.state.data() + kSideChain * sizeof sideChain, sizeof sideChain);
+            sideChain = LoadField<float>(device.state.data() + StateBlock::ValueAt(kSideChain));
             if (sideChain >= 0.5f) fact.compressorListens = true;  // as the compressor reads it
         }
     }
@@ -247,8 +243,8 @@ private:
             values[size_t(index)] = value;
         }
         block->clear();
-        for (const float value : values) Put(*block, value);
-        Put(*block, sizeField.value_or(int32_t(4 * values.size() + 4)));
+        for (const float value : values) AppendField(*block, value);
+        AppendField(*block, sizeField.value_or(StateBlock::Size(int32_t(values.size()))));
         return true;
     }
 
@@ -356,14 +352,14 @@ private:
                 Note(dcBlock->namePlace, "the sample " + Quoted(sample->value) + " went through the DC blocker");
             }
             compressed = GsmEncoder::Encode(samples);
-            Put(record, WavFile::kGsmTag);
-            Put(record, uint16_t(1));
-            Put(record, rate);
-            Put(record, GsmEncoder::AverageBytesPerSecond(rate));
-            Put(record, kGsmBlockAlign);
-            Put(record, uint16_t(0));
-            Put(record, uint16_t(2));
-            Put(record, kGsmSamplesPerBlock);
+            AppendField(record, WavFile::kGsmTag);
+            AppendField(record, uint16_t(1));
+            AppendField(record, rate);
+            AppendField(record, GsmEncoder::AverageBytesPerSecond(rate));
+            AppendField(record, kGsmBlockAlign);
+            AppendField(record, uint16_t(0));
+            AppendField(record, uint16_t(2));
+            AppendField(record, kGsmSamplesPerBlock);
             size = int64_t(samples.size()) * 2;
         } else {
             record = wav.formatRecord;
@@ -372,15 +368,11 @@ private:
                                : int64_t(compressed.size() / kGsmBlockAlign) * kGsmSamplesPerBlock * 2;
         }
         if (uncompressed) size = *uncompressed;
-        const int64_t total = int64_t(compressed.size()) + int64_t(record.size()) + 12;
+        const int64_t total = GsmSamplerBlock::Size(int64_t(record.size()), int64_t(compressed.size()));
         if (size > INT32_MAX || total > INT32_MAX / 2) {
             return Fail(sample->valuePlace, "the sample " + Quoted(sample->value) + " is too long");
         }
-        Put(*block, int32_t(compressed.size()));
-        Put(*block, int32_t(size));
-        block->insert(block->end(), record.begin(), record.end());
-        block->insert(block->end(), compressed.begin(), compressed.end());
-        Put(*block, int32_t(total));
+        *block = GsmSamplerBlock::Build(record, int32_t(size), compressed);
         return true;
     }
 

@@ -6,14 +6,17 @@
 #include <optional>
 
 #include "devices/device_type.h"
+#include "devices/packed_field.h"
+#include "devices/state_block.h"
+#include "engine/song_decoder.h"
 #include "engine/song_writer.h"
+#include "instruments/gsm_sampler_block.h"
 #include "tools/song_source/beat_time.h"
 #include "tools/song_source/note_name.h"
 #include "tools/song_source/number_text.h"
 #include "tools/song_source/parameter_table.h"
 #include "tools/song_source/parameter_value.h"
 #include "tools/song_source/song_compiler.h"
-#include "tools/song_source/song_decoder.h"
 #include "tools/song_source/song_names.h"
 #include "tools/song_source/wav_file.h"
 
@@ -21,15 +24,6 @@ namespace {
 
 constexpr int32_t kTicksPerWholeNote = 4 * BeatTime::kTicksPerBeat;
 constexpr int32_t kDefaultVelocity = 100;
-constexpr int32_t kSamplerHeaderBytes = 26;  // N, U and the fixed part of the format record
-constexpr int32_t kExtraSizeOffset = 24;
-
-template <typename T>
-T Get(const uint8_t* at) {
-    T value;
-    std::memcpy(&value, at, sizeof value);
-    return value;
-}
 
 bool SameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
@@ -335,30 +329,26 @@ private:
         const std::vector<uint8_t>& block = device.state;
         const std::span<const ParameterDescription> table = ParameterTable::For(device.type);
         const std::vector<float>& defaults = ParameterTable::Defaults(device.type);
-        const size_t count = (block.size() - 4) / 4;
+        const size_t count = size_t(StateBlock::ValueCount(int32_t(block.size())));
         if (count != table.size()) Line("    values = " + std::to_string(count));
         for (size_t i = 0; i < count; ++i) {
-            const float value = Get<float>(block.data() + 4 * i);
+            const float value = LoadField<float>(block.data() + StateBlock::ValueAt(int32_t(i)));
             const bool inTable = i < table.size();
             if (SameBits(value, inTable ? defaults[i] : 0.0f)) continue;
             const std::string name = inTable ? std::string(table[i].name) : std::string("p").append(std::to_string(i));
             Line("    " + name + " = " + ParameterValue::Format(inTable ? &table[i] : nullptr, value));
         }
-        const int32_t sizeField = Get<int32_t>(block.data() + 4 * count);
+        const int32_t sizeField = LoadField<int32_t>(block.data() + StateBlock::SizeAt(int32_t(count)));
         if (sizeField != int32_t(block.size())) Line("    sizeField = " + std::to_string(sizeField));
     }
 
     void Sampler(size_t t, size_t d, const std::vector<uint8_t>& block, std::vector<SongDumper::File>* files) {
-        if (block.empty()) return;
-        const int32_t compressed = Get<int32_t>(block.data());
-        const int32_t uncompressed = Get<int32_t>(block.data() + 4);
-        const size_t extra = Get<uint16_t>(block.data() + kExtraSizeOffset);
-        const size_t dataAt = kSamplerHeaderBytes + extra;
-        const std::span<const uint8_t> record(block.data() + 8, dataAt - 8);
-        const std::span<const uint8_t> blocks(block.data() + dataAt, size_t(compressed));
+        const std::optional<GsmSamplerBlock> parts = GsmSamplerBlock::Parts(block.data(), int32_t(block.size()));
+        if (!parts) return;
+        const int32_t uncompressed = parts->uncompressedSize;
         SongDumper::File file;
         file.name = sampleStem + "-track" + std::to_string(t) + "-device" + std::to_string(d) + ".wav";
-        file.bytes = WavFile::GsmFile(record, uint32_t(uncompressed) / 2, blocks);
+        file.bytes = WavFile::GsmFile(parts->formatRecord, uint32_t(uncompressed) / 2, parts->compressed);
         Line("    sample = \"" + file.name + "\"");
         // The recording's fact chunk carries U / 2 samples: an odd or negative
         // U has to be written out.
@@ -379,8 +369,9 @@ private:
 bool SongDumper::Dump(std::span<const uint8_t> data, const std::string& sampleStem, std::string* text,
                       std::vector<File>* files, std::string* error, const SongNames* names) {
     SongWriter song(0, 0, 0.0);
-    if (!SongDecoder::Decode(data, &song)) {
-        *error = "not a well-formed song (songtool check says why)";
+    std::string reason;
+    if (!SongDecoder::Decode(data, &song, &reason)) {
+        *error = "not a well-formed song: " + reason;
         return false;
     }
     Dumper dumper(song, sampleStem, names);

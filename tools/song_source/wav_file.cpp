@@ -4,37 +4,25 @@
 #include <cstring>
 #include <string_view>
 
+#include "devices/packed_field.h"
 #include "engine/wav_header.h"
+#include "instruments/gsm_decoder.h"
 
 namespace {
 
 constexpr uint16_t kExtensibleTag = 0xFFFE;
-constexpr int32_t kGsmBlockBytes = 65;
-
-template <typename T>
-T Get(const uint8_t* at) {
-    T value;
-    std::memcpy(&value, at, sizeof value);
-    return value;
-}
-
-template <typename T>
-void Put(std::vector<uint8_t>& out, T value) {
-    uint8_t bytes[sizeof value];
-    std::memcpy(bytes, &value, sizeof value);
-    for (const uint8_t byte : bytes) out.push_back(byte);
-}
+constexpr int32_t kGsmBlockBytes = GsmDecoder::kBlockBytes;
 
 void PutChunk(std::vector<uint8_t>& out, const char* id, std::span<const uint8_t> body) {
     out.insert(out.end(), id, id + 4);
-    Put(out, uint32_t(body.size()));
+    AppendField(out, uint32_t(body.size()));
     out.insert(out.end(), body.begin(), body.end());
     if (body.size() % 2 != 0) out.push_back(0);  // chunks start on even offsets
 }
 
 std::vector<uint8_t> Riff(const std::vector<uint8_t>& chunks) {
     std::vector<uint8_t> out{'R', 'I', 'F', 'F'};
-    Put(out, uint32_t(chunks.size() + 4));
+    AppendField(out, uint32_t(chunks.size() + 4));
     out.insert(out.end(), {'W', 'A', 'V', 'E'});
     out.insert(out.end(), chunks.begin(), chunks.end());
     return out;
@@ -55,7 +43,7 @@ bool WavFile::Read(std::span<const uint8_t> bytes, std::string* error) {
     size_t at = 12;
     while (bytes.size() - at >= 8) {
         const std::string_view id(reinterpret_cast<const char*>(bytes.data() + at), 4);
-        const uint32_t size = Get<uint32_t>(bytes.data() + at + 4);
+        const uint32_t size = LoadField<uint32_t>(bytes.data() + at + 4);
         at += 8;
         if (size > bytes.size() - at) {
             *error = "the \"" + std::string(id) + "\" chunk runs past the end of the file";
@@ -70,7 +58,7 @@ bool WavFile::Read(std::span<const uint8_t> bytes, std::string* error) {
             haveData = true;
         } else if (id == "fact" && size >= 4 && !hasFact) {
             hasFact = true;
-            factSamples = Get<uint32_t>(chunk.data());
+            factSamples = LoadField<uint32_t>(chunk.data());
         }
         at += size;
         if (size % 2 != 0 && at < bytes.size()) ++at;
@@ -83,14 +71,14 @@ bool WavFile::Read(std::span<const uint8_t> bytes, std::string* error) {
         *error = "no \"data\" chunk";
         return false;
     }
-    formatTag = Get<uint16_t>(fmt.data());
-    const uint16_t channels = Get<uint16_t>(fmt.data() + 2);
-    sampleRate = Get<uint32_t>(fmt.data() + 4);
-    const uint16_t bits = Get<uint16_t>(fmt.data() + 14);
+    formatTag = LoadField<uint16_t>(fmt.data());
+    const uint16_t channels = LoadField<uint16_t>(fmt.data() + 2);
+    sampleRate = LoadField<uint32_t>(fmt.data() + 4);
+    const uint16_t bits = LoadField<uint16_t>(fmt.data() + 14);
     uint16_t pcmTag = formatTag;
     // WAVE_FORMAT_EXTENSIBLE names its real format in the first two bytes of
     // its sub-format GUID.
-    if (formatTag == kExtensibleTag && fmt.size() >= 26) pcmTag = Get<uint16_t>(fmt.data() + 24);
+    if (formatTag == kExtensibleTag && fmt.size() >= 26) pcmTag = LoadField<uint16_t>(fmt.data() + 24);
     if (channels != 1) {
         *error = std::to_string(channels) + " channels; a sample must be mono";
         return false;
@@ -115,7 +103,7 @@ bool WavFile::Read(std::span<const uint8_t> bytes, std::string* error) {
         *error = "format tag " + std::to_string(formatTag) + "; expected 16-bit PCM (1) or GSM 6.10 (49)";
         return false;
     }
-    const uint16_t blockAlign = Get<uint16_t>(fmt.data() + 12);
+    const uint16_t blockAlign = LoadField<uint16_t>(fmt.data() + 12);
     if (blockAlign != kGsmBlockBytes) {
         *error = "GSM blocks of " + std::to_string(blockAlign) + " bytes; expected 65";
         return false;
@@ -124,7 +112,7 @@ bool WavFile::Read(std::span<const uint8_t> bytes, std::string* error) {
         *error = "GSM data of " + std::to_string(body.size()) + " bytes is not a whole number of 65-byte blocks";
         return false;
     }
-    const size_t extra = fmt.size() >= size_t(kFormatBytes) ? Get<uint16_t>(fmt.data() + 16) : 0;
+    const size_t extra = fmt.size() >= size_t(kFormatBytes) ? LoadField<uint16_t>(fmt.data() + 16) : 0;
     if (fmt.size() >= size_t(kFormatBytes) && extra > fmt.size() - kFormatBytes) {
         *error = "the format chunk announces " + std::to_string(extra) + " extra bytes but holds only " +
                  std::to_string(fmt.size() - kFormatBytes);
@@ -141,7 +129,7 @@ std::vector<uint8_t> WavFile::GsmFile(std::span<const uint8_t> record, uint32_t 
     std::vector<uint8_t> chunks;
     PutChunk(chunks, "fmt ", record);
     std::vector<uint8_t> fact;
-    Put(fact, sampleCount);
+    AppendField(fact, sampleCount);
     PutChunk(chunks, "fact", fact);
     PutChunk(chunks, "data", blocks);
     return Riff(chunks);
