@@ -6,6 +6,7 @@
 
 #include "devices/voice_workers.h"
 #include "engine/track.h"
+#include "engine/track_workers.h"
 
 // The song model built from song data, and the block renderer. Tracks run in
 // index order; the last one, the master, is the output.
@@ -32,8 +33,9 @@ public:
     int32_t sampleRate = 0;  // samples per second
     double length = 0.0;     // seconds
     int32_t trackCount = 0;
-    std::unique_ptr<VoiceWorkers> workers;  // threads for UseThreads; outlives the tracks
+    std::unique_ptr<VoiceWorkers> workers;  // voices side by side, for UseThreads; outlives the tracks
     std::vector<std::unique_ptr<Track>> tracks;
+    std::unique_ptr<TrackWorkers> trackWorkers;  // the threads for UseThreads; goes before the tracks
     int64_t clampedCount = 0;  // output values clamped at the 16-bit rails
 
 private:

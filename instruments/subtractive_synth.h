@@ -102,4 +102,5 @@ public:
 
 protected:
     bool RendersVoicesApart() const override { return true; }
+    bool VoicesDrawNoise() const override { return noiseLevel != 0.0f; }
 };
