@@ -9,6 +9,12 @@
 // chunk closed: no helper reads a chunk after Render returns, and the next
 // chunk's fields are written only then.
 
+namespace {
+
+constexpr int32_t kSpins = 4000;  // some microseconds: then the waiting thread sleeps
+
+}  // namespace
+
 VoiceWorkers::VoiceWorkers(int32_t threads) : values(size_t(kMaxVoices) * 2 * kChunk) {
     if (threads < 1) threads = 1;
     for (int32_t t = 0; t <= threads; ++t) memos.push_back(std::make_unique<SineMemo>());
@@ -21,6 +27,7 @@ void VoiceWorkers::Render(Voice* const* voices, int32_t* seeds, int32_t count, i
     jobSamples = samples;
     nextVoice.store(0, std::memory_order_relaxed);
     open.store(true);
+    Announce();
     RenderVoices(*memos.back());
     open.store(false);
     while (helpers.load() != 0) SpinPause();
@@ -32,6 +39,19 @@ bool VoiceWorkers::Help(int32_t thread) {
     const bool rendered = open.load() && RenderVoices(*memos[size_t(thread)]);
     helpers.fetch_sub(1, std::memory_order_release);
     return rendered;
+}
+
+void VoiceWorkers::Announce() {
+    news.fetch_add(1, std::memory_order_release);
+    news.notify_all();  // no system call while nobody sleeps on it
+}
+
+void VoiceWorkers::AwaitNews(uint32_t seen) const {
+    for (int32_t spin = 0; spin < kSpins; ++spin) {
+        if (news.load(std::memory_order_acquire) != seen) return;
+        SpinPause();
+    }
+    news.wait(seen, std::memory_order_acquire);
 }
 
 bool VoiceWorkers::RenderVoices(SineMemo& sines) {

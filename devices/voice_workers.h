@@ -43,6 +43,13 @@ public:
     // one, with thread's SineMemo. Returns whether it rendered any.
     bool Help(int32_t thread);
 
+    // News for threads that wait for something to do: a count bumped when a
+    // chunk is posted and on every Announce. A waiting thread reads News,
+    // looks for work, and if it finds none, AwaitNews with what it read.
+    uint32_t News() const { return news.load(std::memory_order_acquire); }
+    void Announce();
+    void AwaitNews(uint32_t seen) const;
+
     const double* Left(int32_t k) const { return &values[size_t(k) * 2 * kChunk]; }
     const double* Right(int32_t k) const { return &values[(size_t(k) * 2 + 1) * kChunk]; }
     int32_t Rendered(int32_t k) const { return rendered[size_t(k)]; }
@@ -63,4 +70,5 @@ private:
     std::atomic<int32_t> nextVoice{0};  // the next voice to take
     std::atomic<bool> open{false};      // helpers may take voices
     std::atomic<int32_t> helpers{0};    // threads inside Help
+    std::atomic<uint32_t> news{0};
 };

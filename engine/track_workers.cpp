@@ -84,16 +84,17 @@ void TrackWorkers::Work(int32_t thread) {
 
 void TrackWorkers::RunBlock(int32_t thread, uint32_t current) {
     const int32_t trackCount = int32_t(states.size());
-    int32_t idle = 0;
-    while (tracksDone.load(std::memory_order_acquire) < trackCount &&
-           block.load(std::memory_order_acquire) == current) {
-        if (voices.Help(thread) || RunReadyTrack(current)) {
-            idle = 0;
-        } else if (++idle < kSpins) {
-            SpinPause();
-        } else {
-            std::this_thread::yield();  // the others are slow: let the machine's other work run
+    for (;;) {
+        // Read before looking for work: whatever makes work after this bumps it.
+        const uint32_t news = voices.News();
+        if (tracksDone.load(std::memory_order_acquire) == trackCount ||
+            block.load(std::memory_order_acquire) != current) {
+            return;
         }
+        if (voices.Help(thread) || RunReadyTrack(current)) continue;
+        // Nothing to do until a track is done or voices are posted: sleep
+        // rather than keep a core from the machine's other work.
+        voices.AwaitNews(news);
     }
 }
 
@@ -105,6 +106,7 @@ bool TrackWorkers::RunReadyTrack(uint32_t current) {
         state.track->Render(blockSamples.load(std::memory_order_relaxed));
         state.done.store(current, std::memory_order_release);
         tracksDone.fetch_add(1, std::memory_order_acq_rel);
+        voices.Announce();
         return true;
     }
     return false;
