@@ -109,6 +109,7 @@ void Instrument::RenderVoicesApart(float* c0, float* c1, int32_t n) {
 
 bool Instrument::DrawsNoise(int32_t count) const {
     if (VoicesDrawNoise()) return true;
+    if (!StartsDrawNoise()) return false;
     for (const QueuedEvent& event : queue) {
         if (event.kind == QueuedEvent::Start && event.delay < count) return true;
     }

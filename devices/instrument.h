@@ -49,7 +49,9 @@ public:
 protected:
     // Whether the voices implement NoiseDraws and Render.
     virtual bool RendersVoicesApart() const { return false; }
-    // Whether sounding voices may draw noise with the current settings.
+    // Whether starting a voice may draw noise (an FM voice draws its start
+    // phase), and whether sounding voices may with the current settings.
+    virtual bool StartsDrawNoise() const { return true; }
     virtual bool VoicesDrawNoise() const { return false; }
 
     // The common settings for derived SetParameter / GetParameter.
