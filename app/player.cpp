@@ -65,9 +65,6 @@ Player::Player(const uint8_t* songData, Output output)
         if (outputError.empty()) outputError = "unknown reason";
         return;
     }
-    // The render thread renders with the help of one thread per further
-    // core, with the same output.
-    song->UseThreads(int32_t(std::max(1u, std::thread::hardware_concurrency())));
     try {
         thread = std::thread(&Player::RenderThread, this);
     } catch (const std::system_error& error) {
@@ -127,6 +124,9 @@ void Player::RefillPass() {
 
 void Player::RenderThread() {
     priority = RaiseCallingThreadPriority();
+    // Renders with the help of one thread per further core, with the same
+    // output. Started from here, the helpers share this thread's scheduling.
+    song->UseThreads(int32_t(std::max(1u, std::thread::hardware_concurrency())));
     // The ring has not been written yet: the first pass plays its silence.
     buffer.Play();
     lastWrite = 0;

@@ -22,7 +22,9 @@ public:
     void Render(int16_t* out, int32_t valueCount);
 
     // Renders from now on with this many threads (the calling one
-    // included), with the same output as one. Not while rendering.
+    // included), with the same output as one. Not while rendering; again
+    // after any change to the tracks' inputs or devices, which the threads
+    // take in here.
     void UseThreads(int32_t threads);
 
     // Song length in samples per channel: length × rate, nearest integer.
