@@ -65,6 +65,12 @@ Player::Player(const uint8_t* songData, Output output)
         if (outputError.empty()) outputError = "unknown reason";
         return;
     }
+    // The render thread renders with the help of one thread per further
+    // core, with the same output. They are started here, at normal
+    // priority: helpers at the render thread's real-time priority would
+    // take every core whenever the song renders slower than real time, and
+    // starve the audio output's own thread.
+    song->UseThreads(int32_t(std::max(1u, std::thread::hardware_concurrency())));
     try {
         thread = std::thread(&Player::RenderThread, this);
     } catch (const std::system_error& error) {
@@ -124,9 +130,6 @@ void Player::RefillPass() {
 
 void Player::RenderThread() {
     priority = RaiseCallingThreadPriority();
-    // Renders with the help of one thread per further core, with the same
-    // output. Started from here, the helpers share this thread's scheduling.
-    song->UseThreads(int32_t(std::max(1u, std::thread::hardware_concurrency())));
     // The ring has not been written yet: the first pass plays its silence.
     buffer.Play();
     lastWrite = 0;
