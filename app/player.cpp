@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstring>
 #include <system_error>
+#include <thread>
 
 #include "engine/song.h"
 
@@ -41,12 +42,15 @@ std::string RaiseCallingThreadPriority() {
     return "normal priority (no real-time scheduling or lower nice value allowed: see ulimit -r)";
 }
 
-// Processor time the calling thread has used, in seconds.
-double ThreadCpuSeconds() {
+// Processor time the calling thread (or every thread of the program) has
+// used, in seconds.
+double CpuSeconds(clockid_t clock) {
     timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    clock_gettime(clock, &now);
     return double(now.tv_sec) + now.tv_nsec * 1e-9;
 }
+
+double ThreadCpuSeconds() { return CpuSeconds(CLOCK_THREAD_CPUTIME_ID); }
 
 double WallSeconds() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -61,6 +65,12 @@ Player::Player(const uint8_t* songData, Output output)
         if (outputError.empty()) outputError = "unknown reason";
         return;
     }
+    // The render thread renders with the help of one thread per further
+    // core, with the same output. They are started here, at normal
+    // priority: helpers at the render thread's real-time priority would
+    // take every core whenever the song renders slower than real time, and
+    // starve the audio output's own thread.
+    song->UseThreads(int32_t(std::max(1u, std::thread::hardware_concurrency())));
     try {
         thread = std::thread(&Player::RenderThread, this);
     } catch (const std::system_error& error) {
@@ -124,6 +134,7 @@ void Player::RenderThread() {
     buffer.Play();
     lastWrite = 0;
     const double cpuStart = ThreadCpuSeconds();
+    const double allStart = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
     const double wallStart = WallSeconds();
     double secondCpu = cpuStart;  // at the start of the current whole second
     double secondWall = wallStart;
@@ -139,6 +150,9 @@ void Player::RenderThread() {
         }
     }
     const double wall = WallSeconds() - wallStart;
-    if (wall > 0.0) load.average = (ThreadCpuSeconds() - cpuStart) / wall;
+    if (wall > 0.0) {
+        load.average = (ThreadCpuSeconds() - cpuStart) / wall;
+        load.allThreads = (CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - allStart) / wall;
+    }
     load.peak = std::max(load.peak, load.average);
 }

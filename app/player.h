@@ -52,11 +52,14 @@ public:
     int32_t FellBehindCount() const { return buffer.FellBehindCount(); }
 
     // How busy the render thread kept its core: processor time over wall
-    // time for its whole run, and the busiest whole second. Valid after
-    // Stop; all 0 if no render thread ran.
+    // time for its whole run, and the busiest whole second; and the same
+    // average for the whole program (the song's helper threads, which take
+    // part of the render thread's work, included). Valid after Stop; all 0
+    // if no render thread ran.
     struct Load {
-        double average = 0.0;  // 0..1 of one core
-        double peak = 0.0;     // 0..1 of one core, over one second
+        double average = 0.0;     // 0..1 of one core
+        double peak = 0.0;        // 0..1 of one core, over one second
+        double allThreads = 0.0;  // cores' worth: 0..the number of cores
     };
     Load RenderLoad() const { return load; }
     // How the render thread was scheduled ("real-time priority 99

@@ -43,8 +43,10 @@ void Instrument::RenderVoices(double position, float* c0, float* c1, int32_t n) 
         // A few voices are not worth the threads' meeting.
         int32_t count = 0;
         for (auto& voice : voices) count += voice->sounding ? 1 : 0;
-        if (count >= VoiceWorkers::kMinVoices) {
+        // Another instrument may have the board: then render here alone.
+        if (count >= VoiceWorkers::kMinVoices && workers->TryOwn()) {
             RenderVoicesApart(c0, c1, n);
+            workers->Disown();
             return;
         }
     }
@@ -57,17 +59,25 @@ void Instrument::RenderVoices(double position, float* c0, float* c1, int32_t n) 
 // The same result as one thread's: each voice draws the noise values it would
 // draw in voice order (the generator skipped ahead past all the draws of the
 // voices before it in this piece), and its values are added into the
-// channels in voice order, so every float addition is the same one.
+// channels in voice order, so every float addition is the same one. The
+// shared noise state is read and written only when a voice draws, so an
+// instrument that draws nothing can render while another track draws.
 void Instrument::RenderVoicesApart(float* c0, float* c1, int32_t n) {
     std::array<Voice*, VoicePoolSize> sounding;
     std::array<int32_t, VoicePoolSize> seeds;  // each voice's own place in the sequence
     int32_t count = 0;
-    int32_t seed = randomSeed;
+    int32_t seed = 0;
+    bool draws = false;
     for (auto& voice : voices) {
         if (!voice->sounding) continue;
+        const int32_t voiceDraws = voice->NoiseDraws(n);
+        if (voiceDraws > 0 && !draws) {
+            draws = true;
+            seed = randomSeed;  // the voices before this one draw nothing
+        }
         sounding[size_t(count)] = voice.get();
         seeds[size_t(count)] = seed;
-        seed = SkipRandom(seed, voice->NoiseDraws(n));
+        seed = SkipRandom(seed, voiceDraws);
         ++count;
     }
     for (int32_t start = 0; start < n && count > 0; start += VoiceWorkers::kChunk) {
@@ -94,7 +104,16 @@ void Instrument::RenderVoicesApart(float* c0, float* c1, int32_t n) {
         }
         count = kept;
     }
-    randomSeed = seed;
+    if (draws) randomSeed = seed;
+}
+
+bool Instrument::DrawsNoise(int32_t count) const {
+    if (VoicesDrawNoise()) return true;
+    if (!StartsDrawNoise()) return false;
+    for (const QueuedEvent& event : queue) {
+        if (event.kind == QueuedEvent::Start && event.delay < count) return true;
+    }
+    return false;
 }
 
 void Instrument::StartNote(int32_t note, int32_t velocity) {

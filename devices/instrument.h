@@ -29,6 +29,11 @@ public:
     void NoteOn(int32_t note, int32_t velocity, int32_t offset) override;
     void NoteOff(int32_t note, int32_t offset) override;
 
+    // Whether Process(count) may draw from the shared noise sequence now:
+    // when a note starts in it (a voice may draw as it starts), or when the
+    // voices draw noise while they sound. May say yes when none are drawn.
+    bool DrawsNoise(int32_t count) const;
+
     // unison voices per note, 1..16
     int32_t voiceCount = kInstrumentParameters[VoiceCount].Initial<int32_t>();
     // semitones of the most detuned unison voice
@@ -44,12 +49,16 @@ public:
     std::array<std::unique_ptr<Voice>, VoicePoolSize> voices;  // filled by the derived constructor
     std::array<QueuedEvent, EventQueueSize> queue{};
     // When set, the voices of an instrument that RendersVoicesApart render
-    // side by side on these threads; not owned.
+    // side by side on the threads that help on this board; not owned.
     VoiceWorkers* workers = nullptr;
 
 protected:
     // Whether the voices implement NoiseDraws and Render.
     virtual bool RendersVoicesApart() const { return false; }
+    // Whether starting a voice may draw noise (an FM voice draws its start
+    // phase), and whether sounding voices may with the current settings.
+    virtual bool StartsDrawNoise() const { return true; }
+    virtual bool VoicesDrawNoise() const { return false; }
 
     // The common settings for derived SetParameter / GetParameter.
     void SetCommonParameter(CommonParam which, float x);

@@ -1,48 +1,23 @@
 #include "devices/voice_workers.h"
 
-#if defined(__x86_64__) || defined(__i386__)
-#include <immintrin.h>
-#endif
+#include "devices/spin_pause.h"
 
-// Every other thread takes part in every job and checks in when it has run
-// out of voices; Render returns only then, so no thread still reads a job
-// when the next one is written, and none can miss one. Jobs come every few
-// hundred microseconds, so a waiting thread spins a little before it sleeps.
+// A helper counts itself in (helpers) before it looks whether a chunk is
+// open, and out when it is through; the owner closes the chunk and then
+// waits until no helper is in. Both sides use sequentially consistent
+// operations, so either the owner sees the helper in, or the helper sees the
+// chunk closed: no helper reads a chunk after Render returns, and the next
+// chunk's fields are written only then.
 
 namespace {
 
-constexpr int32_t kSpins = 4000;  // a few microseconds
-
-// Tells the processor that this is a spin-wait loop.
-inline void Pause() {
-#if defined(__x86_64__) || defined(__i386__)
-    _mm_pause();
-#endif
-}
-
-// Waits until value differs from old.
-template <typename T>
-void AwaitChange(const std::atomic<T>& value, T old) {
-    for (int32_t spin = 0; spin < kSpins; ++spin) {
-        if (value.load(std::memory_order_acquire) != old) return;
-        Pause();
-    }
-    value.wait(old, std::memory_order_acquire);
-}
+constexpr int32_t kSpins = 4000;  // some microseconds: then the waiting thread sleeps
 
 }  // namespace
 
-VoiceWorkers::VoiceWorkers(int32_t threadCount) : values(size_t(kMaxVoices) * 2 * kChunk) {
-    if (threadCount < 1) threadCount = 1;
-    for (int32_t t = 0; t < threadCount; ++t) memos.push_back(std::make_unique<SineMemo>());
-    for (int32_t t = 1; t < threadCount; ++t) threads.emplace_back(&VoiceWorkers::Work, this, t);
-}
-
-VoiceWorkers::~VoiceWorkers() {
-    stopping.store(true);
-    generation.fetch_add(1, std::memory_order_release);
-    generation.notify_all();
-    for (std::thread& thread : threads) thread.join();
+VoiceWorkers::VoiceWorkers(int32_t threads) : values(size_t(kMaxVoices) * 2 * kChunk) {
+    if (threads < 1) threads = 1;
+    for (int32_t t = 0; t <= threads; ++t) memos.push_back(std::make_unique<SineMemo>());
 }
 
 void VoiceWorkers::Render(Voice* const* voices, int32_t* seeds, int32_t count, int32_t samples) {
@@ -51,34 +26,41 @@ void VoiceWorkers::Render(Voice* const* voices, int32_t* seeds, int32_t count, i
     jobCount = count;
     jobSamples = samples;
     nextVoice.store(0, std::memory_order_relaxed);
-    threadsDone.store(0, std::memory_order_relaxed);
-    generation.fetch_add(1, std::memory_order_release);  // publishes the job
-    generation.notify_all();
-    RenderVoices(0);
-    const int32_t others = int32_t(threads.size());
-    for (int32_t done = threadsDone.load(std::memory_order_acquire); done < others;
-         done = threadsDone.load(std::memory_order_acquire)) {
-        AwaitChange(threadsDone, done);
-    }
+    open.store(true);
+    Announce();
+    RenderVoices(*memos.back());
+    open.store(false);
+    while (helpers.load() != 0) SpinPause();
 }
 
-void VoiceWorkers::Work(int32_t thread) {
-    uint32_t seen = 0;
-    for (;;) {
-        AwaitChange(generation, seen);
-        seen = generation.load(std::memory_order_acquire);
-        if (stopping.load()) return;
-        RenderVoices(thread);
-        threadsDone.fetch_add(1, std::memory_order_release);
-        threadsDone.notify_all();
-    }
+bool VoiceWorkers::Help(int32_t thread) {
+    if (!open.load(std::memory_order_relaxed)) return false;
+    helpers.fetch_add(1);
+    const bool rendered = open.load() && RenderVoices(*memos[size_t(thread)]);
+    helpers.fetch_sub(1, std::memory_order_release);
+    return rendered;
 }
 
-void VoiceWorkers::RenderVoices(int32_t thread) {
-    SineMemo& sines = *memos[size_t(thread)];
+void VoiceWorkers::Announce() {
+    news.fetch_add(1, std::memory_order_release);
+    news.notify_all();  // no system call while nobody sleeps on it
+}
+
+void VoiceWorkers::AwaitNews(uint32_t seen) const {
+    for (int32_t spin = 0; spin < kSpins; ++spin) {
+        if (news.load(std::memory_order_acquire) != seen) return;
+        SpinPause();
+    }
+    news.wait(seen, std::memory_order_acquire);
+}
+
+bool VoiceWorkers::RenderVoices(SineMemo& sines) {
+    bool any = false;
     for (int32_t k = nextVoice.fetch_add(1, std::memory_order_relaxed); k < jobCount;
          k = nextVoice.fetch_add(1, std::memory_order_relaxed)) {
         double* left = &values[size_t(k) * 2 * kChunk];
         rendered[size_t(k)] = jobVoices[k]->Render(left, left + kChunk, jobSamples, jobSeeds[k], sines);
+        any = true;
     }
+    return any;
 }

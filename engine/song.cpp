@@ -24,7 +24,9 @@ Song::Song(const uint8_t* data) : cursor(data) {
 }
 
 void Song::UseThreads(int32_t threads) {
+    trackWorkers = nullptr;  // its threads end before the board they help on goes
     workers = threads > 1 ? std::make_unique<VoiceWorkers>(threads) : nullptr;
+    if (workers) trackWorkers = std::make_unique<TrackWorkers>(tracks, *workers, threads);
     for (auto& track : tracks) {
         for (auto& device : track->devices) {
             if (auto* instrument = dynamic_cast<Instrument*>(device.get())) instrument->workers = workers.get();
@@ -46,7 +48,11 @@ void Song::Render(int16_t* out, int32_t valueCount) {
 }
 
 void Song::RenderBlock(int16_t* out, int32_t n) {
-    for (auto& track : tracks) track->Process(n);
+    if (trackWorkers) {
+        trackWorkers->Process(n);
+    } else {
+        for (auto& track : tracks) track->Process(n);
+    }
     const Track& master = *tracks.back();
     for (int32_t i = 0; i < 2 * n; ++i) {
         const int32_t value = UnclampedOutputValue(master.channels[size_t(i % 2)][size_t(i / 2)]);

@@ -6,6 +6,7 @@
 
 #include "devices/voice_workers.h"
 #include "engine/track.h"
+#include "engine/track_workers.h"
 
 // The song model built from song data, and the block renderer. Tracks run in
 // index order; the last one, the master, is the output.
@@ -21,7 +22,9 @@ public:
     void Render(int16_t* out, int32_t valueCount);
 
     // Renders from now on with this many threads (the calling one
-    // included), with the same output as one. Not while rendering.
+    // included), with the same output as one. Not while rendering; again
+    // after any change to the tracks' inputs or devices, which the threads
+    // take in here.
     void UseThreads(int32_t threads);
 
     // Song length in samples per channel: length × rate, nearest integer.
@@ -32,8 +35,9 @@ public:
     int32_t sampleRate = 0;  // samples per second
     double length = 0.0;     // seconds
     int32_t trackCount = 0;
-    std::unique_ptr<VoiceWorkers> workers;  // threads for UseThreads; outlives the tracks
+    std::unique_ptr<VoiceWorkers> workers;  // voices side by side, for UseThreads; outlives the tracks
     std::vector<std::unique_ptr<Track>> tracks;
+    std::unique_ptr<TrackWorkers> trackWorkers;  // the threads for UseThreads; goes before the tracks
     int64_t clampedCount = 0;  // output values clamped at the 16-bit rails
 
 private:

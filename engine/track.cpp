@@ -56,9 +56,16 @@ Track::Track(Song* song) : song(song) {
 }
 
 void Track::Process(int32_t n) {
+    Prepare(n);
+    Render(n);
+}
+
+void Track::Prepare(int32_t n) {
     DispatchEvents(n);
     for (auto& automation : automations) automation->Process(n);
+}
 
+void Track::Render(int32_t n) {
     for (auto& channel : channels) std::fill_n(channel.begin(), n, 0.0f);
 
     for (const TrackInput& input : inputs) {

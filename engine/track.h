@@ -14,13 +14,18 @@ class Song;
 
 // One track: inputs from earlier tracks, a device chain working in place on
 // four channels (0/1 the signal, 2/3 a side-chain feed), note events and
-// automation. Process renders its next n samples.
+// automation. Process renders its next n samples: Prepare, then Render.
 class Track {
 public:
     // Reads one track record at the song's cursor.
     explicit Track(Song* song);
 
     void Process(int32_t n);
+    // Hands the block's note events to the devices and applies the block's
+    // automation. Touches nothing outside this track.
+    void Prepare(int32_t n);
+    // Renders the prepared block: reads the channels of the input tracks.
+    void Render(int32_t n);
 
     std::array<std::vector<float>, 4> channels;  // one second each
     std::array<float*, 4> channelPointers{};     // what devices receive

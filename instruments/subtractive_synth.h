@@ -105,4 +105,7 @@ public:
 
 protected:
     bool RendersVoicesApart() const override { return true; }
+    // Its voices draw their start phases when they are built, not when they start.
+    bool StartsDrawNoise() const override { return false; }
+    bool VoicesDrawNoise() const override { return noiseLevel != 0.0f; }
 };

@@ -73,7 +73,13 @@ int32_t SubtractiveVoice::NoiseDraws(int32_t count) const {
     const float levelNoise = float(double(synth.noiseLevel) * synth.noiseLevel);
     if (!(levelNoise > 0.0f)) return 0;
     // One draw per sample rendered: up to the one on which the amplitude
-    // envelope ends, as Run stops there.
+    // envelope ends, as Run stops there. Attack, decay and sustain never
+    // end it (a release comes between pieces, never inside one), so then a
+    // voice draws on every sample.
+    const EnvelopeState state = ampEnv.state;
+    if (state == EnvelopeState::Attack || state == EnvelopeState::Decay || state == EnvelopeState::Sustain) {
+        return count > 0 ? count : 0;
+    }
     Envelope amp = ampEnv;
     const double envelopeStep = 1000.0 / globalSampleRate;
     for (int32_t i = 0; i < count; ++i) {

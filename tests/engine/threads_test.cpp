@@ -54,6 +54,51 @@ std::vector<uint8_t> NoisySong() {
     return song.Bytes();
 }
 
+// Tracks that can run side by side: two noise-free pads (one with enough
+// voices to post them for helpers while the noisy ones draw), a noisy pad
+// whose noise level automation switches off and on, FM notes that draw as
+// they start, an effect track reading an earlier track and a side-chain
+// feed from a later-rendered one, and a master reading three of them.
+std::vector<uint8_t> TracksSideBySide() {
+    SongWriter song(120, 44100, 2.5);
+    std::vector<float> pad(40, 0.0f);
+    pad[2] = 0.7f;    // osc1 level
+    pad[5] = 1.0f;    // osc2 pulse
+    pad[7] = 0.5f;    // osc2 level
+    pad[17] = 0.5f;   // cutoff
+    pad[19] = 0.7f;   // filter envelope amount
+    pad[20] = 0.1f;   // amp attack
+    pad[22] = 0.8f;   // amp sustain
+    pad[23] = 0.17f;  // amp release
+    pad[28] = 0.5f;   // volume
+    pad[29] = 0.3f;   // unison: 5 voices
+    pad[30] = 0.2f;   // detune
+    pad[32] = 0.6f;   // vibrato rate
+    pad[33] = 0.05f;  // vibrato depth
+    SongWriter::Track& quiet = song.AddTrack();
+    quiet.AddDevice(uint8_t(DeviceType::SubtractiveSynth), pad);
+    for (int32_t k = 0; k < 9; ++k) quiet.Note(k * 11003, 18000, uint8_t(50 + (k * 3) % 12));
+    pad[15] = 0.6f;  // noise
+    pad[29] = 0.2f;  // 4 voices
+    SongWriter::Track& noisy = song.AddTrack(0.8f);
+    noisy.AddDevice(uint8_t(DeviceType::SubtractiveSynth), pad);
+    for (int32_t k = 0; k < 11; ++k) noisy.Note(2000 + k * 9007, 12000, uint8_t(45 + (k * 5) % 20));
+    noisy.Automate(0, 15, {{0, 0.6f}, {40000, 0.0f}, {60000, 0.0f}, {90000, 0.7f}});
+    SongWriter::Track& fm = song.AddTrack();
+    fm.AddDevice(uint8_t(DeviceType::FmSynth));
+    for (int32_t k = 0; k < 14; ++k) fm.Note(k * 7001, 5000, uint8_t(60 + k % 7));
+    SongWriter::Track& effect = song.AddTrack().Input(0).Input(2, 0.5f, 2);
+    effect.AddDevice(uint8_t(DeviceType::Compressor));
+    effect.AddDevice(uint8_t(DeviceType::Equalizer));
+    pad[15] = 0.0f;
+    pad[29] = 0.5f;  // 8 voices
+    SongWriter::Track& wide = song.AddTrack();
+    wide.AddDevice(uint8_t(DeviceType::SubtractiveSynth), pad);
+    for (int32_t k = 0; k < 6; ++k) wide.Note(k * 17011, 25000, uint8_t(38 + k * 2));
+    song.AddTrack().Input(1).Input(3).Input(4);
+    return song.Bytes();
+}
+
 std::vector<int16_t> Render(const std::vector<uint8_t>& bytes, int32_t threads, int32_t blockSamples,
                             int32_t* seedAfter) {
     Song song(bytes.data());
@@ -71,22 +116,28 @@ std::vector<int16_t> Render(const std::vector<uint8_t>& bytes, int32_t threads, 
 // Compared at the same block size: with two tracks drawing noise, the block
 // size decides how their draws interleave, with one thread as with several.
 TEST(ThreadsTest, SeveralThreadsRenderExactlyWhatOneRenders) {
-    const std::vector<uint8_t> bytes = NoisySong();
+    struct TestSong {
+        const char* name;
+        std::vector<uint8_t> bytes;
+    };
+    const TestSong songs[] = {{"noisy pads", NoisySong()}, {"tracks side by side", TracksSideBySide()}};
     struct Case {
         int32_t threads, blockSamples;
     };
-    for (const Case c : {Case{2, 100}, Case{3, 100}, Case{2, 44100}, Case{4, 613}}) {
-        int32_t seedOne = 0, seed = 0;
-        const std::vector<int16_t> one = Render(bytes, 1, c.blockSamples, &seedOne);
-        size_t loud = 0;
-        for (const int16_t v : one) loud += v > 1000 || v < -1000;
-        ASSERT_GT(loud, one.size() / 10) << "the test song is too quiet to show anything";
-        const std::vector<int16_t> many = Render(bytes, c.threads, c.blockSamples, &seed);
-        size_t first = 0;
-        while (first < one.size() && many[first] == one[first]) ++first;
-        EXPECT_EQ(first, one.size()) << c.threads << " threads, blocks of " << c.blockSamples
-                                     << ": first difference at value " << first;
-        EXPECT_EQ(seed, seedOne) << "the noise sequence ended elsewhere";
+    for (const TestSong& song : songs) {
+        for (const Case c : {Case{2, 100}, Case{3, 100}, Case{2, 44100}, Case{4, 613}, Case{2, 7}}) {
+            int32_t seedOne = 0, seed = 0;
+            const std::vector<int16_t> one = Render(song.bytes, 1, c.blockSamples, &seedOne);
+            size_t loud = 0;
+            for (const int16_t v : one) loud += v > 1000 || v < -1000;
+            ASSERT_GT(loud, one.size() / 10) << song.name << ": the test song is too quiet to show anything";
+            const std::vector<int16_t> many = Render(song.bytes, c.threads, c.blockSamples, &seed);
+            size_t first = 0;
+            while (first < one.size() && many[first] == one[first]) ++first;
+            EXPECT_EQ(first, one.size()) << song.name << ", " << c.threads << " threads, blocks of "
+                                         << c.blockSamples << ": first difference at value " << first;
+            EXPECT_EQ(seed, seedOne) << song.name << ": the noise sequence ended elsewhere";
+        }
     }
 }
 

@@ -106,10 +106,10 @@ int RenderCommand(const std::vector<std::string>& args) {
     }
 
     Song song(file.bytes.data());
-    song.UseThreads(threads);
     const int32_t sampleCount = WavWriter::SampleCount(song);
     if (!FitsAWavFile(file.path, sampleCount)) return kExitBadInput;
     if (!selection.Apply(file, &song, sampleCount)) return kExitBadInput;
+    song.UseThreads(threads);  // after the selection has cut inputs: the threads follow the track graph
     if (!stems.empty()) {
         std::error_code error;
         std::filesystem::create_directories(stems, error);

@@ -1,0 +1,121 @@
+#include "engine/track_workers.h"
+
+#include "devices/spin_pause.h"
+
+// A block is published by bumping `block` (after the tracks' per-block
+// settings are written); a thread takes a track by moving its `claimed`
+// from the previous block's number to this one's, so a thread still busy
+// with an older block can take nothing, and marks it `done` with this
+// block's number when its channels are complete. Waits run from a later
+// track to an earlier one only, so they cannot go round in a circle.
+
+namespace {
+
+constexpr int32_t kSpins = 4000;  // a few microseconds
+
+// Waits until value differs from old.
+template <typename T>
+void AwaitChange(const std::atomic<T>& value, T old) {
+    for (int32_t spin = 0; spin < kSpins; ++spin) {
+        if (value.load(std::memory_order_acquire) != old) return;
+        SpinPause();
+    }
+    value.wait(old, std::memory_order_acquire);
+}
+
+}  // namespace
+
+TrackWorkers::TrackWorkers(const std::vector<std::unique_ptr<Track>>& tracks, VoiceWorkers& voices, int32_t threadCount)
+    : states(tracks.size()), voices(voices) {
+    for (size_t t = 0; t < tracks.size(); ++t) {
+        TrackState& state = states[t];
+        state.track = tracks[t].get();
+        for (auto& device : state.track->devices) {
+            if (auto* instrument = dynamic_cast<Instrument*>(device.get())) state.instruments.push_back(instrument);
+        }
+        for (const TrackInput& input : state.track->inputs) {
+            // A track reads this block's channels of an earlier track, and
+            // the last block's of a later one (which must then wait for it).
+            const int32_t source = input.sourceTrack;
+            if (source < int32_t(t)) {
+                state.inputs.push_back(source);
+            } else if (source > int32_t(t)) {
+                states[size_t(source)].inputs.push_back(int32_t(t));
+            }
+        }
+    }
+    for (int32_t t = 1; t < threadCount; ++t) threads.emplace_back(&TrackWorkers::Work, this, t);
+}
+
+TrackWorkers::~TrackWorkers() {
+    stopping.store(true);
+    block.fetch_add(1, std::memory_order_release);
+    block.notify_all();
+    for (std::thread& thread : threads) thread.join();
+}
+
+void TrackWorkers::Process(int32_t n) {
+    int32_t lastNoise = -1;
+    for (size_t t = 0; t < states.size(); ++t) {
+        TrackState& state = states[t];
+        state.track->Prepare(n);
+        bool draws = false;
+        for (const Instrument* instrument : state.instruments) draws = draws || instrument->DrawsNoise(n);
+        state.noiseAfter.store(draws ? lastNoise : -1, std::memory_order_relaxed);
+        if (draws) lastNoise = int32_t(t);
+    }
+    blockSamples.store(n, std::memory_order_relaxed);
+    tracksDone.store(0, std::memory_order_relaxed);
+    const uint32_t next = block.load(std::memory_order_relaxed) + 1;
+    block.store(next, std::memory_order_release);  // publishes the block
+    block.notify_all();
+    RunBlock(0, next);
+}
+
+void TrackWorkers::Work(int32_t thread) {
+    uint32_t seen = 0;
+    for (;;) {
+        AwaitChange(block, seen);
+        seen = block.load(std::memory_order_acquire);
+        if (stopping.load()) return;
+        RunBlock(thread, seen);
+    }
+}
+
+void TrackWorkers::RunBlock(int32_t thread, uint32_t current) {
+    const int32_t trackCount = int32_t(states.size());
+    for (;;) {
+        // Read before looking for work: whatever makes work after this bumps it.
+        const uint32_t news = voices.News();
+        if (tracksDone.load(std::memory_order_acquire) == trackCount ||
+            block.load(std::memory_order_acquire) != current) {
+            return;
+        }
+        if (voices.Help(thread) || RunReadyTrack(current)) continue;
+        // Nothing to do until a track is done or voices are posted: sleep
+        // rather than keep a core from the machine's other work.
+        voices.AwaitNews(news);
+    }
+}
+
+bool TrackWorkers::RunReadyTrack(uint32_t current) {
+    for (TrackState& state : states) {
+        if (state.claimed.load(std::memory_order_relaxed) == current || !Ready(state, current)) continue;
+        uint32_t previous = current - 1;
+        if (!state.claimed.compare_exchange_strong(previous, current, std::memory_order_acq_rel)) continue;
+        state.track->Render(blockSamples.load(std::memory_order_relaxed));
+        state.done.store(current, std::memory_order_release);
+        tracksDone.fetch_add(1, std::memory_order_acq_rel);
+        voices.Announce();
+        return true;
+    }
+    return false;
+}
+
+bool TrackWorkers::Ready(const TrackState& state, uint32_t current) const {
+    for (const int32_t input : state.inputs) {
+        if (states[size_t(input)].done.load(std::memory_order_acquire) != current) return false;
+    }
+    const int32_t after = state.noiseAfter.load(std::memory_order_relaxed);
+    return after < 0 || states[size_t(after)].done.load(std::memory_order_acquire) == current;
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "devices/instrument.h"
+#include "devices/voice_workers.h"
+#include "engine/track.h"
+
+// Threads that render the tracks of one block side by side, with the same
+// output as one thread. A track may start once the tracks it reads (its
+// inputs) are done; a track that may draw noise in this block also waits
+// for the previous such track, so every noise value is drawn in the order
+// one thread draws it, and no two threads use the noise state at once.
+// Each track's own arithmetic does not depend on the thread that runs it.
+// A thread that finds no track ready helps with the voices posted on the
+// shared VoiceWorkers. The calling thread works too, as thread 0.
+class TrackWorkers {
+public:
+    // The tracks and voices must outlive this object.
+    TrackWorkers(const std::vector<std::unique_ptr<Track>>& tracks, VoiceWorkers& voices, int32_t threads);
+    ~TrackWorkers();
+    TrackWorkers(const TrackWorkers&) = delete;
+    TrackWorkers& operator=(const TrackWorkers&) = delete;
+
+    // Every track's Process(n), in an order the tracks allow.
+    void Process(int32_t n);
+
+private:
+    struct TrackState {
+        Track* track = nullptr;
+        std::vector<Instrument*> instruments;  // the track's devices that can draw noise
+        std::vector<int32_t> inputs;           // the tracks it reads
+        std::atomic<int32_t> noiseAfter{-1};   // this block: the earlier track that may draw noise, if it may
+        std::atomic<uint32_t> claimed{0};      // the last block a thread took it in
+        std::atomic<uint32_t> done{0};         // the last block it was rendered in
+    };
+
+    void Work(int32_t thread);
+    // Renders tracks and helps with voices until the block is done, or,
+    // on a thread that fell behind, until it sees a newer block.
+    void RunBlock(int32_t thread, uint32_t block);
+    bool RunReadyTrack(uint32_t block);
+    bool Ready(const TrackState& state, uint32_t block) const;
+
+    std::vector<TrackState> states;
+    VoiceWorkers& voices;
+    std::vector<std::thread> threads;
+    std::atomic<int32_t> blockSamples{0};
+    std::atomic<int32_t> tracksDone{0};   // in this block
+    std::atomic<uint32_t> block{0};       // bumped for each block; the other threads wait on it
+    std::atomic<bool> stopping{false};
+};
