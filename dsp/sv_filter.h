@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "dsp/globals.h"
+#include "dsp/pi.h"
 
 enum class SvFilterType : int32_t { Low = 0, High = 1, Band = 2, Notch = 3 };
 
@@ -28,7 +29,7 @@ public:
         if (frequency != coefFrequency || globalSampleRate != coefRate) {
             coefFrequency = frequency;
             coefRate = globalSampleRate;
-            freqCoef = float(1.5 * sine(frequency * 3.141592 * 0.5 / globalSampleRate));
+            freqCoef = float(1.5 * sine(frequency * kPi * 0.5 / globalSampleRate));
         }
         dampCoef = damping;
         const float r1 = float(Step(float((double(lastInput) + x) * 0.5f)));

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "dsp/pi.h"
+
 void Distortion::Process(double /*position*/, float** inputs, float** outputs, int32_t count) {
     if (count <= 0) return;
     if (threshold == 0.0f) {
@@ -44,7 +46,7 @@ void Distortion::Process(double /*position*/, float** inputs, float** outputs, i
                         }
                     }
                     break;
-                case Boosted: v = v * double(3.141592f) * double(0.5f); break;
+                case Boosted: v = v * double(kPiFloat) * double(0.5f); break;
                 case Cubic: v = v * v * v; break;
                 default: break;
             }

@@ -4,12 +4,12 @@
 
 #include "dsp/curves.h"
 #include "dsp/globals.h"
+#include "dsp/pi.h"
 #include "dsp/random.h"
 #include "instruments/fm_synth.h"
 
 namespace {
 
-constexpr double kPi = 3.141592;  // deliberately short: the sound depends on it
 // Operator output scale: the modulator's output is an index in radians.
 constexpr double kOperatorScale = 13.25;
 

@@ -4,6 +4,7 @@
 
 #include "dsp/curves.h"
 #include "dsp/globals.h"
+#include "dsp/pi.h"
 
 // Band-limited sawtooth/pulse: one sinc pulse per period (plus, for the
 // pulse, a negative one shifted by the width) into a leaky integrator.
@@ -61,7 +62,6 @@ private:
     double period = 0.0;  // samples
     double drift = 0.0;
 
-    static constexpr double kPi = 3.141592;  // deliberately short: the sound depends on it
 
     // sin(pi x) / (pi x), 1 at the centre.
     static double Sinc(double x) {

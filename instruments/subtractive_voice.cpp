@@ -3,12 +3,12 @@
 #include <cmath>
 
 #include "dsp/globals.h"
+#include "dsp/pi.h"
 #include "dsp/random.h"
 #include "instruments/subtractive_synth.h"
 
 namespace {
 
-constexpr double kPi = 3.141592;        // deliberately short: the sound depends on it
 constexpr double kMaxCutoff = 19980.0;  // Hz; also the filter envelope's full swing
 
 }  // namespace
