@@ -11,8 +11,7 @@ Reverb::Reverb() : Device(int32_t(kReverbParameters.size())) {
     }
 }
 
-std::array<int32_t, Reverb::kLineCount> Reverb::LongestLines(const ParameterValues& values,
-                                                             double sampleRate) const {
+std::array<int32_t, Reverb::kLineCount> Reverb::LongestLines(const ParameterValues& values, double sampleRate) const {
     const int32_t factor = SizeFactor(LargestStep(values, RoomSize, 2, roomSize));
     std::array<int32_t, kLineCount> longest;
     for (int32_t k = 0; k < kLineCount; ++k) {

@@ -15,7 +15,7 @@ float StereoDelay::LineMilliseconds(int32_t tempo, int32_t steps, int32_t offset
 }
 
 std::array<int32_t, 2> StereoDelay::LongestLines(const ParameterValues& values, double sampleRate,
-                                                  int32_t tempo) const {
+                                                 int32_t tempo) const {
     // A line grows with both its steps and its offset.
     const int32_t leftMost = LargestStep(values, LeftSteps, 16, leftSteps);
     const int32_t leftMostOffset = LargestStep(values, LeftOffset, 200, leftOffset);

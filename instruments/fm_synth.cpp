@@ -11,6 +11,7 @@ FmSynth::FmSynth() : Instrument(int32_t(kFmSynthParameters.size())) {
 
 void FmSynth::SetParameter(int32_t index, float value) {
     if (index < 0 || index >= ParamCount) return;
+    if (index >= VoiceCount && index <= PitchOffset) return SetCommonParameter(CommonParam(index - VoiceCount), value);
     const ParameterDescription& parameter = kFmSynthParameters[size_t(index)];
     switch (index) {
         case Op1Harmonics: parameter.Store(op1Harmonics, value); break;
@@ -31,18 +32,13 @@ void FmSynth::SetParameter(int32_t index, float value) {
         case Op2Sustain: parameter.Store(op2Sustain, value); break;
         case Op2Release: parameter.Store(op2Release, value); break;
         case Volume: parameter.Store(volume, value); break;
-        case VoiceCount:
-        case VoiceDetune:
-        case VoiceSpread:
-        case VibratoFreq:
-        case VibratoAmount:
-        case PitchOffset: SetCommonParameter(CommonParam(index - VoiceCount), value); break;
         default: break;
     }
 }
 
 float FmSynth::GetParameter(int32_t index) {
     if (index < 0 || index >= ParamCount) index = 0;  // any index outside the table reads index 0
+    if (index >= VoiceCount && index <= PitchOffset) return GetCommonParameter(CommonParam(index - VoiceCount));
     const ParameterDescription& parameter = kFmSynthParameters[size_t(index)];
     switch (index) {
         case Op1Coarse: return parameter.Read(op1Coarse);
@@ -62,12 +58,6 @@ float FmSynth::GetParameter(int32_t index) {
         case Op2Sustain: return parameter.Read(op2Sustain);
         case Op2Release: return parameter.Read(op2Release);
         case Volume: return parameter.Read(volume);
-        case VoiceCount:
-        case VoiceDetune:
-        case VoiceSpread:
-        case VibratoFreq:
-        case VibratoAmount:
-        case PitchOffset: return GetCommonParameter(CommonParam(index - VoiceCount));
         default: return parameter.Read(op1Harmonics);
     }
 }

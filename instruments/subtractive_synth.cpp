@@ -12,6 +12,7 @@ SubtractiveSynth::SubtractiveSynth() : Instrument(int32_t(kSubtractiveSynthParam
 
 void SubtractiveSynth::SetParameter(int32_t index, float value) {
     if (index < 0 || index >= ParamCount) return;
+    if (index >= VoiceCount && index <= PitchOffset) return SetCommonParameter(CommonParam(index - VoiceCount), value);
     const ParameterDescription& parameter = kSubtractiveSynthParameters[size_t(index)];
     switch (index) {
         case Osc1Shape: parameter.Store(osc1Shape, value); break;
@@ -43,12 +44,6 @@ void SubtractiveSynth::SetParameter(int32_t index, float value) {
         case FilterSustain: parameter.Store(filterSustain, value); break;
         case FilterRelease: parameter.Store(filterRelease, value); break;
         case Volume: parameter.Store(volume, value); break;
-        case VoiceCount:
-        case VoiceDetune:
-        case VoiceSpread:
-        case VibratoFreq:
-        case VibratoAmount:
-        case PitchOffset: SetCommonParameter(CommonParam(index - VoiceCount), value); break;
         case PitchAttack: parameter.Store(pitchAttack, value); break;
         case PitchDecay: parameter.Store(pitchDecay, value); break;
         case PitchSustain: parameter.Store(pitchSustain, value); break;
@@ -60,6 +55,7 @@ void SubtractiveSynth::SetParameter(int32_t index, float value) {
 
 float SubtractiveSynth::GetParameter(int32_t index) {
     if (index < 0 || index >= ParamCount) index = 0;  // any index outside the table reads index 0
+    if (index >= VoiceCount && index <= PitchOffset) return GetCommonParameter(CommonParam(index - VoiceCount));
     const ParameterDescription& parameter = kSubtractiveSynthParameters[size_t(index)];
     switch (index) {
         case Osc1Width: return parameter.Read(osc1Width);
@@ -90,12 +86,6 @@ float SubtractiveSynth::GetParameter(int32_t index) {
         case FilterSustain: return parameter.Read(filterSustain);
         case FilterRelease: return parameter.Read(filterRelease);
         case Volume: return parameter.Read(volume);
-        case VoiceCount:
-        case VoiceDetune:
-        case VoiceSpread:
-        case VibratoFreq:
-        case VibratoAmount:
-        case PitchOffset: return GetCommonParameter(CommonParam(index - VoiceCount));
         case PitchAttack: return parameter.Read(pitchAttack);
         case PitchDecay: return parameter.Read(pitchDecay);
         case PitchSustain: return parameter.Read(pitchSustain);

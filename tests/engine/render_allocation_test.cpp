@@ -37,7 +37,7 @@ std::vector<uint8_t> AutomatedLines() {
     for (int32_t i = 0; i < 12; ++i) track.Note(i * 10000, 8000, uint8_t(48 + i));
     track.Automate(1, 0, {{0, 0.0625f}, {60000, 1.0f}, {120000, 0.125f}});  // left steps 1 .. 16 .. 2
     track.Automate(1, 3, {{20000, 0.0f}, {100000, 1.0f}});                  // right offset 0 .. 200 ms
-    track.Automate(3, 0, {{0, 0.0f}, {50000, 1.0f}, {100000, 0.5f}});      // room size 0 .. 2 .. 1
+    track.Automate(3, 0, {{0, 0.0f}, {50000, 1.0f}, {100000, 0.5f}});       // room size 0 .. 2 .. 1
     return song.Bytes();
 }
 

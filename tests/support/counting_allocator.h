@@ -8,7 +8,7 @@ namespace counting_allocator {
 
 int64_t LiveBytes();
 int64_t PeakBytes();
-void ResetPeak();  // the peak becomes what is live now
+void ResetPeak();       // the peak becomes what is live now
 int64_t Allocations();  // calls so far, whatever their size
 
 }  // namespace counting_allocator
