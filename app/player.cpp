@@ -1,51 +1,17 @@
 #include "app/player.h"
 
-#include <pthread.h>
-#include <sched.h>
-#include <sys/resource.h>
-#include <time.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <system_error>
 
+#include "app/thread_scheduling.h"
 #include "engine/song.h"
 
 namespace {
 
 int32_t RingBytes(int32_t sampleRate) {
     return int32_t(int64_t(sampleRate) * LoopingBuffer::kFrameBytes * Player::kRingMilliseconds / 1000);
-}
-
-// Raises the calling thread as far as the system lets it, and says how far:
-// real-time scheduling where permitted (as root, or within the RLIMIT_RTPRIO
-// that desktop systems grant their users' audio programs), else the lowest
-// nice value allowed, else nothing.
-std::string RaiseCallingThreadPriority() {
-    sched_param parameter{};
-    parameter.sched_priority = sched_get_priority_max(SCHED_FIFO);
-    bool raised = pthread_setschedparam(pthread_self(), SCHED_FIFO, &parameter) == 0;
-    rlimit limit{};
-    if (!raised && getrlimit(RLIMIT_RTPRIO, &limit) == 0 && limit.rlim_cur > 0) {
-        parameter.sched_priority = int(std::min<rlim_t>(limit.rlim_cur, rlim_t(parameter.sched_priority)));
-        raised = pthread_setschedparam(pthread_self(), SCHED_FIFO, &parameter) == 0;
-    }
-    if (raised) return "real-time priority " + std::to_string(parameter.sched_priority) + " (SCHED_FIFO)";
-    // On Linux a nice value set with who = 0 applies to the calling thread.
-    for (int nice = -20; nice < 0; ++nice) {
-        if (setpriority(PRIO_PROCESS, 0, nice) == 0) {
-            return "nice " + std::to_string(nice) + " (no real-time scheduling allowed: see ulimit -r)";
-        }
-    }
-    return "normal priority (no real-time scheduling or lower nice value allowed: see ulimit -r)";
-}
-
-// Processor time the calling thread has used, in seconds.
-double ThreadCpuSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) + now.tv_nsec * 1e-9;
 }
 
 double WallSeconds() {
@@ -119,11 +85,11 @@ void Player::RefillPass() {
 }
 
 void Player::RenderThread() {
-    priority = RaiseCallingThreadPriority();
+    priority = ThreadScheduling::RaiseCallingThread();
     // The ring has not been written yet: the first pass plays its silence.
     buffer.Play();
     lastWrite = 0;
-    const double cpuStart = ThreadCpuSeconds();
+    const double cpuStart = ThreadScheduling::CpuSeconds();
     const double wallStart = WallSeconds();
     double secondCpu = cpuStart;  // at the start of the current whole second
     double secondWall = wallStart;
@@ -132,13 +98,13 @@ void Player::RenderThread() {
         std::this_thread::sleep_for(std::chrono::milliseconds(kPollMilliseconds));
         const double wall = WallSeconds();
         if (wall - secondWall >= 1.0) {
-            const double cpu = ThreadCpuSeconds();
+            const double cpu = ThreadScheduling::CpuSeconds();
             load.peak = std::max(load.peak, (cpu - secondCpu) / (wall - secondWall));
             secondCpu = cpu;
             secondWall = wall;
         }
     }
     const double wall = WallSeconds() - wallStart;
-    if (wall > 0.0) load.average = (ThreadCpuSeconds() - cpuStart) / wall;
+    if (wall > 0.0) load.average = (ThreadScheduling::CpuSeconds() - cpuStart) / wall;
     load.peak = std::max(load.peak, load.average);
 }
