@@ -60,7 +60,8 @@ InputFile::Result InputFile::Read(const std::string& path, std::vector<uint8_t>*
     for (;;) {
         if (have == bytes->size()) {
             if (int64_t(have) > kMaxBytes) {
-                *error = "grew past " + std::to_string(kMaxBytes >> 20) + " MB while being read";
+                *error = "grew past ";  // in steps: GCC 12 warns wrongly about "literal" + string (-Wrestrict)
+                *error += std::to_string(kMaxBytes >> 20) + " MB while being read";
                 bytes->clear();
                 return Result::TooLarge;
             }
