@@ -3,6 +3,9 @@
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
 #endif
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 // Every other thread takes part in every job and checks in when it has run
 // out of voices; Render returns only then, so no thread still reads a job
@@ -27,7 +30,26 @@ void AwaitChange(const std::atomic<T>& value, T old) {
         if (value.load(std::memory_order_acquire) != old) return;
         Pause();
     }
+#ifdef _WIN32
+    // The C++ library's atomic wait for Windows (GCC 12) can miss a
+    // notification and sleep for ever: the system's own address wait cannot.
+    while (value.load(std::memory_order_acquire) == old) {
+        WaitOnAddress(const_cast<std::atomic<T>*>(&value), &old, sizeof old, INFINITE);
+    }
+#else
     value.wait(old, std::memory_order_acquire);
+#endif
+}
+
+// Wakes every thread in AwaitChange on value.
+template <typename T>
+void NotifyChange(std::atomic<T>& value) {
+    static_assert(sizeof(std::atomic<T>) == sizeof(T) && std::atomic<T>::is_always_lock_free);
+#ifdef _WIN32
+    WakeByAddressAll(&value);
+#else
+    value.notify_all();
+#endif
 }
 
 }  // namespace
@@ -41,7 +63,7 @@ VoiceWorkers::VoiceWorkers(int32_t threadCount) : values(size_t(kMaxVoices) * 2 
 VoiceWorkers::~VoiceWorkers() {
     stopping.store(true);
     generation.fetch_add(1, std::memory_order_release);
-    generation.notify_all();
+    NotifyChange(generation);
     for (std::thread& thread : threads) thread.join();
 }
 
@@ -53,7 +75,7 @@ void VoiceWorkers::Render(Voice* const* voices, int32_t* seeds, int32_t count, i
     nextVoice.store(0, std::memory_order_relaxed);
     threadsDone.store(0, std::memory_order_relaxed);
     generation.fetch_add(1, std::memory_order_release);  // publishes the job
-    generation.notify_all();
+    NotifyChange(generation);
     RenderVoices(0);
     const int32_t others = int32_t(threads.size());
     for (int32_t done = threadsDone.load(std::memory_order_acquire); done < others;
@@ -70,7 +92,7 @@ void VoiceWorkers::Work(int32_t thread) {
         if (stopping.load()) return;
         RenderVoices(thread);
         threadsDone.fetch_add(1, std::memory_order_release);
-        threadsDone.notify_all();
+        NotifyChange(threadsDone);
     }
 }
 
