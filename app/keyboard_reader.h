@@ -1,14 +1,18 @@
 #pragma once
 
-#include <termios.h>
-
 #include <cstdint>
+
+#ifndef _WIN32
+#include <termios.h>
+#endif
 
 // Watches a terminal for the Escape key. While the reader exists, a terminal
 // on the descriptor that this process has in the foreground is in
 // non-canonical, no-echo mode and is read without ever blocking; its
 // settings come back when the reader goes. Anywhere else (a pipe, a file, a
 // background job) there is no keyboard and no key is ever reported.
+// On Windows the descriptor's console input is read for key presses in the
+// same way (without line editing or echo while the reader lives).
 class KeyboardReader {
 public:
     explicit KeyboardReader(int fd = 0);
@@ -30,6 +34,11 @@ private:
 
     int fd;
     bool active = false;
+#ifdef _WIN32
+    void* console = nullptr;  // the console input handle
+    unsigned long saved = 0;  // its mode before
+#else
     termios saved{};
+#endif
     State state = State::Text;
 };

@@ -1,71 +1,22 @@
 #include "app/looping_buffer.h"
 
-#include <SDL.h>
-
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 
-#include "app/quiet_stderr.h"
+// The ring itself, on every platform; the device that plays it is in
+// looping_buffer_sdl.cpp or looping_buffer_windows.cpp.
+
 
 LoopingBuffer::LoopingBuffer(int32_t bytes)
     : size(std::max(bytes / kFrameBytes, 1) * kFrameBytes),
       ring(new int16_t[size_t(size) / sizeof(int16_t)]()),
       validEnd(uint64_t(size)) {}
 
-LoopingBuffer::~LoopingBuffer() {
-    if (device != 0) {
-        // Pausing waits for a callback in progress and keeps SDL from calling
-        // it again, so the ring can go. The device stays open until the
-        // process ends: closing it would first sit out SDL's drain delay of
-        // two device buffers and hold up quitting.
-        SDL_PauseAudioDevice(device, 1);
-    } else if (audioInitialised) {
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    }
-}
-
-bool LoopingBuffer::Open(int32_t sampleRate, std::string* error) {
-    // Ctrl-C and the like are the program's business, not SDL's.
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    // The audio libraries' own diagnostics stay off the terminal: SDL's
-    // error, which the caller prints, says what went wrong.
-    QuietStderr quiet;
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        *error = SDL_GetError();
-        return false;
-    }
-    audioInitialised = true;
-    this->sampleRate = sampleRate;
-    SDL_AudioSpec wanted{};
-    wanted.freq = sampleRate;
-    wanted.format = AUDIO_S16SYS;
-    wanted.channels = 2;
-    wanted.samples = uint16_t(kDeviceFrames);
-    wanted.callback = Callback;
-    wanted.userdata = this;
-    SDL_AudioSpec obtained{};
-    // No changes allowed: SDL converts if the hardware differs, so the
-    // callback always works in the ring's own format and frame count.
-    device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
-    if (device == 0) {
-        *error = SDL_GetError();
-        return false;
-    }
-    return true;
-}
-
-void LoopingBuffer::Play() {
-    if (device != 0) SDL_PauseAudioDevice(device, 0);
-}
-
-
-
-int32_t LoopingBuffer::GetCurrentPosition() const {
+int32_t LoopingBuffer::RingPosition() const {
     return int32_t(played.load(std::memory_order_acquire) % uint64_t(size));
 }
 
-void LoopingBuffer::Lock(int32_t offset, int32_t bytes, Region* first, Region* second) {
+void LoopingBuffer::RingLock(int32_t offset, int32_t bytes, Region* first, Region* second) {
     // Whatever the callback has copied out of the ring up to now is done
     // with before the caller writes into it.
     (void)played.load(std::memory_order_acquire);
@@ -77,7 +28,7 @@ void LoopingBuffer::Lock(int32_t offset, int32_t bytes, Region* first, Region* s
     *second = {base, bytes - firstBytes};
 }
 
-void LoopingBuffer::Unlock(const Region& first, const Region& second) {
+void LoopingBuffer::RingUnlock(const Region& first, const Region& second) {
     const int32_t written = first.bytes + second.bytes;
     if (first.data == nullptr || written <= 0) return;
     const auto* base = reinterpret_cast<const uint8_t*>(ring.get());
@@ -133,20 +84,4 @@ void LoopingBuffer::Pull(uint8_t* out, int32_t bytes) {
         behind = false;
     }
     played.store(position + uint64_t(bytes), std::memory_order_release);
-}
-
-void LoopingBuffer::Callback(void* self, uint8_t* stream, int length) {
-    auto* buffer = static_cast<LoopingBuffer*>(self);
-    const double now =
-        std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-    if (buffer->lastCall >= 0.0) {
-        const double gap = now - buffer->lastCall;
-        if (gap > 2.0 * buffer->lastDuration + 0.005) buffer->lateCount.fetch_add(1, std::memory_order_relaxed);
-        if (gap > buffer->longestGap.load(std::memory_order_relaxed)) {
-            buffer->longestGap.store(gap, std::memory_order_relaxed);
-        }
-    }
-    buffer->lastCall = now;
-    buffer->lastDuration = double(length) / kFrameBytes / std::max(buffer->sampleRate, 1);
-    buffer->Pull(stream, length);
 }

@@ -8,8 +8,9 @@
 // A ring of 16-bit stereo audio that the default output device plays in an
 // endless loop, starting at offset 0; it is silent until written. One thread
 // refills what the play cursor has just left (GetCurrentPosition, Lock,
-// Unlock); the device's callback (Pull) copies from the cursor and moves it
-// on, and never waits for the writer.
+// Unlock). Through SDL, the device's callback (Pull) copies from the cursor
+// and moves it on, and never waits for the writer; on Windows the ring is a
+// looping DirectSound buffer, which the sound card plays itself.
 //
 // The ring remembers how far ahead of the cursor it holds audio written for
 // the coming pass (initially one whole ring of silence). If the cursor gets
@@ -71,14 +72,20 @@ public:
     }
 
 private:
+    struct Device;  // the platform's audio output, while open
+
     static void Callback(void* self, uint8_t* stream, int length);
+    // The ring in memory, which Pull plays: GetCurrentPosition, Lock and
+    // Unlock where the device pulls from it.
+    int32_t RingPosition() const;
+    void RingLock(int32_t offset, int32_t bytes, Region* first, Region* second);
+    void RingUnlock(const Region& first, const Region& second);
     void CopyOut(uint64_t position, uint8_t* out, int32_t bytes) const;
     void Zero(uint64_t from, uint64_t to);
 
     const int32_t size;               // bytes in the ring
     std::unique_ptr<int16_t[]> ring;  // interleaved left, right
-    uint32_t device = 0;              // 0 while no device is open
-    bool audioInitialised = false;    // whether Open started the audio subsystem
+    Device* device = nullptr;         // owned; null until Open
     // Byte counts since playback started, never wrapping: the cursor is
     // played % size. Written by the callback alone.
     std::atomic<uint64_t> played{0};

@@ -1,16 +1,12 @@
 #include "app/player.h"
 
-#include <pthread.h>
-#include <sched.h>
-#include <sys/resource.h>
-#include <time.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <system_error>
 #include <thread>
 
+#include "app/thread_scheduling.h"
 #include "engine/song.h"
 
 namespace {
@@ -18,39 +14,6 @@ namespace {
 int32_t RingBytes(int32_t sampleRate) {
     return int32_t(int64_t(sampleRate) * LoopingBuffer::kFrameBytes * Player::kRingMilliseconds / 1000);
 }
-
-// Raises the calling thread as far as the system lets it, and says how far:
-// real-time scheduling where permitted (as root, or within the RLIMIT_RTPRIO
-// that desktop systems grant their users' audio programs), else the lowest
-// nice value allowed, else nothing.
-std::string RaiseCallingThreadPriority() {
-    sched_param parameter{};
-    parameter.sched_priority = sched_get_priority_max(SCHED_FIFO);
-    bool raised = pthread_setschedparam(pthread_self(), SCHED_FIFO, &parameter) == 0;
-    rlimit limit{};
-    if (!raised && getrlimit(RLIMIT_RTPRIO, &limit) == 0 && limit.rlim_cur > 0) {
-        parameter.sched_priority = int(std::min<rlim_t>(limit.rlim_cur, rlim_t(parameter.sched_priority)));
-        raised = pthread_setschedparam(pthread_self(), SCHED_FIFO, &parameter) == 0;
-    }
-    if (raised) return "real-time priority " + std::to_string(parameter.sched_priority) + " (SCHED_FIFO)";
-    // On Linux a nice value set with who = 0 applies to the calling thread.
-    for (int nice = -20; nice < 0; ++nice) {
-        if (setpriority(PRIO_PROCESS, 0, nice) == 0) {
-            return "nice " + std::to_string(nice) + " (no real-time scheduling allowed: see ulimit -r)";
-        }
-    }
-    return "normal priority (no real-time scheduling or lower nice value allowed: see ulimit -r)";
-}
-
-// Processor time the calling thread (or every thread of the program) has
-// used, in seconds.
-double CpuSeconds(clockid_t clock) {
-    timespec now{};
-    clock_gettime(clock, &now);
-    return double(now.tv_sec) + now.tv_nsec * 1e-9;
-}
-
-double ThreadCpuSeconds() { return CpuSeconds(CLOCK_THREAD_CPUTIME_ID); }
 
 double WallSeconds() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -65,12 +28,11 @@ Player::Player(const uint8_t* songData, Output output)
         if (outputError.empty()) outputError = "unknown reason";
         return;
     }
-    // The render thread renders with the help of one thread per further
-    // core, with the same output. They are started here, at normal
-    // priority: helpers at the render thread's real-time priority would
-    // take every core whenever the song renders slower than real time, and
-    // starve the audio output's own thread.
-    song->UseThreads(int32_t(std::max(1u, std::thread::hardware_concurrency())));
+    // The render thread renders alone. Helper threads would give the same
+    // output, but the render thread, at real-time priority, would wait for
+    // helpers at normal priority: on a busy machine a descheduled helper
+    // makes the output run short. One core renders the song several times
+    // faster than real time.
     try {
         thread = std::thread(&Player::RenderThread, this);
     } catch (const std::system_error& error) {
@@ -129,12 +91,12 @@ void Player::RefillPass() {
 }
 
 void Player::RenderThread() {
-    priority = RaiseCallingThreadPriority();
+    priority = ThreadScheduling::RaiseCallingThread();
     // The ring has not been written yet: the first pass plays its silence.
     buffer.Play();
     lastWrite = 0;
-    const double cpuStart = ThreadCpuSeconds();
-    const double allStart = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+    const double cpuStart = ThreadScheduling::CpuSeconds();
+    const double allStart = ThreadScheduling::ProcessCpuSeconds();
     const double wallStart = WallSeconds();
     double secondCpu = cpuStart;  // at the start of the current whole second
     double secondWall = wallStart;
@@ -143,7 +105,7 @@ void Player::RenderThread() {
         std::this_thread::sleep_for(std::chrono::milliseconds(kPollMilliseconds));
         const double wall = WallSeconds();
         if (wall - secondWall >= 1.0) {
-            const double cpu = ThreadCpuSeconds();
+            const double cpu = ThreadScheduling::CpuSeconds();
             load.peak = std::max(load.peak, (cpu - secondCpu) / (wall - secondWall));
             secondCpu = cpu;
             secondWall = wall;
@@ -151,8 +113,8 @@ void Player::RenderThread() {
     }
     const double wall = WallSeconds() - wallStart;
     if (wall > 0.0) {
-        load.average = (ThreadCpuSeconds() - cpuStart) / wall;
-        load.allThreads = (CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - allStart) / wall;
+        load.average = (ThreadScheduling::CpuSeconds() - cpuStart) / wall;
+        load.allThreads = (ThreadScheduling::ProcessCpuSeconds() - allStart) / wall;
     }
     load.peak = std::max(load.peak, load.average);
 }

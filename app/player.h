@@ -53,9 +53,8 @@ public:
 
     // How busy the render thread kept its core: processor time over wall
     // time for its whole run, and the busiest whole second; and the same
-    // average for the whole program (the song's helper threads, which take
-    // part of the render thread's work, included). Valid after Stop; all 0
-    // if no render thread ran.
+    // average for the whole program (the audio output's own work
+    // included). Valid after Stop; all 0 if no render thread ran.
     struct Load {
         double average = 0.0;     // 0..1 of one core
         double peak = 0.0;        // 0..1 of one core, over one second

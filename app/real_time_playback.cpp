@@ -63,7 +63,7 @@ int PlayInRealTime(const uint8_t* songData, const char* program, const char* ins
 
     std::fprintf(stderr,
                  "%s: the render thread kept %.1f%% of one core busy (%.1f%% in its busiest second; the whole "
-                 "program, its helpers included, %.1f%%)%s\n",
+                 "program %.1f%%)%s\n",
                  program, 100.0 * load.average, 100.0 * load.peak, 100.0 * load.allThreads,
                  fellBehind == 0 ? "; the output never ran short" : "");
     if (!priority.empty()) std::fprintf(stderr, "%s: the render thread ran at %s\n", program, priority.c_str());

@@ -14,6 +14,11 @@
 // - If SIGINT, SIGTERM, SIGHUP or SIGPIPE ends the program while the file is
 //   open, the temporary file is removed before the signal takes its course.
 //
+// On Windows (replacing_file_windows.cpp) the file is flushed to the disk
+// and moved over the target with MoveFileExW; a link is replaced, not
+// followed; and Ctrl-C, Ctrl-Break or closing the console removes the
+// temporary file before the process ends.
+//
 // Open, Commit and the destructor belong to one thread.
 class ReplacingFile {
 public:
@@ -51,6 +56,9 @@ private:
     std::string path;       // as the caller named it, for messages
     std::string target;     // the file replaced: path with links followed
     std::string temporary;  // empty when writing through
+#ifdef _WIN32
+    std::wstring wideTemporary;  // the same name, as the system takes it
+#endif
     std::FILE* file = nullptr;
     int slot = -1;  // where the temporary name is registered for the signal handler
 };

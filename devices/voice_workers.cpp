@@ -1,6 +1,6 @@
 #include "devices/voice_workers.h"
 
-#include "devices/spin_pause.h"
+#include "devices/atomic_wait.h"
 
 // A helper counts itself in (helpers) before it looks whether a chunk is
 // open, and out when it is through; the owner closes the chunk and then
@@ -8,12 +8,6 @@
 // operations, so either the owner sees the helper in, or the helper sees the
 // chunk closed: no helper reads a chunk after Render returns, and the next
 // chunk's fields are written only then.
-
-namespace {
-
-constexpr int32_t kSpins = 4000;  // some microseconds: then the waiting thread sleeps
-
-}  // namespace
 
 VoiceWorkers::VoiceWorkers(int32_t threads) : values(size_t(kMaxVoices) * 2 * kChunk) {
     if (threads < 1) threads = 1;
@@ -43,16 +37,10 @@ bool VoiceWorkers::Help(int32_t thread) {
 
 void VoiceWorkers::Announce() {
     news.fetch_add(1, std::memory_order_release);
-    news.notify_all();  // no system call while nobody sleeps on it
+    NotifyChange(news);
 }
 
-void VoiceWorkers::AwaitNews(uint32_t seen) const {
-    for (int32_t spin = 0; spin < kSpins; ++spin) {
-        if (news.load(std::memory_order_acquire) != seen) return;
-        SpinPause();
-    }
-    news.wait(seen, std::memory_order_acquire);
-}
+void VoiceWorkers::AwaitNews(uint32_t seen) const { AwaitChange(news, seen); }
 
 bool VoiceWorkers::RenderVoices(SineMemo& sines) {
     bool any = false;

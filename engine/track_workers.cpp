@@ -1,6 +1,6 @@
 #include "engine/track_workers.h"
 
-#include "devices/spin_pause.h"
+#include "devices/atomic_wait.h"
 
 // A block is published by bumping `block` (after the tracks' per-block
 // settings are written); a thread takes a track by moving its `claimed`
@@ -8,22 +8,6 @@
 // with an older block can take nothing, and marks it `done` with this
 // block's number when its channels are complete. Waits run from a later
 // track to an earlier one only, so they cannot go round in a circle.
-
-namespace {
-
-constexpr int32_t kSpins = 4000;  // a few microseconds
-
-// Waits until value differs from old.
-template <typename T>
-void AwaitChange(const std::atomic<T>& value, T old) {
-    for (int32_t spin = 0; spin < kSpins; ++spin) {
-        if (value.load(std::memory_order_acquire) != old) return;
-        SpinPause();
-    }
-    value.wait(old, std::memory_order_acquire);
-}
-
-}  // namespace
 
 TrackWorkers::TrackWorkers(const std::vector<std::unique_ptr<Track>>& tracks, VoiceWorkers& voices, int32_t threadCount)
     : states(tracks.size()), voices(voices) {
@@ -50,7 +34,7 @@ TrackWorkers::TrackWorkers(const std::vector<std::unique_ptr<Track>>& tracks, Vo
 TrackWorkers::~TrackWorkers() {
     stopping.store(true);
     block.fetch_add(1, std::memory_order_release);
-    block.notify_all();
+    NotifyChange(block);
     for (std::thread& thread : threads) thread.join();
 }
 
@@ -68,7 +52,7 @@ void TrackWorkers::Process(int32_t n) {
     tracksDone.store(0, std::memory_order_relaxed);
     const uint32_t next = block.load(std::memory_order_relaxed) + 1;
     block.store(next, std::memory_order_release);  // publishes the block
-    block.notify_all();
+    NotifyChange(block);
     RunBlock(0, next);
 }
 

@@ -6,6 +6,8 @@
 // GSM 6.10 decoder for the WAV format-49 layout: 65-byte blocks, each two
 // frames (33 bytes, then 32) of 160 samples. One decoder state runs through
 // the whole recording, since every frame builds on the ones before it.
+// Decoded by libgsm (gsm_decoder_libgsm.cpp), or on Windows by the system's
+// Audio Compression Manager (gsm_decoder_windows.cpp): the same samples.
 class GsmDecoder {
 public:
     static constexpr int32_t kBlockBytes = 65;

@@ -6,10 +6,10 @@
 
 namespace {
 
-__int128 Gcd(__int128 a, __int128 b) {
+Int128 Gcd(Int128 a, Int128 b) {
     if (a < 0) a = -a;
     while (b != 0) {
-        const __int128 t = a % b;
+        const Int128 t = a % b;
         a = b;
         b = t;
     }
@@ -17,27 +17,27 @@ __int128 Gcd(__int128 a, __int128 b) {
 }
 
 // Nearest integer to n / d (d > 0), ties to the even integer.
-__int128 DivideNearestEven(__int128 n, __int128 d) {
-    __int128 q = n / d;
-    __int128 r = n % d;
+Int128 DivideNearestEven(Int128 n, Int128 d) {
+    Int128 q = n / d;
+    Int128 r = n % d;
     if (r < 0) {  // floor division
         r += d;
         --q;
     }
-    const __int128 twice = 2 * r;
+    const Int128 twice = 2 * r;
     if (twice > d || (twice == d && q % 2 != 0)) ++q;
     return q;
 }
 
 }  // namespace
 
-std::optional<BeatTime> BeatTime::Reduce(__int128 numerator, __int128 denominator) {
+std::optional<BeatTime> BeatTime::Reduce(Int128 numerator, Int128 denominator) {
     if (denominator == 0) return std::nullopt;
     if (denominator < 0) {
         numerator = -numerator;
         denominator = -denominator;
     }
-    const __int128 g = Gcd(numerator, denominator);
+    const Int128 g = Gcd(numerator, denominator);
     if (g > 1) {
         numerator /= g;
         denominator /= g;
@@ -64,8 +64,8 @@ std::optional<BeatTime> BeatTime::ParseNumber(std::string_view text) {
         return Reduce(n, d);
     }
     // Decimal digits with an optional fraction part, taken exactly.
-    __int128 n = 0;
-    __int128 d = 1;
+    Int128 n = 0;
+    Int128 d = 1;
     bool point = false;
     bool digits = false;
     for (const char c : text) {
@@ -85,34 +85,34 @@ std::optional<BeatTime> BeatTime::ParseNumber(std::string_view text) {
 }
 
 std::optional<BeatTime> BeatTime::Plus(BeatTime other) const {
-    return Reduce(__int128(numerator) * other.denominator + __int128(other.numerator) * denominator,
-                  __int128(denominator) * other.denominator);
+    return Reduce(Int128(numerator) * other.denominator + Int128(other.numerator) * denominator,
+                  Int128(denominator) * other.denominator);
 }
 
 std::optional<BeatTime> BeatTime::Minus(BeatTime other) const {
-    return Reduce(__int128(numerator) * other.denominator - __int128(other.numerator) * denominator,
-                  __int128(denominator) * other.denominator);
+    return Reduce(Int128(numerator) * other.denominator - Int128(other.numerator) * denominator,
+                  Int128(denominator) * other.denominator);
 }
 
 std::optional<BeatTime> BeatTime::Times(BeatTime other) const {
-    return Reduce(__int128(numerator) * other.numerator, __int128(denominator) * other.denominator);
+    return Reduce(Int128(numerator) * other.numerator, Int128(denominator) * other.denominator);
 }
 
 bool BeatTime::operator<(const BeatTime& other) const {
-    return __int128(numerator) * other.denominator < __int128(other.numerator) * denominator;
+    return Int128(numerator) * other.denominator < Int128(other.numerator) * denominator;
 }
 
 std::optional<int32_t> BeatTime::ToSamples(int32_t tempo, int32_t sampleRate) const {
     if (tempo <= 0) return std::nullopt;
     // seconds = beats × 60 / tempo; samples = seconds × rate.
-    const __int128 samples = DivideNearestEven(__int128(numerator) * 60 * sampleRate, __int128(denominator) * tempo);
+    const Int128 samples = DivideNearestEven(Int128(numerator) * 60 * sampleRate, Int128(denominator) * tempo);
     if (samples < INT32_MIN || samples > INT32_MAX) return std::nullopt;
-    return int32_t(samples);
+    return int32_t(int64_t(samples));
 }
 
 std::optional<int64_t> BeatTime::TicksForSamples(int64_t samples, int32_t tempo, int32_t sampleRate) {
     if (tempo <= 0 || sampleRate <= 0) return std::nullopt;
-    const __int128 ticks = DivideNearestEven(__int128(samples) * tempo * kTicksPerBeat, __int128(sampleRate) * 60);
+    const Int128 ticks = DivideNearestEven(Int128(samples) * tempo * kTicksPerBeat, Int128(sampleRate) * 60);
     const std::optional<BeatTime> time = Reduce(ticks, kTicksPerBeat);
     if (!time) return std::nullopt;
     const std::optional<int32_t> back = time->ToSamples(tempo, sampleRate);

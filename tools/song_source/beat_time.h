@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "tools/song_source/int128.h"
+
 // An exact musical time or duration, in beats (quarter notes), held as a
 // reduced fraction so that triplets and dotted values stay exact until the
 // one rounding to whole samples. Operations that would leave the range of
@@ -43,5 +45,5 @@ public:
 
 private:
     BeatTime(int64_t numerator, int64_t denominator) : numerator(numerator), denominator(denominator) {}
-    static std::optional<BeatTime> Reduce(__int128 numerator, __int128 denominator);
+    static std::optional<BeatTime> Reduce(Int128 numerator, Int128 denominator);
 };

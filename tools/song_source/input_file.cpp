@@ -9,6 +9,14 @@
 
 namespace {
 
+#ifdef _WIN32
+// Windows opens in text mode unless told otherwise, and has no FIFOs to wait on.
+constexpr int kOpenFlags = O_RDONLY | O_BINARY;
+#else
+// Non-blocking, so that opening a FIFO does not wait for a writer.
+constexpr int kOpenFlags = O_RDONLY | O_NONBLOCK | O_CLOEXEC;
+#endif
+
 struct Descriptor {
     explicit Descriptor(int fd) : fd(fd) {}
     ~Descriptor() {
@@ -23,8 +31,7 @@ struct Descriptor {
 
 InputFile::Result InputFile::Read(const std::string& path, std::vector<uint8_t>* bytes, std::string* error) {
     bytes->clear();
-    // Non-blocking, so that opening a FIFO does not wait for a writer.
-    const Descriptor file(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    const Descriptor file(open(path.c_str(), kOpenFlags));
     if (file.fd < 0) {
         *error = std::strerror(errno);
         return Result::CannotOpen;
@@ -53,7 +60,8 @@ InputFile::Result InputFile::Read(const std::string& path, std::vector<uint8_t>*
     for (;;) {
         if (have == bytes->size()) {
             if (int64_t(have) > kMaxBytes) {
-                *error = "grew past " + std::to_string(kMaxBytes >> 20) + " MB while being read";
+                *error = "grew past ";  // in steps: GCC 12 warns wrongly about "literal" + string (-Wrestrict)
+                *error += std::to_string(kMaxBytes >> 20) + " MB while being read";
                 bytes->clear();
                 return Result::TooLarge;
             }

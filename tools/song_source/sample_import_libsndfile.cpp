@@ -1,0 +1,170 @@
+#include "tools/song_source/sample_import.h"
+
+#include <samplerate.h>
+#include <sndfile.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "dsp/rounding.h"
+
+namespace {
+
+// A file in memory, as libsndfile's virtual I/O reads it.
+struct Memory {
+    std::span<const uint8_t> bytes;
+    sf_count_t at = 0;
+};
+
+sf_count_t Length(void* user) { return sf_count_t(static_cast<Memory*>(user)->bytes.size()); }
+sf_count_t Seek(sf_count_t offset, int whence, void* user) {
+    Memory& m = *static_cast<Memory*>(user);
+    const sf_count_t base = whence == SEEK_CUR ? m.at : whence == SEEK_END ? sf_count_t(m.bytes.size()) : 0;
+    m.at = std::clamp<sf_count_t>(base + offset, 0, sf_count_t(m.bytes.size()));
+    return m.at;
+}
+sf_count_t Read(void* to, sf_count_t count, void* user) {
+    Memory& m = *static_cast<Memory*>(user);
+    const sf_count_t n = std::clamp<sf_count_t>(count, 0, sf_count_t(m.bytes.size()) - m.at);
+    if (n > 0) std::memcpy(to, m.bytes.data() + m.at, size_t(n));  // an empty file has no data pointer
+    m.at += n;
+    return n;
+}
+sf_count_t Write(const void*, sf_count_t, void*) { return 0; }
+sf_count_t Tell(void* user) { return static_cast<Memory*>(user)->at; }
+
+std::string Encoding(int format) {
+    switch (format & SF_FORMAT_SUBMASK) {
+        case SF_FORMAT_PCM_U8:
+        case SF_FORMAT_PCM_S8: return "8-bit";
+        case SF_FORMAT_PCM_16: return "16-bit";
+        case SF_FORMAT_PCM_24: return "24-bit";
+        case SF_FORMAT_PCM_32: return "32-bit";
+        case SF_FORMAT_FLOAT: return "32-bit float";
+        case SF_FORMAT_DOUBLE: return "64-bit float";
+        default: return "compressed";
+    }
+}
+
+// More than any sampler needs (50 minutes at 44,100 Hz); keeps a hostile
+// header from asking for all memory.
+constexpr int64_t kMaxSamples = int64_t(1) << 27;
+
+// Uniform in [0, 1) from a xorshift sequence that starts the same every time.
+class Noise {
+public:
+    double Next() {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        return double(state) / 4294967296.0;
+    }
+
+private:
+    uint32_t state = 0x9E3779B9u;
+};
+
+}  // namespace
+
+bool SampleImport::Convert(std::span<const uint8_t> bytes, int32_t rate, Result* result, std::string* error) {
+    Memory memory{bytes, 0};
+    SF_VIRTUAL_IO io{Length, Seek, Read, Write, Tell};
+    SF_INFO info{};
+    SNDFILE* file = sf_open_virtual(&io, SFM_READ, &info, &memory);
+    if (!file) {
+        *error = sf_strerror(nullptr);
+        return false;
+    }
+    const int major = info.format & SF_FORMAT_TYPEMASK;
+    if (major != SF_FORMAT_WAV && major != SF_FORMAT_WAVEX && major != SF_FORMAT_RF64 && major != SF_FORMAT_W64) {
+        sf_close(file);
+        *error = "not a WAV file";
+        return false;
+    }
+    if (info.channels < 1 || info.samplerate < 1) {
+        sf_close(file);
+        *error = "not a recording that can be used (" + std::to_string(info.channels) + " channels, " +
+                 std::to_string(info.samplerate) + " Hz)";
+        return false;
+    }
+
+    // Mono: the mean of the channels, in full scale 1 = 32768. Read a piece
+    // at a time: the header's frame count is not to be trusted.
+    constexpr sf_count_t kPiece = 4096;
+    std::vector<double> piece(size_t(kPiece) * size_t(info.channels));
+    std::vector<float> mono;
+    bool onSteps = true;  // every value is a whole 16-bit step already
+    for (;;) {
+        const sf_count_t got = sf_readf_double(file, piece.data(), kPiece);
+        if (got <= 0) break;
+        if (int64_t(mono.size()) + got > kMaxSamples) {
+            sf_close(file);
+            *error = "longer than " + std::to_string(kMaxSamples) + " samples";
+            return false;
+        }
+        for (sf_count_t i = 0; i < got; ++i) {
+            double sum = 0.0;
+            for (int c = 0; c < info.channels; ++c) sum += piece[size_t(i) * size_t(info.channels) + size_t(c)];
+            const double x = sum / info.channels * 32768.0;
+            mono.push_back(float(x));
+            if (x != std::floor(x) || double(mono.back()) != x) onSteps = false;
+        }
+    }
+    sf_close(file);
+    std::vector<std::string> done;
+    const std::string encoding = Encoding(info.format);
+    if (info.channels > 1) done.push_back("mixed " + std::to_string(info.channels) + " channels to mono");
+
+    result->sampleRate = rate > 0 ? rate : info.samplerate;
+    if (result->sampleRate != info.samplerate && !mono.empty()) {
+        const double ratio = double(result->sampleRate) / info.samplerate;
+        if (double(mono.size()) * ratio > double(kMaxSamples)) {
+            *error = "longer than " + std::to_string(kMaxSamples) + " samples at the song's rate";
+            return false;
+        }
+        std::vector<float> converted(size_t(std::ceil(double(mono.size()) * ratio)) + 16);
+        SRC_DATA data{};
+        data.data_in = mono.data();
+        data.input_frames = long(mono.size());
+        data.data_out = converted.data();
+        data.output_frames = long(converted.size());
+        data.src_ratio = ratio;
+        const int failed = src_simple(&data, SRC_SINC_BEST_QUALITY, 1);
+        if (failed) {
+            *error = std::string("cannot convert its rate: ") + src_strerror(failed);
+            return false;
+        }
+        converted.resize(size_t(data.output_frames_gen));
+        mono = std::move(converted);
+        onSteps = false;
+        done.push_back("resampled from " + std::to_string(info.samplerate) + " to " +
+                       std::to_string(result->sampleRate) + " Hz");
+    }
+
+    result->samples.resize(mono.size());
+    Noise noise;
+    int64_t clipped = 0;
+    for (size_t i = 0; i < mono.size(); ++i) {
+        double x = mono[i];
+        if (!onSteps) x += noise.Next() - noise.Next();  // triangular, ±1 step
+        const int32_t value = RoundToInt(x);
+        const int32_t kept = std::clamp(value, -32768, 32767);
+        if (kept != value) ++clipped;
+        result->samples[i] = int16_t(kept);
+    }
+    if (!onSteps) done.push_back("dithered to 16 bits");
+    if (clipped > 0) done.push_back(std::to_string(clipped) + " values clipped at full scale");
+    result->done = encoding;
+    if (info.channels > 1) {
+        result->done.append(" ").append(std::to_string(info.channels)).append("-channel");
+    } else {
+        result->done.append(" mono");
+    }
+    result->done.append(" at ").append(std::to_string(info.samplerate)).append(" Hz");
+    if (!done.empty()) {
+        result->done += ": ";
+        for (size_t i = 0; i < done.size(); ++i) result->done += (i ? ", " : "") + done[i];
+    }
+    return true;
+}
