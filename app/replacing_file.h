@@ -52,6 +52,9 @@ public:
 
 private:
     bool Fail(const std::string& what, int error, std::string* message);
+    // Whether two open files differ in content (or either failed to open);
+    // closes both.
+    static bool ContentsDiffer(std::FILE* written, std::FILE* held);
 
     std::string path;       // as the caller named it, for messages
     std::string target;     // the file replaced: path with links followed

@@ -176,21 +176,5 @@ bool ReplacingFile::TargetDiffers() const {
     if (stat(target.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return false;
     std::FILE* written = std::fopen(temporary.c_str(), "rb");
     std::FILE* held = std::fopen(target.c_str(), "rb");
-    bool differs = !written || !held;
-    while (!differs) {
-        char a[65536];
-        char b[65536];
-        const size_t got = std::fread(a, 1, sizeof a, written);
-        differs = std::fread(b, 1, sizeof b, held) != got || std::memcmp(a, b, got) != 0;
-        if (got < sizeof a) break;
-    }
-    if (written) std::fclose(written);
-    if (held) std::fclose(held);
-    return differs;
-}
-
-bool ReplacingFile::Fail(const std::string& what, int reason, std::string* message) {
-    *message = path + ": " + what + ": " + std::strerror(reason);
-    Abandon();
-    return false;
+    return ContentsDiffer(written, held);
 }

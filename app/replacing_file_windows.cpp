@@ -176,21 +176,5 @@ bool ReplacingFile::TargetDiffers() const {
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return false;
     std::FILE* written = _wfopen(wideTemporary.c_str(), L"rb");
     std::FILE* held = _wfopen(Wide(target).c_str(), L"rb");
-    bool differs = !written || !held;
-    while (!differs) {
-        char a[65536];
-        char b[65536];
-        const size_t got = std::fread(a, 1, sizeof a, written);
-        differs = std::fread(b, 1, sizeof b, held) != got || std::memcmp(a, b, got) != 0;
-        if (got < sizeof a) break;
-    }
-    if (written) std::fclose(written);
-    if (held) std::fclose(held);
-    return differs;
-}
-
-bool ReplacingFile::Fail(const std::string& what, int reason, std::string* message) {
-    *message = path + ": " + what + ": " + std::strerror(reason);
-    Abandon();
-    return false;
+    return ContentsDiffer(written, held);
 }
