@@ -159,6 +159,18 @@ TEST(RoundTrip, NotesOnTheGridBecomePatterns) {
     EXPECT_NE(ordered.find("  event 1:2 on C4\n  event 1:2 off C4\n"), std::string::npos) << ordered;
 }
 
+// One play repeats a pattern at most 100,000 times: a longer run of equal
+// bars is dumped as several plays, so that the dump builds.
+TEST(RoundTrip, ARunLongerThanOnePlayAllowsTakesSeveral) {
+    const std::string source =
+        "tempo 480\nrate 8000\nlength 100002 bars\npattern p\n  note 1:1 C4 1/16\ntrack lead\n  device fm\n"
+        "  play p times 100000\n  play p at 100001 times 2\ntrack master\n  input lead\n";
+    const source_test::Built built = source_test::Build(source);
+    ASSERT_TRUE(built.ok) << built.Where();
+    const std::string text = RoundTrip(built.bytes);
+    EXPECT_NE(text.find("  play track0-1 times 100000\n  play track0-1 at 100001 times 2\n"), std::string::npos);
+}
+
 TEST(RoundTrip, ASongThatIsNotWellFormedIsRefusedWithTheReason) {
     SongWriter song(120, 8000, 1.0);
     song.AddTrack().AddDevice(Code(DeviceType::Equalizer), {0.5f});

@@ -18,6 +18,7 @@
 #include "tools/song_source/parameter_value.h"
 #include "tools/song_source/song_compiler.h"
 #include "tools/song_source/song_names.h"
+#include "tools/song_source/song_parser.h"
 #include "tools/song_source/wav_file.h"
 
 namespace {
@@ -245,8 +246,9 @@ private:
                 Pattern(name, bars[i].second, 0);
             }
             size_t run = 1;
-            while (i + run < bars.size() && bars[i + run].first == bars[i].first + int64_t(run) &&
-                   same(bars[i + run].second, bars[i].second)) {
+            // A longer run takes several plays: one play repeats at most kMaxRepeats times.
+            while (i + run < bars.size() && run < size_t(SongParser::kMaxRepeats) &&
+                   bars[i + run].first == bars[i].first + int64_t(run) && same(bars[i + run].second, bars[i].second)) {
                 ++run;
             }
             std::string line = "  play " + name;

@@ -17,7 +17,7 @@ using Place = SongSource::Place;
 
 constexpr int32_t kDefaultVelocity = 100;
 constexpr int32_t kMaxVelocity = 255;
-constexpr int32_t kMaxRepeats = 100000;
+constexpr int32_t kMaxRepeats = SongParser::kMaxRepeats;
 constexpr int64_t kMaxBars = 1000000;
 constexpr int32_t kBeatsPerWholeNote = 4;
 

@@ -10,6 +10,9 @@
 // docs/song-format.md describes the language.
 class SongParser {
 public:
+    // The most times one play line may repeat its pattern.
+    static constexpr int32_t kMaxRepeats = 100000;
+
     // False with *error at the first mistake.
     static bool Parse(std::string_view text, SongSource* song, SourceError* error);
 };
