@@ -41,27 +41,33 @@ constexpr ParameterDescription Hz(std::string_view name, double initial, std::st
     return {name, "Hz", Frequency, FromFrequency, initial, meaning};
 }
 
-// -range .. +range, 0 at x = 0.5; inverse is 1 / range as stored.
-template <float range, float inverse>
+// 1 / n rounded to a 32-bit float, as the devices store such factors.
+constexpr float Inverse(int32_t n) { return float(1.0 / n); }
+static_assert(Inverse(2) == 0.5f && Inverse(3) == 0.33333334f && Inverse(12) == 0.083333336f &&
+              Inverse(16) == 0.0625f && Inverse(24) == 0.041666668f && Inverse(36) == 0.027777778f &&
+              Inverse(200) == 0.005f);
+
+// -range .. +range, 0 at x = 0.5. (Whole numbers as template arguments:
+// not every compiler takes floating-point ones yet.)
+template <int32_t range>
 constexpr ParameterDescription BipolarIn(std::string_view unit, std::string_view name, double initial,
                                          std::string_view meaning) {
     return {name,
             unit,
-            [](float x) -> double { return ParamToBipolar(x, range); },
-            [](double v) { return BipolarToParam(float(v), inverse); },
+            [](float x) -> double { return ParamToBipolar(x, float(range)); },
+            [](double v) { return BipolarToParam(float(v), Inverse(range)); },
             initial,
             meaning};
 }
 
-// Whole steps 0 .. steps, with a unit or with a name for each; stepSize is
-// 1 / steps as stored.
-template <int32_t steps, float stepSize>
+// Whole steps 0 .. steps, with a unit or with a name for each.
+template <int32_t steps>
 constexpr ParameterDescription StepsIn(std::string_view unit, std::string_view name, double initial,
                                        std::string_view meaning, std::span<const std::string_view> choices = {}) {
     return {name,
             unit,
             [](float x) -> double { return ParamToStep(x, steps); },
-            [](double n) { return StepToParam(RoundToInt(n), stepSize); },
+            [](double n) { return StepToParam(RoundToInt(n), Inverse(steps)); },
             initial,
             meaning,
             false,

@@ -28,7 +28,7 @@ inline float FromAttackTime(double ms) { return float(std::sqrt((double(float(ms
 
 // dB either side of unity, and 1 / 12 as stored.
 constexpr ParameterDescription Gain(std::string_view name, std::string_view meaning) {
-    return parameter_kinds::BipolarIn<12.0f, 0.083333336f>("dB", name, 0.0, meaning);
+    return parameter_kinds::BipolarIn<12>("dB", name, 0.0, meaning);
 }
 
 }  // namespace compressor_parameters

@@ -28,7 +28,7 @@ constexpr ParameterDescription QOf(std::string_view name, std::string_view meani
 
 // dB either side of flat, and 1 / 24 as stored.
 constexpr ParameterDescription Gain(std::string_view name) {
-    return parameter_kinds::BipolarIn<24.0f, 0.041666668f>("dB", name, 0.0, "the band's gain; exactly 0 is off");
+    return parameter_kinds::BipolarIn<24>("dB", name, 0.0, "the band's gain; exactly 0 is off");
 }
 
 }  // namespace equalizer_parameters

@@ -8,8 +8,8 @@
 namespace stereo_delay_parameters {
 
 // Sixteenth notes 0 .. 16, and whole milliseconds 0 .. 200 added to them.
-constexpr auto Steps = parameter_kinds::StepsIn<16, 0.0625f>;
-constexpr auto Offset = parameter_kinds::StepsIn<200, 0.005f>;
+constexpr auto Steps = parameter_kinds::StepsIn<16>;
+constexpr auto Offset = parameter_kinds::StepsIn<200>;
 
 }  // namespace stereo_delay_parameters
 

@@ -57,7 +57,7 @@ inline constexpr auto kOscillator3 = Oscillator({"osc3Shape", "osc3Width", "osc3
 
 inline constexpr std::array<ParameterDescription, 14> kNoiseFilterAndAmp{{
     Level("noiseLevel", 0.0, "white noise level (squared)"),
-    parameter_kinds::StepsIn<3, 0.33333334f>("", "filterType", 0.0, "filter response", kFilterTypes),
+    parameter_kinds::StepsIn<3>("", "filterType", 0.0, "filter response", kFilterTypes),
     Hz("cutoff", 19980.0, "filter cutoff"),
     {"filterDamping", "", Flipped, FromFlipped, 1.0, "1 smooth, towards 0 more resonant"},
     Level("filterEnvAmount", 0.5, "filter envelope: 0.5 none, 1 opens the filter by up to 19,980 Hz, 0 closes it"),
@@ -77,7 +77,7 @@ inline constexpr std::array<ParameterDescription, 5> kPitchEnvelope{{
     Ms("pitchDecay", 5.0, "pitch envelope"),
     Level("pitchSustain", 0.5, "pitch envelope"),
     Ms("pitchRelease", 1.5, "pitch envelope"),
-    parameter_kinds::BipolarIn<36.0f, 0.027777778f>("st", "pitchEnvAmount", 0.0,
+    parameter_kinds::BipolarIn<36>("st", "pitchEnvAmount", 0.0,
                                                     "how far the pitch envelope bends the note"),
 }};
 
