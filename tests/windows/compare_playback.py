@@ -11,28 +11,14 @@ may break off anywhere after its first two seconds of the render. Both are
 compare_playback.py --sound RECORDING.wav: for playback whose render depends
 on timing: after at least a second of silence, the recording holds at least
 two seconds of sound."""
-import array
 import sys
+
+import compare_wav
 
 
 def samples(path):
-    with open(path, "rb") as f:
-        data = f.read()
-    at, rate, values = 12, None, None
-    while at + 8 <= len(data):
-        chunk, size = data[at:at + 4], int.from_bytes(data[at + 4:at + 8], "little")
-        if chunk == b"fmt ":
-            rate = int.from_bytes(data[at + 12:at + 16], "little")
-        elif chunk == b"data":
-            # A recording cut short leaves the size unset (parecord fills it in).
-            body = data[at + 8:] if size in (0, 0xFFFFFFFF) else data[at + 8:at + 8 + size]
-            values = array.array("h", body[:len(body) // 2 * 2])
-            if sys.byteorder != "little":
-                values.byteswap()
-        at += 8 + size + (size & 1)
-    if rate is None or values is None:
-        sys.exit(f"{path}: not a 16-bit PCM WAV file")
-    return rate, values
+    fmt, values = compare_wav.read(path)
+    return int.from_bytes(fmt[4:8], "little"), values
 
 
 def first_sound(values):

@@ -19,7 +19,10 @@ def read(path):
         if chunk == b"fmt ":
             fmt = body
         elif chunk == b"data":
-            samples = array.array("h", body)
+            # A recording cut short leaves the size unset (parecord fills it in).
+            if size in (0, 0xFFFFFFFF):
+                body = data[at + 8:]
+            samples = array.array("h", body[:len(body) // 2 * 2])
             if sys.byteorder != "little":
                 samples.byteswap()
         at += 8 + size + (size & 1)
