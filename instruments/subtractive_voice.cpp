@@ -123,6 +123,11 @@ int32_t SubtractiveVoice::Run(Sink sink, int32_t count, int32_t& seed, SineMemo&
     const double notePitch = double(detune) + note;
 
     double phase = vibratoPhase;
+    // The noise state in a register, as seed may sit beside another voice's
+    // that another thread writes on every sample. A voice that draws no noise
+    // leaves seed alone: other threads may be drawing from it meanwhile.
+    const bool drawsNoise = levelNoise > 0.0f;
+    int32_t noise = drawsNoise ? seed : 0;
     int32_t rendered = count;
     for (int32_t i = 0; i < count; ++i) {
         double c = cutoff + filterEnv.Value() * kMaxCutoff * filterDirection;
@@ -143,7 +148,7 @@ int32_t SubtractiveVoice::Run(Sink sink, int32_t count, int32_t& seed, SineMemo&
         if (level1 > 0.0f) mix = float(osc1.NextSample(shape1, width1, pitch + offset1) * level1);
         if (level2 > 0.0f) mix = float(mix + osc2.NextSample(shape2, width2, pitch + offset2) * level2);
         if (level3 > 0.0f) mix = float(mix + osc3.NextSample(shape3, width3, pitch + offset3) * level3);
-        if (levelNoise > 0.0f) mix = float(mix + NextRandom(seed) * levelNoise);
+        if (drawsNoise) mix = float(mix + NextRandom(noise) * levelNoise);
 
         const float y = float(filter.Process(mix, sine));
         const double s = ampEnv.Value() * y * gain;
@@ -160,5 +165,6 @@ int32_t SubtractiveVoice::Run(Sink sink, int32_t count, int32_t& seed, SineMemo&
         pitchEnv.Advance(envelopeStep);
     }
     vibratoPhase = phase;
+    if (drawsNoise) seed = noise;
     return rendered;
 }

@@ -13,7 +13,9 @@ class SubtractiveSynth;
 // One note of a SubtractiveSynth. Oscillators, filter and vibrato are never
 // reset by a note: each note continues from where the voice's last one left
 // them. Construction draws three start phases from the shared noise sequence.
-class SubtractiveVoice final : public Voice {
+// Voices rendered side by side write their state on every sample: each has
+// cache lines of its own, so that two threads never write to one line.
+class alignas(64) SubtractiveVoice final : public Voice {
 public:
     explicit SubtractiveVoice(SubtractiveSynth* synth);
 
