@@ -28,11 +28,14 @@ Player::Player(const uint8_t* songData, Output output)
         if (outputError.empty()) outputError = "unknown reason";
         return;
     }
-    // The render thread renders alone. Helper threads would give the same
-    // output, but the render thread, at real-time priority, would wait for
-    // helpers at normal priority: on a busy machine a descheduled helper
-    // makes the output run short. One core renders the song several times
-    // faster than real time.
+    // The render thread renders with the help of one thread per further
+    // core, with the same output. The helpers are started here, at normal
+    // priority: at the render thread's real-time priority they would take
+    // every core whenever the song renders slower than real time, and starve
+    // the audio output's own thread. The render thread never spins for long
+    // on a helper (it sleeps instead), and the ring holds a second of sound,
+    // so a helper that is descheduled for a while only delays a refill.
+    song->UseThreads(int32_t(std::max(1u, std::thread::hardware_concurrency())));
     try {
         thread = std::thread(&Player::RenderThread, this);
     } catch (const std::system_error& error) {

@@ -7,7 +7,10 @@
 // waits until no helper is in. Both sides use sequentially consistent
 // operations, so either the owner sees the helper in, or the helper sees the
 // chunk closed: no helper reads a chunk after Render returns, and the next
-// chunk's fields are written only then.
+// chunk's fields are written only then. The owner waits for the last helper
+// the way threads wait for work, spinning a little, then asleep: an owner at
+// real-time priority that spun without end could keep a helper that shares
+// its core from ever finishing.
 
 VoiceWorkers::VoiceWorkers(int32_t threads) : values(size_t(kMaxVoices) * 2 * kChunk) {
     if (threads < 1) threads = 1;
@@ -24,14 +27,14 @@ void VoiceWorkers::Render(Voice* const* voices, int32_t* seeds, int32_t count, i
     Announce();
     RenderVoices(*memos.back());
     open.store(false);
-    while (helpers.load() != 0) SpinPause();
+    for (int32_t inside = helpers.load(); inside != 0; inside = helpers.load()) AwaitChange(helpers, inside);
 }
 
 bool VoiceWorkers::Help(int32_t thread) {
     if (!open.load(std::memory_order_relaxed)) return false;
     helpers.fetch_add(1);
     const bool rendered = open.load() && RenderVoices(*memos[size_t(thread)]);
-    helpers.fetch_sub(1, std::memory_order_release);
+    if (helpers.fetch_sub(1) == 1) NotifyChange(helpers);
     return rendered;
 }
 
