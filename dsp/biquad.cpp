@@ -1,17 +1,17 @@
 #include "dsp/biquad.h"
 
-#include <cmath>
-
 #include "dsp/globals.h"
+#include "dsp/powers.h"
+#include "dsp/sine.h"
 
 void Biquad::ComputeCoefficients() {
     double w = frequency * double(6.283184f) / globalSampleRate;
-    double alpha = std::sin(w) / (2.0 * q);
+    double alpha = Sin(w) / (2.0 * q);
     if (type == BiquadType::Peaking) {
         w = float(w);
         alpha = float(alpha);
-        const double a = std::pow(10.0, gain * double(0.025f));
-        const double cosW = std::cos(w);
+        const double a = Exp10(gain * double(0.025f));
+        const double cosW = Cos(w);
         const double a0 = 1.0 + alpha / a;
         b0 = float((1.0 + alpha * a) / a0);
         b1 = float(-2.0 * cosW / a0);
@@ -20,7 +20,7 @@ void Biquad::ComputeCoefficients() {
         a2 = float((1.0 - alpha / a) / a0);
         return;
     }
-    const double cosW = std::cos(w);
+    const double cosW = Cos(w);
     const double a0 = 1.0 + alpha;
     if (type == BiquadType::HighPass) {
         b0 = float((1.0 + cosW) * 0.5 / a0);

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "dsp/powers.h"
 #include "dsp/rounding.h"
 
 // Conversions between normalised parameter values (0..1) and physical units.
@@ -18,7 +19,8 @@ inline float ParamToFrequency(float x) { return float(double(x) * (19980.0f * do
 inline float FrequencyToParam(float hz) { return float(std::sqrt((double(hz) - 20.0f) * 0.00005005005f)); }
 
 // Vibrato rate in radians per second: 7 .. 77.
-inline double ParamToVibratoFreq(float x) { return (std::pow(double(x), 2.0) + 0.1) * 70.0; }
+// x^2 of a float is exact in double: the square is the power.
+inline double ParamToVibratoFreq(float x) { return (double(x) * double(x) + 0.1) * 70.0; }
 inline float VibratoFreqToParam(double radiansPerSecond) {
     const double a = radiansPerSecond * 0.014285714285714285 - 0.1;
     return a >= 0.0 ? float(std::sqrt(a)) : 0.0f;
@@ -42,5 +44,5 @@ inline float StepToParam(int32_t step, float stepSize) { return float(double(ste
 
 // Pitch in semitones (69 = 440 Hz, fractions allowed) to Hz.
 inline double NoteToFrequency(double semitones) {
-    return 440.0 * std::pow(2.0, (semitones - 69.0) * 0.08333333333333333);
+    return 440.0 * Exp2((semitones - 69.0) * 0.08333333333333333);
 }

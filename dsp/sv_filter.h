@@ -5,6 +5,7 @@
 
 #include "dsp/globals.h"
 #include "dsp/pi.h"
+#include "dsp/sine.h"
 
 enum class SvFilterType : int32_t { Low = 0, High = 1, Band = 2, Notch = 3 };
 
@@ -17,11 +18,11 @@ public:
     float damping = 1.0f;                   // inverse resonance; 0 is undamped
 
     double Process(float x) {
-        return Process(x, [](double a) { return std::sin(a); });
+        return Process(x, [](double a) { return Sin(a); });
     }
 
     // The same, taking the coefficient's sine from sine(argument), which must
-    // return exactly std::sin's value (a SineMemo's Sin, say).
+    // return exactly Sin's value (a SineMemo's Sin, say).
     template <typename Sine>
     double Process(float x, Sine&& sine) {
         // The coefficient follows the frequency on every call; the sine is

@@ -3,7 +3,7 @@
 #include <cmath>
 
 void Bitcrusher::Process(double /*position*/, float** inputs, float** outputs, int32_t count) {
-    const float step = float(1.0 / std::pow(2.0, (1.0 - double(bitReduction)) * 15.0 + 1.0));
+    const float step = float(1.0 / Exp2((1.0 - double(bitReduction)) * 15.0 + 1.0));
     const double r = 1.0 - double(rateReduction);
     const float increment = float(r * r);
     const double wet = mix;

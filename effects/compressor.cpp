@@ -4,11 +4,12 @@
 #include <cmath>
 
 #include "dsp/globals.h"
+#include "dsp/powers.h"
 
 namespace {
 
 // Every 6 dB doubles the factor.
-double DecibelsToFactor(float decibels) { return std::pow(2.0, double(decibels) * double(0.16666667f)); }
+double DecibelsToFactor(float decibels) { return Exp2(double(decibels) * double(0.16666667f)); }
 
 }  // namespace
 

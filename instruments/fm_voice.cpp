@@ -6,6 +6,7 @@
 #include "dsp/globals.h"
 #include "dsp/pi.h"
 #include "dsp/random.h"
+#include "dsp/sine.h"
 #include "instruments/fm_synth.h"
 
 namespace {
@@ -23,14 +24,14 @@ double FmVoice::OperatorRatio(double coarse, double fine) {
 }
 
 double FmVoice::OddHarmonics(double angle) {
-    return std::sin(5.0 * angle) * 0.2 + std::sin(3.0 * angle) * 0.3333333333333333;
+    return Sin(5.0 * angle) * 0.2 + Sin(3.0 * angle) * 0.3333333333333333;
 }
 
 double FmVoice::Waveform(double harmonics, double angle) {
     // Without harmonics the sum is the sine alone, bit for bit: skip the
     // two extra sines.
-    if (harmonics == 0.0) return std::sin(angle);
-    return harmonics * OddHarmonics(angle) + std::sin(angle);
+    if (harmonics == 0.0) return Sin(angle);
+    return harmonics * OddHarmonics(angle) + Sin(angle);
 }
 
 void FmVoice::NoteOn(int32_t note, int32_t velocity, float detune, float pan) {
@@ -101,7 +102,7 @@ void FmVoice::Process(double /*position*/, float** outputs, int32_t count) {
             sounding = false;
             break;
         }
-        const double newPitch = basePitch + std::sin(vibrato) * vibratoAmount;
+        const double newPitch = basePitch + Sin(vibrato) * vibratoAmount;
         if (newPitch != pitch) {
             pitch = newPitch;
             frequency = NoteToFrequency(pitch);

@@ -5,6 +5,7 @@
 #include "dsp/curves.h"
 #include "dsp/globals.h"
 #include "dsp/pi.h"
+#include "dsp/sine.h"
 
 // Band-limited sawtooth/pulse: one sinc pulse per period (plus, for the
 // pulse, a negative one shifted by the width) into a leaky integrator.
@@ -66,6 +67,6 @@ private:
     // sin(pi x) / (pi x), 1 at the centre.
     static double Sinc(double x) {
         if (x >= -1e-7 && x <= 1e-7) return 1.0;
-        return std::sin(kPi * x) / (kPi * x);
+        return Sin(kPi * x) / (kPi * x);
     }
 };

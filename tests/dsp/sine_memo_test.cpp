@@ -12,7 +12,7 @@ namespace {
 bool SameBits(double a, double b) { return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b); }
 
 // Asked again and again, in an order that revisits arguments after others
-// have taken their slots, the memo always answers what std::sin does for
+// have taken their slots, the memo always answers what Sin does for
 // exactly the same bits: neighbours one unit apart, zeros of both signs,
 // and the NaN that marks an empty slot included.
 TEST(SineMemoTest, AlwaysAnswersWhatSinGivesForTheSameBits) {
@@ -32,9 +32,9 @@ TEST(SineMemoTest, AlwaysAnswersWhatSinGivesForTheSameBits) {
     SineMemo memo;
     for (int32_t round = 0; round < 3; ++round) {
         for (const double x : arguments) {
-            const double got = memo.Sin(x), want = std::sin(x);
+            const double got = memo.Sin(x), want = Sin(x);
             if (!SameBits(got, want) && !(std::isnan(got) && std::isnan(want))) {
-                ADD_FAILURE() << "sin(" << x << "): memo " << got << ", std::sin " << want << " in round " << round;
+                ADD_FAILURE() << "sin(" << x << "): memo " << got << ", Sin " << want << " in round " << round;
                 return;
             }
         }

@@ -8,7 +8,9 @@
 
 #include "dsp/curves.h"
 #include "dsp/envelope.h"
+#include "dsp/powers.h"
 #include "dsp/random.h"
+#include "dsp/sine.h"
 #include "instrument_test_helpers.h"
 #include "instruments/fm_voice.h"
 
@@ -270,7 +272,7 @@ TEST_F(FmSynthTest, OneVoiceMatchesTheFormulasBitForBit) {
     const double c1 = (double(0.6f) - 0.5) * 2.0, c2 = (double(0.45f) - 0.5) * 2.0;
     const double q1 = 3.0 + 1.0 + c1 * c1 * c1 + 1e-24;  // floor(0.1 * 32.99) = 3
     const double q2 = 1.0 + 1.0 + c2 * c2 * c2 + 1e-24;  // floor(0.04 * 32.99) = 1
-    auto odd = [](double a) { return std::sin(5.0 * a) * 0.2 + std::sin(3.0 * a) * 0.3333333333333333; };
+    auto odd = [](double a) { return Sin(5.0 * a) * 0.2 + Sin(3.0 * a) * 0.3333333333333333; };
 
     std::vector<float> expectLeft(length, 0.0f), expectRight(length, 0.0f);
     for (int32_t i = 0; i < length; ++i) {
@@ -279,15 +281,15 @@ TEST_F(FmSynthTest, OneVoiceMatchesTheFormulasBitForBit) {
             env2.Release();
         }
         const double a1 = f1 * out1 + 1e-24 + phase1 / sr * 2.0 * pi;
-        out1 = env1.Value() * (double(0.3f) * odd(a1) + std::sin(a1) + 1e-24) * 13.25;
+        out1 = env1.Value() * (double(0.3f) * odd(a1) + Sin(a1) + 1e-24) * 13.25;
         const double a2 = 13.25 * f2 * out2 + 1e-24 + phase2 / sr * 2.0 * pi + double(depth) * out1;
-        out2 = env2.Value() * (double(0.7f) * odd(a2) + std::sin(a2) + 1e-24);
+        out2 = env2.Value() * (double(0.7f) * odd(a2) + Sin(a2) + 1e-24);
         const double s = out2 * gain;
         expectLeft[size_t(i)] = float(0.0f + s * left);  // added to a cleared channel
         expectRight[size_t(i)] = float(0.0f + s * right);
         env2.Advance();
         if (env2.IsFinished()) break;
-        const double f = 440.0 * std::pow(2.0, (base + std::sin(vibrato) * double(0.4f) - 69.0) * 0.08333333333333333);
+        const double f = 440.0 * Exp2((base + Sin(vibrato) * double(0.4f) - 69.0) * 0.08333333333333333);
         phase1 += q1 * f;
         phase2 += q2 * f;
         vibrato += vibratoStep;

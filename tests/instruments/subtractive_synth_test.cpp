@@ -9,7 +9,9 @@
 
 #include "dsp/curves.h"
 #include "dsp/envelope.h"
+#include "dsp/powers.h"
 #include "dsp/random.h"
+#include "dsp/sine.h"
 #include "dsp/sv_filter.h"
 #include "instrument_test_helpers.h"
 #include "instruments/sinc_oscillator.h"
@@ -398,13 +400,13 @@ TEST_F(SubtractiveSynthTest, OneVoiceMatchesTheFormulasBitForBit) {
     struct Osc {
         double phase = 0.0, integrator = 0.0;
         double Next(float a, float w, double c, double sr, double pi) {
-            const double p = (sr * 0.5) / (440.0 * std::pow(2.0, (c - 69.0) * 0.08333333333333333));
+            const double p = (sr * 0.5) / (440.0 * Exp2((c - 69.0) * 0.08333333333333333));
             const double t = 2.0 * p, k = -0.498 / p;
             const double e = std::fmod(w * t + phase, t) - p;
             phase = std::fmod(phase + 1.0, t);
             const double d = phase - p;
-            const double s1 = (d >= -1e-7 && d <= 1e-7) ? 1.0 : std::sin(pi * d) / (pi * d);
-            const double s2 = (e >= -1e-7 && e <= 1e-7) ? 1.0 : std::sin(pi * e) / (pi * e);
+            const double s1 = (d >= -1e-7 && d <= 1e-7) ? 1.0 : Sin(pi * d) / (pi * d);
+            const double s2 = (e >= -1e-7 && e <= 1e-7) ? 1.0 : Sin(pi * e) / (pi * e);
             integrator = s1 + (1.0 - a) * k + 0.998 * integrator - a * s2;
             return integrator;
         }
@@ -443,7 +445,7 @@ TEST_F(SubtractiveSynthTest, OneVoiceMatchesTheFormulasBitForBit) {
         double c = cutoff + filterEnv.Value() * 19980.0 * (2.0 * double(0.8f) - 1.0);
         filter.frequency = float(std::min(std::max(c, 0.0), 19980.0));
         const double p =
-            pitchEnv.Value() * pitchAmount + (0.0 + 57) + std::sin(vibrato) * double(0.5f) + double(0.1f) * 24.0;
+            pitchEnv.Value() * pitchAmount + (0.0 + 57) + Sin(vibrato) * double(0.5f) + double(0.1f) * 24.0;
         float mix = 0.0f;
         for (int32_t o = 0; o < 3; ++o)
             mix = float(mix + osc[o].Next(shapes[o], widths[o], p + offsets[o], sr, pi) * levels[o]);
@@ -485,13 +487,13 @@ TEST_F(SubtractiveSynthTest, OscillatorMatchesTheFormulasWithFmodBitForBit) {
         const double pi = 3.141592, sr = 44100.0;
         for (int32_t i = 0; i < 20000; ++i) {
             const double pitch = c.pitch + i * c.pitchStep;
-            const double p = (sr * 0.5) / (440.0 * std::pow(2.0, (pitch - 69.0) * 0.08333333333333333));
+            const double p = (sr * 0.5) / (440.0 * Exp2((pitch - 69.0) * 0.08333333333333333));
             const double t = 2.0 * p, k = -0.498 / p;
             const double e = std::fmod(c.width * t + phase, t) - p;
             phase = std::fmod(phase + 1.0, t);
             const double d = phase - p;
-            const double s1 = (d >= -1e-7 && d <= 1e-7) ? 1.0 : std::sin(pi * d) / (pi * d);
-            const double s2 = (e >= -1e-7 && e <= 1e-7) ? 1.0 : std::sin(pi * e) / (pi * e);
+            const double s1 = (d >= -1e-7 && d <= 1e-7) ? 1.0 : Sin(pi * d) / (pi * d);
+            const double s2 = (e >= -1e-7 && e <= 1e-7) ? 1.0 : Sin(pi * e) / (pi * e);
             integrator = s1 + (1.0 - c.shape) * k + 0.998 * integrator - c.shape * s2;
             const double got = osc.NextSample(c.shape, c.width, pitch);
             if (std::memcmp(&got, &integrator, sizeof got) != 0 || std::memcmp(&osc.phase, &phase, sizeof phase) != 0) {

@@ -8,6 +8,7 @@
 #include "devices/device_type.h"
 #include "devices/packed_field.h"
 #include "devices/state_block.h"
+#include "dsp/powers.h"
 #include "engine/song_decoder.h"
 #include "engine/song_writer.h"
 #include "instruments/gsm_sampler_block.h"
@@ -153,13 +154,32 @@ private:
         return std::string("@").append(std::to_string(samples));
     }
 
+    // 20 log10(gain) for a finite gain above 0, to within about 1e-14 dB:
+    // near enough to find a short figure, which is then checked against the
+    // parser's own conversion.
+    static double ApproximateDecibels(float gain) {
+        int exponent = 0;
+        double m = std::frexp(double(gain), &exponent);  // gain = m 2^exponent, m in [0.5, 1)
+        if (m < 0.7071067811865476) {
+            m *= 2.0;
+            exponent -= 1;
+        }
+        // ln m = 2 atanh(s) = 2 (s + s^3/3 + s^5/5 + ...), |s| < 0.172
+        const double s = (m - 1.0) / (m + 1.0);
+        const double s2 = s * s;
+        double sum = 0.0;
+        for (int k = 25; k >= 1; k -= 2) sum = sum * s2 + 1.0 / k;
+        const double ln = exponent * 0.6931471805599453 + 2.0 * s * sum;
+        return ln * 8.685889638065037;  // 20 / ln 10
+    }
+
     // In dB where a short number of them gives back the very same gain.
     static std::string Gain(float gain) {
         if (gain > 0.0f && std::isfinite(gain)) {
-            const double db = 20.0 * std::log10(double(gain));
+            const double db = ApproximateDecibels(gain);
             for (const double scale : {1.0, 10.0, 100.0}) {
                 const double rounded = std::nearbyint(db * scale) / scale;
-                if (SameBits(float(std::pow(10.0, rounded / 20.0)), gain)) {
+                if (SameBits(float(Exp10(rounded / 20.0)), gain)) {
                     return NumberText::Digits(rounded, 6) + " dB";
                 }
             }

@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "devices/device_type.h"
+#include "dsp/powers.h"
 #include "tools/song_source/note_name.h"
 #include "tools/song_source/number_text.h"
 #include "tools/song_source/song_names.h"
@@ -221,7 +222,7 @@ private:
             if (!NumberText::ParseDouble(number->text, &db)) {
                 return Fail(*number, "expected a gain in decibels such as -3, found " + Quoted(number->text));
             }
-            const float linear = float(std::pow(10.0, db / 20.0));
+            const float linear = float(Exp10(db / 20.0));
             if (!std::isfinite(linear)) return Fail(*number, "a gain of " + number->text + " dB is too large");
             *gain = linear;
             *next = i + 2;

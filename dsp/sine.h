@@ -1,0 +1,90 @@
+#pragma once
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+
+#include "dsp/math_constants.h"
+
+// Sine and cosine of a double, worked out by the engine itself from
+// additions and multiplications only, so that every compiler, C library and
+// processor gives the same bits (docs/math.md gives every step). Within one
+// unit in the last place of the true value; NaN for infinities and NaN.
+//
+// The argument is first reduced to x = n pi/2 + y, |y| <= pi/4, y held as
+// high + low; then a polynomial in y^2 gives sin y or cos y, chosen and
+// signed by n mod 4.
+
+namespace sine_detail {
+
+struct Reduced {
+    double high;       // y = high + low, |y| <= pi/4 (a hair more)
+    double low;        // below half a unit in the last place of high
+    uint32_t quarter;  // n mod 4
+};
+
+// Rounds to the nearest whole number, ties to even, for |x| < 2^51.
+inline constexpr double kRoundingShift = 0x1.8p52;
+// Below this, n stays under 2^20 and n times a 33-bit part of pi/2 is exact.
+inline constexpr double kMediumLimit = 0x1p20 * 1.5707963267948966;
+
+// |x| >= kMediumLimit, infinities and NaN.
+Reduced ReduceLarge(double x);
+// n != 0 and y near 0: x - n pi/2 to more bits.
+Reduced ReduceClose(double x, double n);
+
+inline Reduced Reduce(double x) {
+    if (!(std::fabs(x) < kMediumLimit)) return ReduceLarge(x);
+    const double n = (x * math_constants::kTwoOverPi + kRoundingShift) - kRoundingShift;
+    const double a = x - n * math_constants::kHalfPi1;  // exact
+    const double w = n * math_constants::kHalfPi1Tail;
+    const double high = a - w;
+    // Unless high is small, the error of w (below 2^-66) is far below its
+    // last place; near a multiple of pi/2 more bits of pi/2 are needed.
+    if (n != 0.0 && !(std::fabs(high) > 0x1p-6)) return ReduceClose(x, n);
+    const double low = (a - high) - w;
+    return {high, low, uint32_t(int32_t(n)) & 3u};
+}
+
+// sin(high + low) for |high + low| <= pi/4.
+inline double SinKernel(double y, double low) {
+    const auto& s = math_constants::kSin;
+    const double t = y * y;
+    const double poly = s[0] + t * (s[1] + t * (s[2] + t * (s[3] + t * (s[4] + t * s[5]))));
+    return y + (low * (1.0 - 0.5 * t) + (y * t) * poly);
+}
+
+// cos(high + low) for |high + low| <= pi/4.
+inline double CosKernel(double y, double low) {
+    const auto& c = math_constants::kCos;
+    const double t = y * y;
+    const double halfT = 0.5 * t;
+    const double w = 1.0 - halfT;
+    const double poly = c[0] + t * (c[1] + t * (c[2] + t * (c[3] + t * (c[4] + t * c[5]))));
+    // (1 - w) - halfT is exactly what 1 - halfT lost in rounding.
+    return w + (((1.0 - w) - halfT) + ((t * t) * poly - y * low));
+}
+
+}  // namespace sine_detail
+
+inline double Sin(double x) {
+    // sin x rounds to x here; returning it keeps the sign of zero.
+    if (std::fabs(x) < 0x1p-26) return x;
+    const sine_detail::Reduced r = sine_detail::Reduce(x);
+    switch (r.quarter) {
+        case 0: return sine_detail::SinKernel(r.high, r.low);
+        case 1: return sine_detail::CosKernel(r.high, r.low);
+        case 2: return -sine_detail::SinKernel(r.high, r.low);
+        default: return -sine_detail::CosKernel(r.high, r.low);
+    }
+}
+
+inline double Cos(double x) {
+    const sine_detail::Reduced r = sine_detail::Reduce(x);
+    switch (r.quarter) {
+        case 0: return sine_detail::CosKernel(r.high, r.low);
+        case 1: return -sine_detail::SinKernel(r.high, r.low);
+        case 2: return -sine_detail::CosKernel(r.high, r.low);
+        default: return sine_detail::SinKernel(r.high, r.low);
+    }
+}
