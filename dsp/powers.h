@@ -6,6 +6,10 @@
 
 #include "dsp/math_constants.h"
 
+#ifdef __FAST_MATH__
+#error "the engine's arithmetic is exact to the bit: build without fast-math"
+#endif
+
 // 2^x and 10^x of a double, worked out by the engine itself from additions
 // and multiplications only, so that every compiler, C library and processor
 // gives the same bits (docs/math.md gives every step). Within one unit in
