@@ -51,32 +51,22 @@ inline Reduced Reduce(double x) {
 }
 
 // sin(high + low) for |high + low| <= pi/4.
-inline double SinKernel(double y, double low, double t) {
+inline double SinKernel(double y, double low) {
     const auto& s = math_constants::kSin;
+    const double t = y * y;
     const double poly = s[0] + t * (s[1] + t * (s[2] + t * (s[3] + t * (s[4] + t * s[5]))));
     return y + (low * (1.0 - 0.5 * t) + (y * t) * poly);
 }
 
 // cos(high + low) for |high + low| <= pi/4.
-inline double CosKernel(double y, double low, double t) {
+inline double CosKernel(double y, double low) {
     const auto& c = math_constants::kCos;
+    const double t = y * y;
     const double halfT = 0.5 * t;
     const double w = 1.0 - halfT;
     const double poly = c[0] + t * (c[1] + t * (c[2] + t * (c[3] + t * (c[4] + t * c[5]))));
     // (1 - w) - halfT is exactly what 1 - halfT lost in rounding.
     return w + (((1.0 - w) - halfT) + ((t * t) * poly - y * low));
-}
-
-// sin(y + quarter pi/2): by quarter mod 4, sin y, cos y, -sin y or -cos y.
-// Both kernels are worked out and one is picked without a branch, which
-// would be mispredicted half the time for a fast-turning phase.
-inline double QuarterSine(Reduced r, uint32_t quarter) {
-    const double t = r.high * r.high;
-    const uint64_t sine = std::bit_cast<uint64_t>(SinKernel(r.high, r.low, t));
-    const uint64_t cosine = std::bit_cast<uint64_t>(CosKernel(r.high, r.low, t));
-    const uint64_t odd = uint64_t(0) - (quarter & 1u);  // all ones for 1 and 3
-    const uint64_t sign = uint64_t(quarter & 2u) << 62;  // negative for 2 and 3
-    return std::bit_cast<double>(((cosine & odd) | (sine & ~odd)) ^ sign);
 }
 
 }  // namespace sine_detail
@@ -85,11 +75,20 @@ inline double Sin(double x) {
     // sin x rounds to x here; returning it keeps the sign of zero.
     if (std::fabs(x) < 0x1p-26) return x;
     const sine_detail::Reduced r = sine_detail::Reduce(x);
-    return sine_detail::QuarterSine(r, r.quarter);
+    switch (r.quarter) {
+        case 0: return sine_detail::SinKernel(r.high, r.low);
+        case 1: return sine_detail::CosKernel(r.high, r.low);
+        case 2: return -sine_detail::SinKernel(r.high, r.low);
+        default: return -sine_detail::CosKernel(r.high, r.low);
+    }
 }
 
-// cos x = sin(x + pi/2).
 inline double Cos(double x) {
     const sine_detail::Reduced r = sine_detail::Reduce(x);
-    return sine_detail::QuarterSine(r, r.quarter + 1u);
+    switch (r.quarter) {
+        case 0: return sine_detail::CosKernel(r.high, r.low);
+        case 1: return -sine_detail::SinKernel(r.high, r.low);
+        case 2: return -sine_detail::CosKernel(r.high, r.low);
+        default: return sine_detail::SinKernel(r.high, r.low);
+    }
 }
