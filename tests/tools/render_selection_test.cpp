@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/tools/pcm_wav.h"
 #include "tests/tools/tool_fixture.h"
 #include "tools/songtool/level_report.h"
 #include "tools/songtool/track_meter.h"
@@ -175,14 +176,15 @@ TEST_F(RenderSelection, BadSelectionsSayWhyAndWriteNothing) {
 // render that fails leaves the files that were there.
 TEST_F(RenderSelection, AFailedRenderLeavesTheOldFiles) {
     WriteFile("song.txt", Text(kBand));
-    WriteFile("mix.wav", Text("the last good render"));
+    const std::vector<uint8_t> lastGood = test::PcmWav(100);
+    WriteFile("mix.wav", lastGood);
     std::filesystem::create_directory(Work() / "stems");
     std::filesystem::create_symlink("/dev/full", Work() / "stems" / "03-master.wav");
     // The size limit makes the first write past 4 KiB fail.
     const Result mix = Run("trap '' XFSZ; ulimit -f 8; " SONGTOOL_PATH, "render song.txt mix.wav");
     EXPECT_EQ(mix.exitCode, 1);
     EXPECT_NE(mix.err.find("songtool: mix.wav: write failed: File too large"), std::string::npos) << mix.err;
-    EXPECT_EQ(ReadText(Work() / "mix.wav"), "the last good render");
+    EXPECT_EQ(ReadFile("mix.wav"), lastGood);
     EXPECT_EQ(Listing(), (std::vector<std::string>{"mix.wav", "song.txt", "stems"}));
     if (std::filesystem::exists("/dev/full")) {
         // The master's stem goes to a full device: the other stems are not

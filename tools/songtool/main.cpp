@@ -89,9 +89,9 @@ void PrintUsage(std::FILE* to) {
     std::fprintf(to,
                  "\nEvery command that reads a song refuses one that would need more than %lld MB of\n"
                  "memory to play; --max-memory MB sets another limit.\n"
-                 "No command replaces a file it reads from (the song, its recordings), or a file you did\n"
-                 "not name (a default output name, a stem, a recording beside a dump) that holds something\n"
-                 "else; --force replaces them.\n"
+                 "Each command replaces its own output (a song file, a names file, a WAV file, a source)\n"
+                 "every time it runs, but never a file it reads from (the song, its recordings, its names)\n"
+                 "or a file of another kind (a WAV where a song file goes); --force replaces them.\n"
                  "songtool COMMAND --help shows one command's usage.\n"
                  "exit status: 0 success, 1 failure of the system (file, device), 2 bad input or usage\n",
                  static_cast<long long>(SongCheck::kDefaultMaxMemory >> 20));
