@@ -95,6 +95,13 @@ TEST_F(SongtoolCommand, RenderCutsTheLengthToWholeBlocks) {
         for (size_t at = result.err.find("\r["); at != std::string::npos; at = result.err.find("\r[", at + 1)) ++bars;
         EXPECT_EQ(bars, size_t(c.bars)) << result.err;
     }
+    // info says why the export is shorter than the song.
+    WriteFile("song.bin", Silence(16384, 501 / 32768.0));
+    const Result info = Songtool("info song.bin");
+    EXPECT_NE(info.out.find("samples: 250\nsamples exported: 200 (render and player -w write whole blocks of 100 "
+                            "samples: the last 50 are not written)\n"),
+              std::string::npos)
+        << info.out;
 }
 
 TEST_F(SongtoolCommand, RenderNamesTheOutputAfterTheSongAndSumsUp) {
@@ -188,6 +195,7 @@ TEST_F(SongtoolCommand, CheckAndInfoDescribeAValidSong) {
               "sample rate: 32000\n"
               "length seconds: 1.5\n"
               "samples: 48000\n"
+              "samples exported: 48000 (all; render and player -w write whole blocks of 100 samples)\n"
               "tracks: 3\n"
               "channel buffer bytes: 1536000\n"  // 3 tracks x 4 channels x 32,000 floats
               "devices: 3\n"

@@ -128,6 +128,9 @@ ParameterValue::Parsed ParameterValue::Parse(const ParameterDescription* entry, 
                         "; in " + std::string(entry->also->unit) + " write it with the unit, for example " +
                         Example(*entry->also, entry->name));
         }
+        // Whole numbers beyond the range mean nothing to the device; other
+        // values may go past it on purpose.
+        if (entry->whole) return Fail(std::string(entry->name) + " takes " + RangeText(*entry) + ", found " + Quoted(text));
         return Fail(std::string(entry->name) + " takes " + RangeText(*entry) + ", found " + Quoted(text) +
                     " (a value outside that range can be given normalised, such as \"1.5 norm\")");
     }

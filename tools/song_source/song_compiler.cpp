@@ -19,6 +19,7 @@
 #include "engine/song_writer.h"
 #include "instruments/gsm_decoder.h"
 #include "instruments/gsm_sampler_block.h"
+#include "tools/song_source/closest_name.h"
 #include "tools/song_source/gsm_encoder.h"
 #include "tools/song_source/input_file.h"
 #include "tools/song_source/number_text.h"
@@ -128,7 +129,7 @@ private:
         for (const SongSource::Input& input : track.inputs) {
             const auto found = trackIndex.find(input.source);
             const int32_t source = found == trackIndex.end() ? -1 : int32_t(found->second);
-            if (source < 0) return Fail(input.place, "no track named " + Quoted(input.source));
+            if (source < 0) return Fail(input.place, "no track named " + Quoted(input.source) + TrackGuess(input.source));
             if (size_t(source) >= index) {
                 return Fail(input.place, "track " + Quoted(input.source) +
                                              " is not above this one: a track can only "
@@ -163,6 +164,21 @@ private:
         return true;
     }
 
+    // "; did you mean \"lead\"?" for a name close to a track's, else "".
+    std::string TrackGuess(const std::string& name) const {
+        std::vector<std::string> names;
+        for (const SongSource::Track& track : song.tracks) names.push_back(track.name);
+        return Guess(ClosestName::Find(name, names));
+    }
+    std::string PatternGuess(const std::string& name) const {
+        std::vector<std::string> names;
+        for (const SongSource::Pattern& pattern : song.patterns) names.push_back(pattern.name);
+        return Guess(ClosestName::Find(name, names));
+    }
+    static std::string Guess(const std::string& closest) {
+        return closest.empty() ? "" : "; did you mean " + Quoted(closest) + "?";
+    }
+
     // What the build did that the musician should know of ("note: ...").
     void Note(Place place, const std::string& message) {
         notes.push_back({place.line, place.column, "note: " + message});
@@ -172,10 +188,17 @@ private:
     void Note(size_t track, size_t index, const SongWriter::Device& device) {
         SongWarnings::Track& fact = facts[track];
         if (kDeviceTypes[device.type].isInstrument && fact.instrument < 0) fact.instrument = int32_t(index);
+        if (device.type == int32_t(DeviceType::FmSynth) || device.type == int32_t(DeviceType::SubtractiveSynth)) {
+            fact.pitched = true;
+        }
+        if (device.type == kSamplerType && device.state.empty()) fact.emptySamplers.push_back(int32_t(index));
         float sideChain = 0.0f;
-        if (device.type == kCompressorType && device.state.size() >= sizeof sideChain) {
+        if (device.type == kCompressorType && device.state.size() >= StateBlock::ValueAt(kSideChain) + sizeof sideChain) {
             sideChain = LoadField<float>(device.state.data() + StateBlock::ValueAt(kSideChain));
-            if (sideChain >= 0.5f) fact.compressorListens = true;  // as the compressor reads it
+            if (sideChain >= 0.5f) {  // as the compressor reads it
+                fact.compressorListens = true;
+                if (fact.listening < 0) fact.listening = int32_t(index);
+            }
         }
     }
 
@@ -264,6 +287,21 @@ private:
         const ParameterValue::Parsed parsed = ParameterValue::Parse(entry, text, unit);
         if (!parsed.ok) return Fail(parsed.unitAtFault ? unitPlace : textPlace, parsed.message);
         *value = parsed.value;
+        // A whole-number setting (voices, steps, a choice) given normalised
+        // past 0..1 reaches a count its range does not hold.
+        if (entry && entry->whole && unit == "norm" && std::isfinite(parsed.value) &&
+            (parsed.value < 0.0f || parsed.value > 1.0f)) {
+            const double reached = entry->toUnit(parsed.value);
+            std::string gives = NumberText::Digits(reached, 7);
+            if (!entry->unit.empty()) gives += " " + std::string(entry->unit);
+            notes.push_back({textPlace.line, textPlace.column,
+                             "warning: " + std::string(entry->name) + " = " + text + " norm lies outside 0..1: it gives " +
+                                 gives + ", outside the range " + NumberText::Digits(entry->Lowest(), 7) + ".." +
+                                 NumberText::Digits(entry->Highest(), 7) +
+                                 (entry->unit.empty() ? "" : " " + std::string(entry->unit)) +
+                                 " (write the value in its unit, such as \"" + std::string(entry->name) + " = " +
+                                 NumberText::Digits(entry->Highest(), 7) + "\")"});
+        }
         return true;
     }
 
@@ -393,7 +431,7 @@ private:
         for (const SongSource::Play& play : track.plays) {
             const auto found = patternIndex.find(play.pattern);
             const SongSource::Pattern* pattern = found == patternIndex.end() ? nullptr : &song.patterns[found->second];
-            if (!pattern) return Fail(play.place, "no pattern named " + Quoted(play.pattern));
+            if (!pattern) return Fail(play.place, "no pattern named " + Quoted(play.pattern) + PatternGuess(play.pattern));
             for (int32_t k = 0; k < play.times; ++k) {
                 std::optional<BeatTime> start = pattern->length.Times(BeatTime::Beats(k));
                 if (start) start = start->Plus(play.at);
