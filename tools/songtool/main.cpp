@@ -42,7 +42,10 @@ constexpr const char* kSelection =
     "CHOICES:\n"
     "  --bars A-B    write only bars A to B (or --bars A: one bar), counted from 1; the song still\n"
     "                renders from its start, so tails and effects are as in the whole song. A bar is\n"
-    "                the source's beatsPerBar beats (4 for a song file) at the song's tempo\n"
+    "                the source's beatsPerBar beats (4 for a song file) at the song's tempo. For export\n"
+    "  --from-bar N  start at bar N as a sequencer does, and go on to the end: devices start fresh,\n"
+    "                notes begun before N are left out, automation starts at its value at N. For\n"
+    "                listening: play starts at once, however far into the song N lies\n"
     "  --solo TRACK  the output is this track's own (its stem: after its devices and gain); given\n"
     "                more than once, the tracks' outputs are added. TRACK is a name or a number\n"
     "                from 0 (the source's names; a song file's are track0, track1, ..., master)\n"
@@ -168,7 +171,7 @@ int main(int argc, char** argv) {
         if (code != kExitShowUsage) return code;
         std::fprintf(stderr, "usage: songtool %s %s\n", command.name, command.usage);
         if (choices) {
-            std::fprintf(stderr, "CHOICES: --bars A-B, --solo TRACK, --mute TRACK (see songtool %s --help)\n",
+            std::fprintf(stderr, "CHOICES: --bars A-B, --from-bar N, --solo TRACK, --mute TRACK (see songtool %s --help)\n",
                          command.name);
         }
         return kExitBadInput;

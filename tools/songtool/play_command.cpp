@@ -1,12 +1,14 @@
-// songtool play [--bars A-B] [--solo TRACK] [--mute TRACK] SONG: plays a song
-// in real time through the same player as the embedded song (clock, Escape
-// to quit), after checking it. With a selection, the stretch is rendered
-// first exactly as songtool render writes it, then played from memory.
+// songtool play [--bars A-B | --from-bar N] [--solo TRACK] [--mute TRACK] SONG:
+// plays a song in real time through the same player as the embedded song
+// (clock, Escape to quit), after checking it. With a selection, the stretch
+// is rendered first exactly as songtool render writes it, then played from
+// memory; from a bar (a fresh start) it is rendered as it plays.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/real_time_playback.h"
@@ -16,6 +18,7 @@
 #include "tools/songtool/selection.h"
 #include "tools/songtool/song_file.h"
 #include "tools/songtool/song_render.h"
+#include "tools/songtool/song_stream.h"
 
 namespace {
 
@@ -41,6 +44,18 @@ int PlayCommand(const std::vector<std::string>& args) {
 
     Song song(file.bytes.data());
     if (!selection.Apply(file, &song, WavWriter::SampleCount(song))) return kExitBadInput;
+    if (selection.fresh) {
+        // Rendered as it plays: the first sound comes as soon as the output
+        // asks for it, however far into the song the start lies.
+        std::fprintf(stderr, "playing %s\n", selection.Describe(file.trackNames, song.sampleRate).c_str());
+        const SongRender::Request request = selection.RenderRequest();
+        song.UseThreads(int32_t(std::max(1u, std::thread::hardware_concurrency())));
+        auto stream = std::make_shared<SongStream>(&song, request);
+        PlaybackFeed feed;
+        feed.seconds = double(request.end) / song.sampleRate;
+        feed.render = [stream](int16_t* out, int32_t count) { stream->Fill(out, count); };
+        return PlayInRealTime(file.bytes.data(), "songtool", kInstead, &feed);
+    }
     std::fprintf(stderr, "rendering first: %s\n", selection.Describe(file.trackNames, song.sampleRate).c_str());
     auto values = std::make_shared<std::vector<int16_t>>();
     SongRender render(&song);
