@@ -209,7 +209,7 @@ TEST_F(RenderSelection, PlayTakesTheSameChoices) {
     EXPECT_NE(bad.err.find("bar 5 starts after the end of the song"), std::string::npos) << bad.err;
     const Result usage = Songtool("play --solo");
     EXPECT_EQ(usage.exitCode, 2);
-    EXPECT_NE(usage.err.find("usage: songtool play [CHOICES] SONG\nCHOICES: --bars A-B, --from-bar N, --solo TRACK"), std::string::npos) << usage.err;
+    EXPECT_NE(usage.err.find("usage: songtool play [CHOICES] [--watch] [--loop] SONG\nCHOICES: --bars A-B, --from-bar N, --solo TRACK"), std::string::npos) << usage.err;
     // Where there is no sound card it stops after rendering; where there is
     // one it plays the bar, which the song's end cuts to 165,300 samples.
     const Result played = Run("timeout -k 2 20 " SONGTOOL_PATH, "play --bars 2 --solo kick song.txt");

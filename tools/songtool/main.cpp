@@ -61,8 +61,13 @@ constexpr Command kCommands[] = {
      RenderCommand},
     {"check", "SONG", "validate a song", "", CheckCommand},
     {"info", "SONG", "validate a song and summarise what it holds", "", InfoCommand},
-    {"play", "[CHOICES] SONG",
-     "play a song in real time, as player does; with a choice, that is rendered first", "", PlayCommand},
+    {"play", "[CHOICES] [--watch] [--loop] SONG",
+     "play a song in real time, as player does; with a choice, that is rendered first",
+     "  --watch       rebuild the song whenever its source or a recording changes on disk, and go on\n"
+     "                at the start of the bar that was playing; a build that fails is shown and the\n"
+     "                last good one keeps playing. Until Escape\n"
+     "  --loop        play the bars chosen (or the song) again and again, until Escape\n",
+     PlayCommand},
     {"build", "[--werror] SONG.txt [-o SONG.bin]", "compile a song source into a song file",
      "  -o SONG.bin   by default the source's name with .bin (song.txt -> song.bin), beside it;\n"
      "                the track and device names go beside that, into SONG.names\n"

@@ -2,8 +2,12 @@
 // plays a song in real time through the same player as the embedded song
 // (clock, Escape to quit), after checking it. With a selection, the stretch
 // is rendered first exactly as songtool render writes it, then played from
-// memory; from a bar (a fresh start) it is rendered as it plays.
+// memory; from a bar (a fresh start) it is rendered as it plays. --watch
+// rebuilds it whenever its files change and goes on where it was
+// (SongWatch); --loop plays the range again and again.
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -11,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/player.h"
 #include "app/real_time_playback.h"
 #include "app/wav_writer.h"
 #include "engine/song.h"
@@ -19,24 +24,64 @@
 #include "tools/songtool/song_file.h"
 #include "tools/songtool/song_render.h"
 #include "tools/songtool/song_stream.h"
+#include "tools/songtool/song_watch.h"
 
 namespace {
 
 constexpr const char* kInstead = "songtool render SONG [OUT.wav] writes it to a WAV file instead.";
+
+// How often --watch looks at the files.
+constexpr auto kWatchInterval = std::chrono::milliseconds(100);
+
+// play --watch and --loop: until Escape, the range plays (again and again
+// with --loop), rebuilt whenever a file it was built from changes (--watch).
+int Watch(const std::string& path, const Selection& selection, bool watch, bool loop) {
+    auto song = std::make_shared<SongWatch>();
+    if (!song->Start(path, selection, loop)) return kExitBadInput;
+    song->aheadSamples = song->FirstSampleRate() * Player::kRingMilliseconds / 1000;
+    if (watch) {
+        std::fprintf(stderr, "watching %s and the files it is built from; Escape stops\n", path.c_str());
+    }
+    std::atomic<bool> stop = false;
+    std::thread watcher;
+    if (watch) {
+        watcher = std::thread([song, &stop] {
+            while (!stop.load()) {
+                song->Poll();
+                std::this_thread::sleep_for(kWatchInterval);
+            }
+        });
+    }
+    PlaybackFeed feed;
+    feed.seconds = 1e9;  // until Escape
+    feed.render = [song](int16_t* out, int32_t count) { song->Fill(out, count); };
+    const int code = PlayInRealTime(song->FirstBytes().data(), "songtool", kInstead, &feed);
+    stop.store(true);
+    if (watcher.joinable()) watcher.join();
+    return code;
+}
 
 }  // namespace
 
 int PlayCommand(const std::vector<std::string>& args) {
     Selection selection;
     std::string songPath;
+    bool watch = false;
+    bool loop = false;
     for (size_t i = 0; i < args.size();) {
         const int taken = selection.Take(args, &i);
         if (taken < 0) return taken;
         if (taken > 0) continue;
+        if (args[i] == "--watch" || args[i] == "--loop") {
+            (args[i] == "--watch" ? watch : loop) = true;
+            ++i;
+            continue;
+        }
         if (!songPath.empty() || (args[i].size() > 1 && args[i][0] == '-')) return kExitShowUsage;
         songPath = args[i++];
     }
     if (songPath.empty()) return kExitShowUsage;
+    if (watch || loop) return Watch(songPath, selection, watch, loop);
     SongFile file;
     if (const int code = file.Load(songPath)) return code;
     const bool whole = !selection.hasBars && selection.soloNames.empty() && selection.muteNames.empty();

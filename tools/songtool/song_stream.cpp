@@ -40,7 +40,7 @@ void SongStream::RenderBlock() {
     ready = 2 * count;
 }
 
-void SongStream::Fill(int16_t* values, int32_t count) {
+int32_t SongStream::Fill(int16_t* values, int32_t count) {
     int32_t done = 0;
     while (done < count) {
         if (next == ready) {
@@ -54,4 +54,5 @@ void SongStream::Fill(int16_t* values, int32_t count) {
         done += n;
     }
     std::memset(values + done, 0, sizeof(int16_t) * size_t(count - done));
+    return done;
 }

@@ -16,8 +16,9 @@ public:
     // request.first must be 0: the song starts where the stream does.
     SongStream(Song* song, const SongRender::Request& request);
 
-    // Fills count interleaved values.
-    void Fill(int16_t* values, int32_t count);
+    // Fills count interleaved values; returns how many came from the song
+    // (the rest, past the end, are silence).
+    int32_t Fill(int16_t* values, int32_t count);
 
     // Whether every value of the request has been handed out.
     bool Done() const { return position >= request.end && next == ready; }
