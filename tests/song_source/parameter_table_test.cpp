@@ -281,6 +281,33 @@ TEST(ParameterValue, FormatPrefersUnits) {
     EXPECT_EQ(ParameterValue::Format(filterType, std::nanf("")), "0x7fc00000 bits");
 }
 
+// Tunings and rates come back in the units a musician writes them in, where
+// those give the very same stored value.
+TEST(ParameterValue, FormatSpeaksMusicalUnits) {
+    const struct {
+        DeviceType type;
+        const char* name;
+        const char* written;  // value and unit, as a source writes it
+        const char* unit;
+        const char* expected;
+    } cases[] = {
+        {DeviceType::SubtractiveSynth, "osc2Coarse", "12", "st", "12 st"},
+        {DeviceType::SubtractiveSynth, "vibratoFreq", "4", "Hz", "4 Hz"},
+        {DeviceType::FmSynth, "vibratoFreq", "5.5", "Hz", "5.5 Hz"},
+        {DeviceType::FmSynth, "op1Coarse", "2", "ratio", "2 ratio"},
+        // Off the middle of a step, only the stored number is exact.
+        {DeviceType::FmSynth, "op1Coarse", "0.197029", "norm", "0.197029"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name + std::string(" = ") + c.written + " " + c.unit);
+        const int32_t type = int32_t(c.type);
+        const ParameterDescription* entry = &ParameterTable::For(type)[size_t(ParameterTable::Find(type, c.name))];
+        const ParameterValue::Parsed parsed = ParameterValue::Parse(entry, c.written, c.unit);
+        ASSERT_TRUE(parsed.ok) << parsed.message;
+        EXPECT_EQ(ParameterValue::Format(entry, parsed.value), c.expected);
+    }
+}
+
 TEST(ParameterTable, SuggestsTheNearestName) {
     EXPECT_EQ(ParameterTable::Suggest(int32_t(DeviceType::SubtractiveSynth), "cutof"), "cutoff");
     EXPECT_EQ(ParameterTable::Suggest(int32_t(DeviceType::FmSynth), "Op1attack"), "op1Attack");

@@ -149,6 +149,16 @@ std::string ParameterValue::Format(const ParameterDescription* entry, float valu
                 if (back.ok && SameBits(back.value, value)) return std::string(name);
             }
         } else if (std::isfinite(field)) {
+            // A musical unit first (semitones, Hz, a ratio) where the value
+            // is one of its values exactly.
+            if (entry->also) {
+                const double musical = entry->also->toUnit(value);
+                for (int32_t digits = 1; std::isfinite(musical) && digits <= 9; ++digits) {
+                    const std::string text = NumberText::Digits(musical, digits);
+                    const Parsed back = Parse(entry, text, entry->also->unit);
+                    if (back.ok && SameBits(back.value, value)) return text + " " + std::string(entry->also->unit);
+                }
+            }
             // The fewest digits that read back to the same stored value.
             for (int32_t digits = 1; digits <= 17; ++digits) {
                 const std::string text = NumberText::Digits(field, digits);
