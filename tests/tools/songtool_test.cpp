@@ -253,6 +253,25 @@ TEST_F(SongtoolCommand, EveryCommandRefusesABrokenSong) {
     }
 }
 
+// "--" ends the options: a file whose name begins with "-" can be named.
+TEST_F(SongtoolCommand, DoubleDashEndsTheOptions) {
+    const std::string source = "tempo 120\nlength 1 bars\ntrack master\n  device fm\n  event 1:1 on C4\n"
+                               "  event 1:2 off C4\n";
+    WriteFile("-song.txt", std::vector<uint8_t>(source.begin(), source.end()));
+    EXPECT_EQ(Songtool("build -song.txt").exitCode, 2);
+    const Result build = Songtool("build --werror -- -song.txt");
+    EXPECT_EQ(build.exitCode, 0) << build.err;
+    EXPECT_TRUE(Exists("-song.bin"));
+    EXPECT_TRUE(Exists("-song.names"));
+    const Result check = Songtool("check -- -song.bin");
+    EXPECT_EQ(check.exitCode, 0) << check.err;
+    EXPECT_EQ(check.out, "./-song.bin: ok\n");
+    const Result render = Songtool("render --bars 1 -- -song.txt --force.wav");
+    EXPECT_EQ(render.exitCode, 0) << render.err;
+    EXPECT_TRUE(Exists("--force.wav"));
+    EXPECT_FALSE(Exists("-song.wav"));
+}
+
 TEST_F(SongtoolCommand, CommandLine) {
     struct Case {
         std::string arguments;

@@ -100,6 +100,7 @@ void PrintUsage(std::FILE* to) {
                  "Each command replaces its own output (a song file, a names file, a WAV file, a source)\n"
                  "every time it runs, but never a file it reads from (the song, its recordings, its names)\n"
                  "or a file of another kind (a WAV where a song file goes); --force replaces them.\n"
+                 "-- ends the options: what follows are file names, even one that begins with -.\n"
                  "songtool COMMAND --help shows one command's usage.\n"
                  "exit status: 0 success, 1 failure of the system (file, device), 2 bad input or usage\n",
                  static_cast<long long>(SongCheck::kDefaultMaxMemory >> 20));
@@ -153,6 +154,15 @@ int main(int argc, char** argv) {
         int code = kExitOk;
         try {
             Arguments args(argv + 2, argv + argc);
+            // "--" ends the options: what follows are file names, even those
+            // that begin with "-", which the commands get as "./-name".
+            Arguments operands;
+            if (const auto end = std::find(args.begin(), args.end(), "--"); end != args.end()) {
+                for (auto it = end + 1; it != args.end(); ++it) {
+                    operands.push_back(it->starts_with("-") ? "./" + *it : *it);
+                }
+                args.erase(end, args.end());
+            }
             if (const auto force = std::find(args.begin(), args.end(), "--force"); force != args.end()) {
                 OutputFile::force = true;
                 args.erase(force);
@@ -161,6 +171,7 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "songtool: --max-memory takes a number of megabytes, such as --max-memory 4096\n");
                 return kExitBadInput;
             }
+            args.insert(args.end(), operands.begin(), operands.end());
             code = command.run(args);
         } catch (const std::bad_alloc&) {
             // Unwinding has removed any half-written output file.
