@@ -195,3 +195,46 @@ TEST(SongCompiler, SameSourceSameBytes) {
 }
 
 }  // namespace
+
+namespace {
+
+// send TRACK to BUS: the bus takes the track as an input, after its own,
+// wherever the send is written.
+TEST(SongCompiler, SendsAreInputsOfTheBus) {
+    const std::string head = "tempo 120\nlength 1 bars\n";
+    const std::string sent =
+        head + "send lead to verb -12 dB\ntrack lead\n  device fm\n  event 1:1 on C4\n  event 1:2 off C4\n"
+               "track pad\n  device fm\n  event 1:1 on E4\n  event 1:2 off E4\n  send pad to verb 0.5\n"
+               "track verb\n  input pad 0.25\n  device reverb\n    mix = 1\n"
+               "track master\n  input lead\n  input verb\n";
+    const std::string byHand =
+        head + "track lead\n  device fm\n  event 1:1 on C4\n  event 1:2 off C4\n"
+               "track pad\n  device fm\n  event 1:1 on E4\n  event 1:2 off E4\n"
+               "track verb\n  input pad 0.25\n  input lead -12 dB\n  input pad 0.5\n  device reverb\n    mix = 1\n"
+               "track master\n  input lead\n  input verb\n";
+    const source_test::Built a = Build(sent);
+    const source_test::Built b = Build(byHand);
+    ASSERT_TRUE(a.ok) << a.Where();
+    ASSERT_TRUE(b.ok) << b.Where();
+    EXPECT_TRUE(a.bytes == b.bytes);
+
+    const struct {
+        std::string source;
+        const char* where;
+        const char* message;
+    } errors[] = {
+        {head + "track lead\n  send lead to verv\ntrack verb\n", "4:16", "no track named \"verv\"; did you mean \"verb\"?"},
+        {head + "track verb\ntrack lead\n  send lead to verb\n", "5:8", "track \"lead\" is not above \"verb\""},
+        {head + "track lead\n  send lead into verb\n", "4:13", "expected \"to\" and the bus"},
+        {head + "track lead\n  send lead to lead loud\n", "4:21", "expected a gain"},
+    };
+    for (const auto& c : errors) {
+        SCOPED_TRACE(c.source);
+        const source_test::Built built = Build(c.source);
+        ASSERT_FALSE(built.ok);
+        EXPECT_EQ(built.Where().find(std::string("song.txt:") + c.where + ": "), 0u) << built.Where();
+        EXPECT_NE(built.error.message.find(c.message), std::string::npos) << built.Where();
+    }
+}
+
+}  // namespace

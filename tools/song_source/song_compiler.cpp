@@ -143,6 +143,24 @@ private:
                 fact.sideChainPlace = input.place;
             }
         }
+        // Sends to this track come after its own inputs, in source order.
+        for (const SongSource::Send& send : song.sends) {
+            const auto bus = trackIndex.find(send.bus);
+            if (bus == trackIndex.end()) {
+                return Fail(send.busPlace, "no track named " + Quoted(send.bus) + TrackGuess(send.bus));
+            }
+            if (bus->second != index) continue;
+            const auto found = trackIndex.find(send.source);
+            if (found == trackIndex.end()) {
+                return Fail(send.sourcePlace, "no track named " + Quoted(send.source) + TrackGuess(send.source));
+            }
+            if (found->second >= index) {
+                return Fail(send.sourcePlace, "track " + Quoted(send.source) + " is not above " + Quoted(send.bus) +
+                                                  ": a track can only be sent to a track listed after it");
+            }
+            out->inputs.push_back({int32_t(found->second), 0, send.gain});
+            facts[index].inputSources.push_back(int32_t(found->second));
+        }
         for (const SongSource::Device& device : track.devices) {
             SongWriter::Device written;
             written.type = uint8_t(device.type);

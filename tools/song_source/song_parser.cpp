@@ -254,6 +254,7 @@ private:
         }
         if (word == "pattern") return StartPattern(line);
         if (word == "track") return StartTrack(line);
+        if (word == "send") return Send(line);
         switch (section) {
             case Section::Header: return HeaderStatement(line);
             case Section::Pattern: return PatternStatement(line);
@@ -491,7 +492,7 @@ private:
                                    "track");
         }
         return Fail(first,
-                    "expected a track statement (gain, input, sidechain, device, play, event, automate), a "
+                    "expected a track statement (gain, input, sidechain, send, device, play, event, automate), a "
                     "setting \"name = value\" under a device, or a new pattern or track, found " +
                         Quoted(word));
     }
@@ -517,6 +518,28 @@ private:
         }
         if (!NoMore(line, next, "the input")) return false;
         CurrentTrack().inputs.push_back(input);
+        return true;
+    }
+
+    // send TRACK to BUS [GAIN [dB]]: anywhere; the bus takes the track as
+    // an input.
+    bool Send(const SourceLine& line) {
+        const Token* source = Need(line, 1, "the name of the track to send");
+        if (!source) return false;
+        const Token* to = Need(line, 2, "\"to\" and the bus after the track");
+        if (!to) return false;
+        if (to->text != "to") return Fail(*to, "expected \"to\" and the bus after the track, found " + Quoted(to->text));
+        const Token* bus = Need(line, 3, "the name of the bus the track goes to");
+        if (!bus) return false;
+        SongSource::Send send;
+        send.source = source->text;
+        send.sourcePlace = At(*source);
+        send.bus = bus->text;
+        send.busPlace = At(*bus);
+        size_t next = 4;
+        if (next < line.tokens.size() && !Gain(line, next, &send.gain, &next)) return false;
+        if (!NoMore(line, next, "the send")) return false;
+        song->sends.push_back(send);
         return true;
     }
 

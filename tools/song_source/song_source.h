@@ -44,6 +44,14 @@ struct SongSource {
         float gain = 1.0f;
         int32_t firstChannel = 0;
     };
+    // send SOURCE to BUS [GAIN]: an input of the bus, wherever it is written.
+    struct Send {
+        std::string source;
+        Place sourcePlace;
+        std::string bus;
+        Place busPlace;
+        float gain = 1.0f;
+    };
     struct Play {
         std::string pattern;
         Place place;
@@ -107,4 +115,5 @@ struct SongSource {
     int32_t beatsPerBar = 4;
     std::vector<Pattern> patterns;
     std::vector<Track> tracks;
+    std::vector<Send> sends;  // in source order
 };
