@@ -238,3 +238,46 @@ TEST(SongCompiler, SendsAreInputsOfTheBus) {
 }
 
 }  // namespace
+
+namespace {
+
+// Swing moves what starts or ends on the second step of each pair: written
+// as swung, or as the notes it gives, the bytes are the same.
+TEST(SongCompiler, SwingMovesTheOffBeatSteps) {
+    const std::string head = "tempo 128\nlength 2 bars\n";
+    const std::string tail = "track master\n  device fm\n  play p\n  play q at 2\n";
+    const struct {
+        const char* name;
+        std::string swung;
+        std::string straight;
+    } cases[] = {
+        {"a pattern's sixteenths, half a step",
+         "pattern p\n  swing 50\n  grid C4 D4 E4 F4\npattern q\n  note 1:1 C4 1/4\n",
+         "pattern p\n  note 1:1 C4 3/32\n  note 1:1:36 D4 1/32\n  note 1:1:48 E4 3/32\n  note 1:1:84 F4 1/32\n"
+         "pattern q\n  note 1:1 C4 1/4\n"},
+        {"eighths by a quarter, a held note's end too",
+         "pattern p\n  swing 25% 1/8\n  step 1/8\n  grid C4 . D4 E4\npattern q\n  note 1:1 C4 1/4\n",
+         "pattern p\n  note 1:1 C4 1/4\n  note 1:2 D4 5/32\n  note 1:2:60 E4 3/32\npattern q\n  note 1:1 C4 1/4\n"},
+        {"a track's swing, from the song's start",
+         "pattern p\n  step 1/8\n  grid C4 D4\npattern q\n  step 1/8\n  grid E4 F4\n",
+         "pattern p\n  note 1:1 C4 3/16\n  note 1:1:72 D4 1/16\npattern q\n  note 1:1 E4 3/16\n  note 1:1:72 F4 1/16\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string swungTail = tail;
+        if (std::string(c.name).find("track") != std::string::npos) swungTail += "  swing 50 1/8\n";
+        const source_test::Built swung = Build(head + c.swung + swungTail);
+        const source_test::Built straight = Build(head + c.straight + tail);
+        ASSERT_TRUE(swung.ok) << swung.Where();
+        ASSERT_TRUE(straight.ok) << straight.Where();
+        EXPECT_TRUE(swung.bytes == straight.bytes);
+    }
+    for (const char* bad : {"swing 101", "swing x", "swing 30 1/0", "swing"}) {
+        SCOPED_TRACE(bad);
+        const source_test::Built built = Build(head + "pattern p\n  " + bad + "\n  grid C4\n" + tail);
+        EXPECT_FALSE(built.ok);
+        EXPECT_EQ(built.Where().find("song.txt:4:"), 0u) << built.Where();
+    }
+}
+
+}  // namespace

@@ -460,8 +460,16 @@ private:
                                                     std::to_string(play.transpose) + " gives " + std::to_string(pitch) +
                                                     ", outside 0..255");
                     }
-                    std::optional<BeatTime> on = start ? start->Plus(note.start) : std::nullopt;
-                    std::optional<BeatTime> off = on ? on->Plus(note.length) : std::nullopt;
+                    // Swing moves the times of the grid, the pattern's from
+                    // its start, the track's from the song's.
+                    const std::optional<BeatTime> end = note.start.Plus(note.length);
+                    std::optional<BeatTime> on = start ? start->Plus(pattern->swing.Apply(note.start)) : std::nullopt;
+                    std::optional<BeatTime> off =
+                        start && end ? start->Plus(pattern->swing.Apply(*end)) : std::nullopt;
+                    if (on) on = track.swing.Apply(*on);
+                    if (off) off = track.swing.Apply(*off);
+                    // A note shorter than the swing it is moved by keeps its length.
+                    if (on && off && *off < *on) off = on->Plus(note.length);
                     std::optional<int32_t> onSample = on ? on->ToSamples(song.tempo, song.sampleRate) : std::nullopt;
                     std::optional<int32_t> offSample = off ? off->ToSamples(song.tempo, song.sampleRate) : std::nullopt;
                     if (!onSample || !offSample) {

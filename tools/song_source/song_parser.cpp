@@ -367,6 +367,7 @@ private:
             velocity = int32_t(value);
             return NoMore(line, 2, "the velocity");
         }
+        if (word == "swing") return Swing(line, &CurrentPattern().swing);
         if (word == "grid") return Grid(line);
         if (word == "note") return PatternNote(line);
         return Fail(first,
@@ -484,6 +485,7 @@ private:
         if (word == "input" || word == "sidechain") return Input(line, word == "sidechain");
         if (word == "device") return Device(line);
         if (word == "play") return Play(line);
+        if (word == "swing") return Swing(line, &CurrentTrack().swing);
         if (word == "event") return Event(line);
         if (word == "automate") return Automate(line);
         if (word == "tempo" || word == "rate" || word == "length" || word == "beatsPerBar") {
@@ -492,7 +494,7 @@ private:
                                    "track");
         }
         return Fail(first,
-                    "expected a track statement (gain, input, sidechain, send, device, play, event, automate), a "
+                    "expected a track statement (gain, input, sidechain, send, device, play, swing, event, automate), a "
                     "setting \"name = value\" under a device, or a new pattern or track, found " +
                         Quoted(word));
     }
@@ -518,6 +520,36 @@ private:
         }
         if (!NoMore(line, next, "the input")) return false;
         CurrentTrack().inputs.push_back(input);
+        return true;
+    }
+
+    // swing PERCENT [STEP]: 0..100 percent of a step (a sixteenth unless a
+    // note value follows).
+    bool Swing(const SourceLine& line, SongSource::Swing* swing) {
+        const Token* amount = Need(line, 1, "the swing in percent of a step, 0..100, such as \"swing 30\"");
+        if (!amount) return false;
+        std::string text = amount->text;
+        size_t next = 2;
+        if (!text.empty() && text.back() == '%') {
+            text.pop_back();
+        } else if (next < line.tokens.size() && line.tokens[next].text == "%") {
+            ++next;
+        }
+        const std::optional<BeatTime> percent = BeatTime::ParseNumber(text);
+        if (!percent || BeatTime::Beats(100) < *percent) {
+            return Fail(*amount, "expected the swing in percent of a step, 0..100, found " + Quoted(amount->text));
+        }
+        SongSource::Swing read;
+        if (next < line.tokens.size()) {
+            if (!NoteValue(line.tokens[next], &read.step)) return false;
+            ++next;
+        }
+        const std::optional<BeatTime> delay = read.step.Times(*percent);
+        const std::optional<BeatTime> scaled = delay ? delay->Times(*BeatTime::Make(1, 100)) : std::nullopt;
+        if (!scaled) return Fail(*amount, "this swing cannot be held exactly");
+        read.delay = *scaled;
+        if (!NoMore(line, next, "the swing")) return false;
+        *swing = read;
         return true;
     }
 

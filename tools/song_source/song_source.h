@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -80,9 +81,25 @@ struct SongSource {
         Place parameterPlace;
         std::vector<Point> points;
     };
+    // swing PERCENT [STEP]: a note starting or ending on the second step of
+    // each pair of steps moves later by PERCENT of a step.
+    struct Swing {
+        BeatTime delay;                         // beats; zero: straight
+        BeatTime step = *BeatTime::Make(1, 4);  // beats: a sixteenth
+        // Where a time goes: an odd multiple of the step moves by the delay,
+        // any other time stays.
+        BeatTime Apply(BeatTime time) const {
+            if (delay.IsZero()) return time;
+            const std::optional<BeatTime> perStep = BeatTime::Make(step.denominator, step.numerator);
+            const std::optional<BeatTime> steps = perStep ? time.Times(*perStep) : std::nullopt;
+            if (!steps || steps->denominator != 1 || steps->numerator % 2 == 0) return time;
+            return time.Plus(delay).value_or(time);
+        }
+    };
     struct Track {
         std::string name;
         Place place;
+        Swing swing;  // of the notes of its plays, from the song's start
         float gain = 1.0f;
         std::vector<Input> inputs;
         std::vector<Device> devices;
@@ -100,6 +117,7 @@ struct SongSource {
         std::string name;
         Place place;
         BeatTime length;
+        Swing swing;  // of its notes, from the pattern's start
         std::vector<Note> notes;
     };
 
