@@ -1,6 +1,7 @@
 // What a source compiles to: times, note order, gains, parameter blocks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -9,6 +10,8 @@
 
 #include "devices/device_type.h"
 #include "engine/create_device.h"
+#include "engine/song_decoder.h"
+#include "engine/song_writer.h"
 #include "tests/song_source/source_test_helpers.h"
 
 namespace {
@@ -277,6 +280,75 @@ TEST(SongCompiler, SwingMovesTheOffBeatSteps) {
         const source_test::Built built = Build(head + "pattern p\n  " + bad + "\n  grid C4\n" + tail);
         EXPECT_FALSE(built.ok);
         EXPECT_EQ(built.Where().find("song.txt:4:"), 0u) << built.Where();
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// An lfo is automation points: the corners of its wave, or sixteen points a
+// cycle of a sine, between the stored values of its low and high.
+TEST(SongCompiler, AnLfoIsThePointsOfItsWave) {
+    const std::string head = "tempo 120\nrate 8000\nlength 2 bars\ntrack master\n  device fm\n"
+                             "  event 1:1 on C4\n  event 3:1 off C4\n  automate fm volume\n";
+    const struct {
+        const char* name;
+        const char* lfo;
+        const char* points;
+    } cases[] = {
+        {"a triangle of a half note, cut at bar 2", "    lfo triangle 1/2 0.25 0.75 to 2:1\n",
+         "    1:1 0.5\n    1:1:48 0.75\n    1:2:48 0.25\n    1:3 0.5\n    1:3:48 0.75\n    1:4:48 0.25\n"
+         "    2:1 0.5\n"},
+        {"a square of a whole note from beat 3", "    lfo square 1 0.25 0.75 from 1:3\n",
+         "    1:3 0.75\n    2:1 0.75\n    2:1 0.25\n    2:3 0.25\n    2:3 0.75\n    3:1 0.75\n"},
+        {"a saw of a beat, for two beats", "    lfo saw 1/4 0 1 to 1:3\n",
+         "    1:1 0\n    1:2 1\n    1:2 0\n    1:3 1\n"},
+        {"cut between corners", "    lfo triangle 1/2 0.25 0.75 to 1:1:24\n", "    1:1 0.5\n    1:1:24 0.625\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const source_test::Built lfo = Build(head + c.lfo);
+        const source_test::Built points = Build(head + c.points);
+        ASSERT_TRUE(lfo.ok) << lfo.Where();
+        ASSERT_TRUE(points.ok) << points.Where();
+        EXPECT_TRUE(lfo.bytes == points.bytes);
+    }
+
+    // A sine of a beat in Hz: from the middle up to the high at a quarter
+    // of the cycle, down to the low at three quarters, 16 points a cycle.
+    const source_test::Built sine =
+        Build("tempo 120\nrate 8000\nlength 1 bars\ntrack master\n  device subtractive\n  event 1:1 on C4\n"
+              "  event 2:1 off C4\n  automate subtractive cutoff\n    lfo sine 1/4 500 Hz 2 kHz\n");
+    ASSERT_TRUE(sine.ok) << sine.Where();
+    SongWriter song(0, 0, 0.0);
+    ASSERT_TRUE(SongDecoder::Decode(sine.bytes, &song));
+    const std::vector<AutomationPoint>& wave = song.tracks[0].automations[0].points;
+    ASSERT_EQ(wave.size(), 4u * 16 + 1);
+    const source_test::Built ends =
+        Build("tempo 120\nrate 8000\nlength 1 bars\ntrack master\n  device subtractive\n  event 1:1 on C4\n"
+              "  event 2:1 off C4\n  automate subtractive cutoff\n    1:1 500 Hz\n    1:2 2000 Hz\n");
+    SongWriter values(0, 0, 0.0);
+    ASSERT_TRUE(SongDecoder::Decode(ends.bytes, &values));
+    const float low = values.tracks[0].automations[0].points[0].value;
+    const float high = values.tracks[0].automations[0].points[1].value;
+    EXPECT_EQ(wave[4].time, 1000);  // a quarter of 4,000 samples
+    EXPECT_EQ(wave[4].value, high);
+    EXPECT_EQ(wave[12].time, 3000);
+    EXPECT_EQ(wave[12].value, low);
+    EXPECT_EQ(wave[16].value, wave[0].value);
+    EXPECT_NEAR(wave[0].value, (low + high) / 2, 1e-6);
+
+    for (const char* bad : {"    lfo wobble 1/4 0 1\n", "    lfo sine 0 0 1\n", "    lfo sine 1/4 0\n",
+                            "    lfo sine 1/4 0 1 until 2:1\n", "    lfo sine 1/4 0 1 from 2:1 to 1:3\n",
+                            "    lfo sine 1/4 0 1\n    1:1 0.5\n", "    lfo sine 1/4 0 2\n",
+                            "    lfo sine 1/1024 0 1\n"}) {
+        SCOPED_TRACE(bad);
+        const source_test::Built built = Build("tempo 120\nrate 8000\nlength 100000 bars\ntrack master\n"
+                                               "  device fm\n  automate fm volume\n" + std::string(bad));
+        EXPECT_FALSE(built.ok);
+        const size_t lines = size_t(std::count(bad, bad + std::strlen(bad), '\n'));
+        EXPECT_EQ(built.Where().find("song.txt:" + std::to_string(6 + lines) + ":"), 0u) << built.Where();
     }
 }
 

@@ -13,6 +13,7 @@
 #include "devices/device_type.h"
 #include "devices/packed_field.h"
 #include "devices/state_block.h"
+#include "dsp/sine.h"
 #include "effects/compressor.h"
 #include "engine/create_device.h"
 #include "engine/song_check.h"
@@ -84,6 +85,7 @@ public:
                         "the song has no tracks: add at least one (\"track NAME\"); the last one is the "
                         "master");
         }
+        songSamples = int64_t(std::nearbyint(seconds * song.sampleRate));
         SongWriter writer(song.tempo, song.sampleRate, seconds);
         facts.assign(song.tracks.size(), SongWarnings::Track());
         for (size_t t = 0; t < song.tracks.size(); ++t) {
@@ -533,7 +535,7 @@ private:
             if (count == 0) return Fail(automation.parameterPlace, "a sampler has no parameters to automate");
             return UnknownParameter(device, automation.parameter, automation.parameterPlace);
         }
-        if (automation.points.empty()) {
+        if (automation.points.empty() && !automation.hasLfo) {
             return Fail(automation.devicePlace,
                         "expected points under this automate line, one a line: a position and "
                         "a value, such as \"5:1 800 Hz\"");
@@ -547,6 +549,7 @@ private:
             named.name = automation.parameter;
             entry = &named;
         }
+        if (automation.hasLfo) return Lfo(index, automation.lfo, entry, impliedUnit, record);
         int64_t previous = 0;
         for (const SongSource::Point& point : automation.points) {
             int64_t time = 0;
@@ -565,12 +568,90 @@ private:
         return true;
     }
 
+    // An lfo's points: the wave between the stored values of its low and
+    // high, from its start to its end, one cycle every note value. Sine
+    // takes kSinePoints points a cycle (straight lines between them), the
+    // other shapes their corners: two points at one time make a jump.
+    bool Lfo(size_t index, const SongSource::Lfo& lfo, const ParameterDescription* entry, std::string_view impliedUnit,
+             SongWriter::AutomationRecord* record) {
+        float low = 0.0f;
+        float high = 0.0f;
+        for (auto [point, value] : {std::pair{&lfo.low, &low}, std::pair{&lfo.high, &high}}) {
+            const std::string unit = point->unit.empty() ? std::string(impliedUnit) : point->unit;
+            if (!Value(entry, point->value, point->valuePlace, unit, point->unitPlace, value)) return false;
+        }
+        int64_t from = 0;
+        int64_t to = songSamples;
+        if (lfo.hasFrom && !Samples(lfo.from, &from)) return false;
+        if (lfo.hasTo && !Samples(lfo.to, &to)) return false;
+        if (to <= from) return Fail(lfo.place, "the lfo ends before it starts: give it \"to\" a later position");
+        const double cycle = double(lfo.cycle.numerator) / double(lfo.cycle.denominator) * 60.0 / song.tempo *
+                             song.sampleRate;  // samples
+        // Corners of one cycle: (phase, where between low and high).
+        std::vector<std::pair<double, double>> corners;
+        if (lfo.shape == "sine") {
+            for (int32_t k = 0; k < kSinePoints; ++k) {
+                corners.push_back({double(k) / kSinePoints, 0.5 + 0.5 * Sin(kTwoPi * k / kSinePoints)});
+            }
+            corners.push_back({1.0, corners.front().second});
+        } else if (lfo.shape == "triangle") {
+            corners = {{0.0, 0.5}, {0.25, 1.0}, {0.75, 0.0}, {1.0, 0.5}};
+        } else if (lfo.shape == "square") {
+            corners = {{0.0, 1.0}, {0.5, 1.0}, {0.5, 0.0}, {1.0, 0.0}};
+        } else {
+            corners = {{0.0, 0.0}, {1.0, 1.0}};
+        }
+        const double cycles = double(to - from) / cycle;
+        if (cycles * double(corners.size()) > double(kMaxLfoPoints)) {
+            return Fail(lfo.place, "this lfo would take more than " + std::to_string(kMaxLfoPoints) +
+                                       " points: give it a slower rate or a shorter stretch (from, to)");
+        }
+        auto stored = [&](double y) { return float((1.0 - y) * double(low) + y * double(high)); };
+        auto add = [&](int64_t time, float value) {
+            record->points.push_back({int32_t(time), value});
+            facts[index].pointTimes.push_back(time);
+            facts[index].pointPlaces.push_back(lfo.place);
+        };
+        // Where the wave is at a phase of its cycle, 0..1: between corners.
+        auto wave = [&corners](double phase) {
+            for (size_t k = 1; k < corners.size(); ++k) {
+                if (phase < corners[k].first) {
+                    const auto& [p0, y0] = corners[k - 1];
+                    const auto& [p1, y1] = corners[k];
+                    return y0 + (y1 - y0) * (phase - p0) / (p1 - p0);
+                }
+            }
+            return corners.back().second;
+        };
+        // A cycle's first corner is the one before's last, unless the wave
+        // jumps there (saw, square): then both, at one time.
+        const bool continuous = corners.front().second == corners.back().second;
+        for (int64_t c = 0;; ++c) {
+            for (size_t k = 0; k < corners.size(); ++k) {
+                if (c > 0 && k == 0 && continuous) continue;
+                const int64_t time = int64_t(std::nearbyint(double(from) + (double(c) + corners[k].first) * cycle));
+                if (time >= to) {
+                    // Cut at the end, with the value the wave has there.
+                    const double phase = double(to - from) / cycle;
+                    add(to, stored(time == to ? corners[k].second : wave(phase - std::floor(phase))));
+                    return true;
+                }
+                add(time, stored(corners[k].second));
+            }
+        }
+    }
+
+    static constexpr int32_t kSinePoints = 16;
+    static constexpr int64_t kMaxLfoPoints = 1000000;
+    static constexpr double kTwoPi = 6.283185307179586;
+
     const SongSource& song;
     const std::string& directory;
     const SongCompiler::FileReader& readFile;
     SourceError* error;
     std::vector<SourceError>* warnings;
     int64_t maxMemory;
+    int64_t songSamples = 0;                 // the song's length
     std::vector<SongWarnings::Track> facts;  // per track
     std::vector<SourceError> notes;
     std::unordered_map<std::string, size_t> trackIndex;    // by name

@@ -255,6 +255,7 @@ private:
         if (word == "pattern") return StartPattern(line);
         if (word == "track") return StartTrack(line);
         if (word == "send") return Send(line);
+        if (word == "lfo") return Lfo(line, automationLine);
         switch (section) {
             case Section::Header: return HeaderStatement(line);
             case Section::Pattern: return PatternStatement(line);
@@ -726,11 +727,77 @@ private:
         return true;
     }
 
+    // lfo SHAPE RATE LOW [UNIT] HIGH [UNIT] [from POSITION] [to POSITION],
+    // right under an automate line, alone.
+    bool Lfo(const SourceLine& line, bool automationLine) {
+        const Token& first = line.tokens[0];
+        if (section != Section::Track || !automationLine || CurrentTrack().automations.empty()) {
+            return Fail(first, "an lfo belongs right under an automate line, in place of its points");
+        }
+        SongSource::Automation& automation = CurrentTrack().automations.back();
+        if (!automation.points.empty() || automation.hasLfo) {
+            return Fail(first, "an automate line takes points or one lfo, not both");
+        }
+        SongSource::Lfo lfo;
+        lfo.place = At(first);
+        const Token* shape = Need(line, 1, "the lfo's shape: sine, triangle, square or saw");
+        if (!shape) return false;
+        if (shape->text != "sine" && shape->text != "triangle" && shape->text != "square" && shape->text != "saw") {
+            return Fail(*shape, "expected the lfo's shape: sine, triangle, square or saw, found " + Quoted(shape->text));
+        }
+        lfo.shape = shape->text;
+        lfo.shapePlace = At(*shape);
+        const Token* rate = Need(line, 2, "the length of one cycle as a note value, such as 1/4 or 2");
+        if (!rate || !NoteValue(*rate, &lfo.cycle)) return false;
+        size_t next = 3;
+        // A value, and a unit if a word that is not a keyword follows.
+        auto value = [&](SongSource::Point* point, const char* what) {
+            const Token* number = Need(line, next, what);
+            if (!number) return false;
+            point->value = number->text;
+            point->valuePlace = At(*number);
+            ++next;
+            if (next < line.tokens.size()) {
+                const std::string& word = line.tokens[next].text;
+                const bool keyword = word == "from" || word == "to";
+                const bool numeric = !word.empty() && ((word[0] >= '0' && word[0] <= '9') || word[0] == '-' ||
+                                                       word[0] == '.' || word[0] == '+');
+                if (!keyword && !numeric) {
+                    point->unit = word;
+                    point->unitPlace = At(line.tokens[next]);
+                    ++next;
+                }
+            }
+            return true;
+        };
+        if (!value(&lfo.low, "the lfo's lowest value") || !value(&lfo.high, "the lfo's highest value")) return false;
+        while (next < line.tokens.size()) {
+            const Token& word = line.tokens[next];
+            if (word.text != "from" && word.text != "to") {
+                return Fail(word, "expected \"from POSITION\" or \"to POSITION\" after the lfo's values, found " +
+                                      Quoted(word.text));
+            }
+            const Token* at = Need(line, next + 1, "a position after " + Quoted(word.text));
+            if (!at) return false;
+            SongSource::Time* time = word.text == "from" ? &lfo.from : &lfo.to;
+            if (!Position(*at, true, time)) return false;
+            (word.text == "from" ? lfo.hasFrom : lfo.hasTo) = true;
+            next += 2;
+        }
+        automation.hasLfo = true;
+        automation.lfo = lfo;
+        automationOpen = true;  // so that a point below is told why it does not fit
+        return true;
+    }
+
     // POSITION VALUE [UNIT], right under automate or another point.
     bool Point(const SourceLine& line, bool automationLine) {
         const Token& first = line.tokens[0];
         if (section != Section::Track || !automationLine) {
             return Fail(first, "a point (position and value) belongs right under an automate line");
+        }
+        if (CurrentTrack().automations.back().hasLfo) {
+            return Fail(first, "an automate line takes points or one lfo, not both");
         }
         SongSource::Point point;
         if (!Position(first, true, &point.at)) return false;

@@ -74,12 +74,28 @@ struct SongSource {
         std::string unit;
         Place unitPlace;
     };
+    // lfo SHAPE RATE LOW [UNIT] HIGH [UNIT] [from POSITION] [to POSITION],
+    // in place of an automation's points.
+    struct Lfo {
+        std::string shape;  // sine, triangle, square or saw
+        Place shapePlace;
+        BeatTime cycle;     // beats
+        Point low;          // the value and unit; its position is unused
+        Point high;
+        bool hasFrom = false;
+        Time from;
+        bool hasTo = false;
+        Time to;
+        Place place;
+    };
     struct Automation {
         std::string device;
         Place devicePlace;
         std::string parameter;
         Place parameterPlace;
         std::vector<Point> points;
+        bool hasLfo = false;
+        Lfo lfo;
     };
     // swing PERCENT [STEP]: a note starting or ending on the second step of
     // each pair of steps moves later by PERCENT of a step.
