@@ -105,6 +105,7 @@ bool SongWatch::Begin(const SongFile& file, int64_t bar) {
 }
 
 void SongWatch::Fill(int16_t* values, int32_t count) {
+    playing.store(true);
     std::lock_guard<std::mutex> guard(lock);
     int32_t done = 0;
     while (done < count && !ended) {
@@ -124,7 +125,7 @@ void SongWatch::Fill(int16_t* values, int32_t count) {
 }
 
 void SongWatch::Poll() {
-    if (!Changed()) return;
+    if (!playing.load() || !Changed()) return;
     std::fprintf(messages, "\nsongtool: %s changed: building\n", path.c_str());
     SongFile file;
     const bool built = Build(&file);

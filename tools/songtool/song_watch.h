@@ -66,6 +66,10 @@ private:
     int32_t firstRate = 0;
     std::vector<std::pair<std::string, Stamp>> stamps;  // every input, as last built
 
+    // Set once the output has asked for sound: the player has loaded its
+    // own song by then, so that builds here no longer race with it.
+    std::atomic<bool> playing = false;
+
     std::mutex lock;  // over everything below
     SongFile current;  // the last good build, playing
     std::unique_ptr<Song> song;
