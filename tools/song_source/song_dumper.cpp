@@ -137,7 +137,9 @@ public:
     // Whether track t can be written with the source's plays: they give
     // exactly its events, and their patterns can be written.
     bool CanPlay(size_t t) const {
-        if (!source || t >= source->plays.size() || source->plays[t].empty()) return false;
+        if (!source || t >= source->plays.size() || t >= source->swings.size() || source->plays[t].empty()) {
+            return false;
+        }
         std::vector<std::pair<int64_t, SongWriter::Event>> events;  // with their ranks
         for (const SongNames::Play& play : source->plays[t]) {
             const SongNames::Pattern* pattern = FindPattern(play.pattern);
@@ -145,10 +147,16 @@ public:
             for (int32_t k = 0; k < play.times; ++k) {
                 std::optional<BeatTime> start = pattern->length.Times(BeatTime::Beats(k));
                 if (start) start = start->Plus(play.at);
+                const SongSource::Swing& trackSwing = source->swings[t];
                 for (const SongNames::Note& note : pattern->notes) {
                     const int32_t pitch = note.note + play.transpose;
-                    std::optional<BeatTime> on = start ? start->Plus(note.start) : std::nullopt;
-                    std::optional<BeatTime> off = on ? on->Plus(note.length) : std::nullopt;
+                    // As the compiler swings: the pattern's, then the track's.
+                    const std::optional<BeatTime> end = note.start.Plus(note.length);
+                    std::optional<BeatTime> on = start ? start->Plus(pattern->swing.Apply(note.start)) : std::nullopt;
+                    std::optional<BeatTime> off = start && end ? start->Plus(pattern->swing.Apply(*end)) : std::nullopt;
+                    if (on) on = trackSwing.Apply(*on);
+                    if (off) off = trackSwing.Apply(*off);
+                    if (on && off && *off < *on) off = on->Plus(note.length);
                     const std::optional<int32_t> onSample = on ? on->ToSamples(song.tempo, song.sampleRate) : std::nullopt;
                     const std::optional<int32_t> offSample =
                         off ? off->ToSamples(song.tempo, song.sampleRate) : std::nullopt;
@@ -198,6 +206,7 @@ private:
             reserved.insert(pattern.name);
             Line("");
             Line("pattern " + pattern.name);
+            if (!pattern.swing.delay.IsZero()) Line("  " + SwingLine(pattern.swing));
             const std::optional<BeatTime> bars = BeatTime::Make(pattern.length.numerator,
                                                                 pattern.length.denominator * beatsPerBar);
             Line(bars && bars->denominator == 1 ? "  length " + bars->Text() + " bars"
@@ -211,8 +220,17 @@ private:
         }
     }
 
+    // "swing 50 1/16": the delay in percent of the step, the step as a note value.
+    static std::string SwingLine(const SongSource::Swing& swing) {
+        const std::optional<BeatTime> perStep = BeatTime::Make(swing.step.denominator * 100, swing.step.numerator);
+        const std::optional<BeatTime> percent = perStep ? swing.delay.Times(*perStep) : std::nullopt;
+        const std::optional<BeatTime> step = BeatTime::Make(swing.step.numerator, swing.step.denominator * 4);
+        return "swing " + (percent ? percent->Text() : "0") + " " + (step ? step->Text() : "1/16");
+    }
+
     std::vector<std::string> SourcePlays(size_t t) const {
         std::vector<std::string> plays;
+        if (!source->swings[t].delay.IsZero()) plays.push_back("  " + SwingLine(source->swings[t]));
         for (const SongNames::Play& play : source->plays[t]) {
             std::string line = "  play " + play.pattern;
             if (!play.at.IsZero()) {

@@ -13,13 +13,14 @@ SongNames SongNames::FromSource(const SongSource& song) {
         names.tracks.push_back(track.name);
         names.devices.emplace_back();
         for (const SongSource::Device& device : track.devices) names.devices.back().push_back(device.name);
+        names.swings.push_back(track.swing);
         names.plays.emplace_back();
         for (const SongSource::Play& play : track.plays) {
             names.plays.back().push_back({play.pattern, play.at, play.times, play.transpose});
         }
     }
     for (const SongSource::Pattern& pattern : song.patterns) {
-        Pattern kept{pattern.name, pattern.length, {}};
+        Pattern kept{pattern.name, pattern.length, {}, pattern.swing};
         for (const SongSource::Note& note : pattern.notes) {
             kept.notes.push_back({note.start, note.length, note.note, note.velocity});
         }
@@ -35,6 +36,9 @@ std::string SongNames::Text(const std::string& songName) const {
         text += "track " + tracks[t];
         for (const std::string& device : devices[t]) text += " " + device;
         text += "\n";
+        if (t < swings.size() && !swings[t].delay.IsZero()) {
+            text += "swing " + swings[t].delay.Text() + " " + swings[t].step.Text() + "\n";
+        }
         for (const Play& play : t < plays.size() ? plays[t] : std::vector<Play>()) {
             text += "play " + play.pattern + " " + play.at.Text() + " " + std::to_string(play.times) + " " +
                     std::to_string(play.transpose) + "\n";
@@ -42,6 +46,9 @@ std::string SongNames::Text(const std::string& songName) const {
     }
     for (const Pattern& pattern : patterns) {
         text += "pattern " + pattern.name + " " + pattern.length.Text() + "\n";
+        if (!pattern.swing.delay.IsZero()) {
+            text += "swing " + pattern.swing.delay.Text() + " " + pattern.swing.step.Text() + "\n";
+        }
         for (const Note& note : pattern.notes) {
             text += "note " + note.start.Text() + " " + note.length.Text() + " " + std::to_string(note.note) + " " +
                     std::to_string(note.velocity) + "\n";
@@ -105,10 +112,17 @@ bool SongNames::Parse(std::string_view text, SongNames* names, std::string* erro
             play.times = int32_t(times);
             play.transpose = int32_t(transpose);
             names->plays.back().push_back(std::move(play));
+        } else if (words[0] == "swing" && words.size() == 3 && !names->tracks.empty()) {
+            const std::optional<BeatTime> delay = BeatTime::ParseNumber(words[1]);
+            const std::optional<BeatTime> step = BeatTime::ParseNumber(words[2]);
+            if (!delay || !step || step->IsZero()) return fail("expected \"swing DELAY STEP\"");
+            SongSource::Swing& swing = names->patterns.empty() ? names->swings.back() : names->patterns.back().swing;
+            swing.delay = *delay;
+            swing.step = *step;
         } else if (words[0] == "pattern" && words.size() == 3) {
             const std::optional<BeatTime> length = BeatTime::ParseNumber(words[2]);
             if (!IsName(words[1]) || !length) return fail("expected \"pattern NAME LENGTH\"");
-            names->patterns.push_back({std::string(words[1]), *length, {}});
+            names->patterns.push_back({std::string(words[1]), *length, {}, {}});
         } else if (words[0] == "note" && words.size() == 5 && !names->patterns.empty()) {
             const std::optional<BeatTime> start = BeatTime::ParseNumber(words[1]);
             const std::optional<BeatTime> length = BeatTime::ParseNumber(words[2]);
@@ -123,6 +137,7 @@ bool SongNames::Parse(std::string_view text, SongNames* names, std::string* erro
         } else if (words[0] == "track" && words.size() >= 2) {
             names->tracks.emplace_back(words[1]);
             names->plays.emplace_back();
+            names->swings.emplace_back();
             names->devices.emplace_back();
             for (size_t i = 1; i < words.size(); ++i) {
                 if (!IsName(words[i])) return fail(std::string(1, '"').append(words[i]).append("\" is not a name"));

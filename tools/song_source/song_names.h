@@ -21,7 +21,8 @@
 // So that songtool dump can give back the source's patterns, each pattern
 // follows as "pattern NAME LENGTH" with a "note START LENGTH NOTE VELOCITY"
 // line per note (times in beats, as fractions), and each track's plays as
-// "play PATTERN AT TIMES TRANSPOSE" lines under its track line:
+// "play PATTERN AT TIMES TRANSPOSE" lines under its track line; a swing is
+// "swing DELAY STEP" (in beats) under the track or pattern it belongs to:
 //
 //     track lead fm delay
 //     play hook 32 4 -12
@@ -39,6 +40,7 @@ public:
         std::string name;
         BeatTime length;  // in beats
         std::vector<Note> notes;
+        SongSource::Swing swing;
     };
     struct Play {
         std::string pattern;
@@ -64,4 +66,5 @@ public:
     std::vector<std::vector<std::string>> devices;  // per track, in chain order
     std::vector<Pattern> patterns;
     std::vector<std::vector<Play>> plays;  // per track
+    std::vector<SongSource::Swing> swings;  // per track
 };
