@@ -43,15 +43,15 @@ int Watch(const std::string& path, const Selection& selection, bool watch, bool 
         std::fprintf(stderr, "watching %s and the files it is built from; Escape stops\n", path.c_str());
     }
     std::atomic<bool> stop = false;
-    std::thread watcher;
-    if (watch) {
-        watcher = std::thread([song, &stop] {
-            while (!stop.load()) {
-                song->Poll();
-                std::this_thread::sleep_for(kWatchInterval);
-            }
-        });
-    }
+    // The watch thread rebuilds (--watch) and loads the song for the next
+    // time around the loop, so that the render thread only renders.
+    std::thread watcher([song, &stop, watch] {
+        while (!stop.load()) {
+            if (watch) song->Poll();
+            song->Prepare();
+            std::this_thread::sleep_for(kWatchInterval);
+        }
+    });
     PlaybackFeed feed;
     feed.seconds = 1e9;  // until Escape
     feed.render = [song](int16_t* out, int32_t count) { song->Fill(out, count); };

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "app/wav_writer.h"
+#include "dsp/globals.h"
 #include "devices/device_type.h"
 #include "engine/song.h"
 #include "tools/song_source/beat_time.h"
@@ -86,6 +87,8 @@ bool SongWatch::Begin(const SongFile& file, int64_t bar) {
     selection.fresh = false;  // the start is chosen here
     if (!selection.Apply(file, next.get(), WavWriter::SampleCount(*next))) return false;
     stream.reset();
+    spareStream.reset();  // of the build before
+    spare.reset();
     song = std::move(next);
     if (&file != &current) current = file;
     rangeFirst = selection.first;
@@ -114,7 +117,19 @@ void SongWatch::Fill(int16_t* values, int32_t count) {
                 ended = true;
                 break;
             }
-            Begin(current, 0);  // around again, from a fresh song
+            // Around again, from a fresh song: the one Prepare loaded, or,
+            // if it has not yet, one loaded now.
+            if (spare && !retired) {
+                retired = std::move(song);
+                retiredStream = std::move(stream);
+                song = std::move(spare);
+                stream = std::move(spareStream);
+                streamStart = rangeFirst;
+                streamed = 0;
+                randomSeed = 1;  // as a song that has just loaded
+            } else {
+                Begin(current, 0);
+            }
             continue;
         }
         const int32_t got = stream->Fill(values + done, count - done);
@@ -122,6 +137,38 @@ void SongWatch::Fill(int16_t* values, int32_t count) {
         done += got;
     }
     std::memset(values + done, 0, sizeof(int16_t) * size_t(count - done));
+}
+
+void SongWatch::Prepare() {
+    if (!playing.load()) return;  // the player may still be loading its own song
+    std::unique_ptr<Song> oldSong;
+    std::unique_ptr<SongStream> oldStream;
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        oldStream = std::move(retiredStream);
+        oldSong = std::move(retired);
+        if (loop && !spare && song) {
+            // Loading sets the engine-wide noise state, which the song
+            // playing goes on drawing from: kept as it was.
+            const int32_t seed = randomSeed;
+            auto next = std::make_unique<Song>(current.bytes.data());
+            Selection selection = choice;
+            selection.fresh = false;
+            if (selection.Apply(current, next.get(), WavWriter::SampleCount(*next))) {
+                FreshStart::Apply(next.get(), rangeFirst);
+                next->UseThreads(int32_t(std::max(1u, std::thread::hardware_concurrency())));
+                SongRender::Request request = selection.RenderRequest();
+                request.first = 0;
+                request.end = rangeEnd - rangeFirst;
+                spareStream = std::make_unique<SongStream>(next.get(), request);
+                spare = std::move(next);
+            }
+            randomSeed = seed;
+        }
+    }
+    // The song played before goes here, off the render thread.
+    oldStream.reset();
+    oldSong.reset();
 }
 
 void SongWatch::Poll() {

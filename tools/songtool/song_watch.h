@@ -37,6 +37,10 @@ public:
     void Fill(int16_t* values, int32_t count);
     // Watch thread: rebuilds if an input changed; returns at once otherwise.
     void Poll();
+    // Watch thread: for a loop, loads the song for the next time around,
+    // and lets go of the one played before, so that the render thread
+    // neither loads nor frees a song.
+    void Prepare();
 
     // Samples of the output ring: how far rendering runs ahead of what is
     // heard. Set before playback.
@@ -74,6 +78,10 @@ private:
     SongFile current;  // the last good build, playing
     std::unique_ptr<Song> song;
     std::unique_ptr<SongStream> stream;
+    std::unique_ptr<Song> spare;  // the range from its start, for the next time around
+    std::unique_ptr<SongStream> spareStream;
+    std::unique_ptr<Song> retired;  // played to its end; freed by Prepare
+    std::unique_ptr<SongStream> retiredStream;
     int32_t rangeFirst = 0;   // the range, in samples of the whole song
     int32_t rangeEnd = 0;
     int32_t streamStart = 0;  // where the stream began, in the whole song
