@@ -26,11 +26,13 @@ std::vector<std::string> Listing(const std::filesystem::path& dir) {
 }
 
 TEST(InterruptedExport, ASignalMidExportKeepsTheOldFileAndLeavesNoPartialFile) {
+    // An older export (songtool render replaces a WAV, and keeps anything else).
+    const std::string older = "RIFF\x24\x10\x01\x01WAVE the user's older export";
     for (int signal : {SIGINT, SIGTERM}) {
         SCOPED_TRACE(signal);
         test::TempDir dir;
         std::filesystem::create_directory(dir / "out");
-        test::WriteFile(dir / "out" / "song.wav", "what the user had");
+        test::WriteFile(dir / "out" / "song.wav", older);
         test::ChildProcess render({SONGTOOL_PATH, "render", kSlowSong, (dir / "out" / "song.wav").string()}, {},
                                   dir / "stdout", dir / "stderr");
         ASSERT_TRUE(render.Started());
@@ -45,7 +47,7 @@ TEST(InterruptedExport, ASignalMidExportKeepsTheOldFileAndLeavesNoPartialFile) {
         ASSERT_TRUE(status.has_value());
         EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == signal) << "wait status " << *status;
         EXPECT_EQ(Listing(dir / "out"), std::vector<std::string>{"song.wav"});
-        EXPECT_EQ(test::ReadFile(dir / "out" / "song.wav"), "what the user had");
+        EXPECT_EQ(test::ReadFile(dir / "out" / "song.wav"), older);
     }
 }
 

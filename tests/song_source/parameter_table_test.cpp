@@ -281,6 +281,67 @@ TEST(ParameterValue, FormatPrefersUnits) {
     EXPECT_EQ(ParameterValue::Format(filterType, std::nanf("")), "0x7fc00000 bits");
 }
 
+// kHz is a thousand Hz wherever Hz is taken, exactly as the Hz written out.
+TEST(ParameterValue, KilohertzAreAThousandHertz) {
+    const struct {
+        DeviceType type;
+        const char* name;
+        const char* khz;
+        const char* hz;
+    } cases[] = {
+        {DeviceType::SubtractiveSynth, "cutoff", "1.2", "1200"},
+        {DeviceType::SubtractiveSynth, "cutoff", "0.05", "50"},
+        {DeviceType::Equalizer, "lowPassFreq", "20", "20000"},
+        {DeviceType::Equalizer, "band2Freq", "2.7183", "2718.3"},
+        {DeviceType::FmSynth, "vibratoFreq", "0.004", "4"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name + std::string(" = ") + c.khz + " kHz");
+        const int32_t type = int32_t(c.type);
+        const ParameterDescription* entry = &ParameterTable::For(type)[size_t(ParameterTable::Find(type, c.name))];
+        const ParameterValue::Parsed khz = ParameterValue::Parse(entry, c.khz, "kHz");
+        const ParameterValue::Parsed hz = ParameterValue::Parse(entry, c.hz, "Hz");
+        ASSERT_TRUE(khz.ok) << khz.message;
+        ASSERT_TRUE(hz.ok) << hz.message;
+        EXPECT_EQ(std::memcmp(&khz.value, &hz.value, sizeof(float)), 0);
+    }
+    const int32_t sub = int32_t(DeviceType::SubtractiveSynth);
+    const ParameterDescription* attack = &ParameterTable::For(sub)[size_t(ParameterTable::Find(sub, "ampAttack"))];
+    const ParameterValue::Parsed wrong = ParameterValue::Parse(attack, "1", "kHz");
+    EXPECT_FALSE(wrong.ok);
+    EXPECT_TRUE(wrong.unitAtFault) << wrong.message;
+    const ParameterDescription* cutoff = &ParameterTable::For(sub)[size_t(ParameterTable::Find(sub, "cutoff"))];
+    EXPECT_FALSE(ParameterValue::Parse(cutoff, "1.2.3", "kHz").ok);
+    EXPECT_FALSE(ParameterValue::Parse(cutoff, "21", "kHz").ok) << "past 20 kHz";
+}
+
+// Tunings and rates come back in the units a musician writes them in, where
+// those give the very same stored value.
+TEST(ParameterValue, FormatSpeaksMusicalUnits) {
+    const struct {
+        DeviceType type;
+        const char* name;
+        const char* written;  // value and unit, as a source writes it
+        const char* unit;
+        const char* expected;
+    } cases[] = {
+        {DeviceType::SubtractiveSynth, "osc2Coarse", "12", "st", "12 st"},
+        {DeviceType::SubtractiveSynth, "vibratoFreq", "4", "Hz", "4 Hz"},
+        {DeviceType::FmSynth, "vibratoFreq", "5.5", "Hz", "5.5 Hz"},
+        {DeviceType::FmSynth, "op1Coarse", "2", "ratio", "2 ratio"},
+        // Off the middle of a step, only the stored number is exact.
+        {DeviceType::FmSynth, "op1Coarse", "0.197029", "norm", "0.197029"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name + std::string(" = ") + c.written + " " + c.unit);
+        const int32_t type = int32_t(c.type);
+        const ParameterDescription* entry = &ParameterTable::For(type)[size_t(ParameterTable::Find(type, c.name))];
+        const ParameterValue::Parsed parsed = ParameterValue::Parse(entry, c.written, c.unit);
+        ASSERT_TRUE(parsed.ok) << parsed.message;
+        EXPECT_EQ(ParameterValue::Format(entry, parsed.value), c.expected);
+    }
+}
+
 TEST(ParameterTable, SuggestsTheNearestName) {
     EXPECT_EQ(ParameterTable::Suggest(int32_t(DeviceType::SubtractiveSynth), "cutof"), "cutoff");
     EXPECT_EQ(ParameterTable::Suggest(int32_t(DeviceType::FmSynth), "Op1attack"), "op1Attack");

@@ -16,6 +16,8 @@
 #include "tests/song_source/source_test_helpers.h"
 #include "tests/support/song_bytes.h"
 #include "tools/song_source/song_dumper.h"
+#include "tools/song_source/song_names.h"
+#include "tools/song_source/song_parser.h"
 
 namespace {
 
@@ -157,6 +159,70 @@ TEST(RoundTrip, NotesOnTheGridBecomePatterns) {
     tie.AddTrack().Note(24000, 24000, 60).Note(0, 24000, 60);
     const std::string ordered = RoundTrip(tie.Bytes());
     EXPECT_NE(ordered.find("  event 1:2 on C4\n  event 1:2 off C4\n"), std::string::npos) << ordered;
+}
+
+// With the names file songtool build writes, the dump gives back the
+// source's patterns and its plays with their times and transposes.
+TEST(RoundTrip, TheNamesFileKeepsPatternsTimesAndTransposes) {
+    const std::string source =
+        "tempo 122\nlength 8 bars\n"
+        "pattern hook\n  step 1/8\n  grid D4 F4 A4 . | C5 . A4 F4\n  note 1:3:48 E5 1/16 velocity 80\n"
+        "pattern pad\n  length 2 bars\n  grid D3 . . . | . . . . | F3 . . .\n  grid A3\n"
+        "pattern three\n  length 3/2 beats\n  note 1:1 D2 1/8\n"
+        "pattern unused\n  grid C4\n"
+        "pattern shuffle\n  swing 50\n  grid C4 D4 E4 F4\n"
+        "track lead\n  device fm\n  play hook times 4\n  play hook at 5 times 2 transpose 5\n"
+        "  play hook at 7 transpose -2\n"
+        "track pads\n  device subtractive\n  play pad times 4 transpose -12\n"
+        "track odd\n  device fm\n  play three at 2:2 times 3\n"
+        "track loose\n  device fm\n  play hook\n  event 3:1 on C4\n  event 3:2 off C4\n"
+        "track swung\n  device fm\n  swing 30 1/8\n  play shuffle times 2\n"
+        "track master\n  input lead\n  input pads\n  input odd\n  input loose\n  input swung\n";
+    SongSource parsed;
+    SourceError error;
+    ASSERT_TRUE(SongParser::Parse(source, &parsed, &error)) << error.Text("song.txt");
+    const source_test::Built built = source_test::Build(source);
+    ASSERT_TRUE(built.ok) << built.Where();
+    // Through the names file's text, as a song file's side file is read.
+    SongNames names;
+    std::string reason;
+    ASSERT_TRUE(SongNames::Parse(SongNames::FromSource(parsed).Text("song.bin"), &names, &reason)) << reason;
+
+    std::string text;
+    std::vector<SongDumper::File> files;
+    ASSERT_TRUE(SongDumper::Dump(built.bytes, "song", &text, &files, &reason, &names)) << reason;
+    const source_test::Built again = source_test::Build(text);
+    ASSERT_TRUE(again.ok) << again.Where() << "\n" << text;
+    EXPECT_TRUE(again.bytes == built.bytes) << text;
+    for (const char* expected : {
+             "pattern hook\n  length 1 bars\n  note 1:1 D4 1/8\n  note 1:1:48 F4 1/8\n",
+             "  note 1:3:48 E5 1/16 velocity 80\n",
+             "pattern pad\n  length 2 bars\n",
+             "pattern three\n  length 3/2 beats\n  note 1:1 D2 1/8\n",
+             "track lead\n  device fm\n  play hook times 4\n  play hook at 5 times 2 transpose 5\n"
+             "  play hook at 7 transpose -2\n",
+             "  play pad times 4 transpose -12\n",
+             "  play three at 2:2 times 3\n",
+             "pattern shuffle\n  swing 50 1/16\n  length 1 beats\n  note 1:1 C4 1/16\n",
+             "track swung\n  device fm\n  swing 30 1/8\n  play shuffle times 2\n",
+         }) {
+        EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
+    }
+    EXPECT_EQ(text.find("pattern unused"), std::string::npos) << text;
+    // A track with events beside its plays comes back as the dump's own
+    // bar patterns, named clear of the source's.
+    EXPECT_NE(text.find("track loose\n  device fm\n  play loose-1\n"), std::string::npos) << text;
+
+    // Names of another build (the hook changed since): the plays do not
+    // give this song's notes, and the dump falls back to its own patterns.
+    const size_t at = source.find("grid D4 F4");
+    std::string edited = source;
+    edited.replace(at, 10, "grid E4 F4");
+    ASSERT_TRUE(SongParser::Parse(edited, &parsed, &error));
+    const SongNames stale = SongNames::FromSource(parsed);
+    ASSERT_TRUE(SongDumper::Dump(built.bytes, "song", &text, &files, &reason, &stale)) << reason;
+    EXPECT_EQ(text.find("play hook"), std::string::npos) << text;
+    EXPECT_TRUE(source_test::Build(text).bytes == built.bytes) << text;
 }
 
 // One play repeats a pattern at most 100,000 times: a longer run of equal

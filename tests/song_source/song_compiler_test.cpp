@@ -1,6 +1,7 @@
 // What a source compiles to: times, note order, gains, parameter blocks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -9,6 +10,8 @@
 
 #include "devices/device_type.h"
 #include "engine/create_device.h"
+#include "engine/song_decoder.h"
+#include "engine/song_writer.h"
 #include "tests/song_source/source_test_helpers.h"
 
 namespace {
@@ -192,6 +195,161 @@ TEST(SongCompiler, SameSourceSameBytes) {
     const source_test::Built first = Build(text, files);
     ASSERT_TRUE(first.ok) << first.Where();
     EXPECT_EQ(Build(text, files).bytes, first.bytes);
+}
+
+}  // namespace
+
+namespace {
+
+// send TRACK to BUS: the bus takes the track as an input, after its own,
+// wherever the send is written.
+TEST(SongCompiler, SendsAreInputsOfTheBus) {
+    const std::string head = "tempo 120\nlength 1 bars\n";
+    const std::string sent =
+        head + "send lead to verb -12 dB\ntrack lead\n  device fm\n  event 1:1 on C4\n  event 1:2 off C4\n"
+               "track pad\n  device fm\n  event 1:1 on E4\n  event 1:2 off E4\n  send pad to verb 0.5\n"
+               "track verb\n  input pad 0.25\n  device reverb\n    mix = 1\n"
+               "track master\n  input lead\n  input verb\n";
+    const std::string byHand =
+        head + "track lead\n  device fm\n  event 1:1 on C4\n  event 1:2 off C4\n"
+               "track pad\n  device fm\n  event 1:1 on E4\n  event 1:2 off E4\n"
+               "track verb\n  input pad 0.25\n  input lead -12 dB\n  input pad 0.5\n  device reverb\n    mix = 1\n"
+               "track master\n  input lead\n  input verb\n";
+    const source_test::Built a = Build(sent);
+    const source_test::Built b = Build(byHand);
+    ASSERT_TRUE(a.ok) << a.Where();
+    ASSERT_TRUE(b.ok) << b.Where();
+    EXPECT_TRUE(a.bytes == b.bytes);
+
+    const struct {
+        std::string source;
+        const char* where;
+        const char* message;
+    } errors[] = {
+        {head + "track lead\n  send lead to verv\ntrack verb\n", "4:16", "no track named \"verv\"; did you mean \"verb\"?"},
+        {head + "track verb\ntrack lead\n  send lead to verb\n", "5:8", "track \"lead\" is not above \"verb\""},
+        {head + "track lead\n  send lead into verb\n", "4:13", "expected \"to\" and the bus"},
+        {head + "track lead\n  send lead to lead loud\n", "4:21", "expected a gain"},
+    };
+    for (const auto& c : errors) {
+        SCOPED_TRACE(c.source);
+        const source_test::Built built = Build(c.source);
+        ASSERT_FALSE(built.ok);
+        EXPECT_EQ(built.Where().find(std::string("song.txt:") + c.where + ": "), 0u) << built.Where();
+        EXPECT_NE(built.error.message.find(c.message), std::string::npos) << built.Where();
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Swing moves what starts or ends on the second step of each pair: written
+// as swung, or as the notes it gives, the bytes are the same.
+TEST(SongCompiler, SwingMovesTheOffBeatSteps) {
+    const std::string head = "tempo 128\nlength 2 bars\n";
+    const std::string tail = "track master\n  device fm\n  play p\n  play q at 2\n";
+    const struct {
+        const char* name;
+        std::string swung;
+        std::string straight;
+    } cases[] = {
+        {"a pattern's sixteenths, half a step",
+         "pattern p\n  swing 50\n  grid C4 D4 E4 F4\npattern q\n  note 1:1 C4 1/4\n",
+         "pattern p\n  note 1:1 C4 3/32\n  note 1:1:36 D4 1/32\n  note 1:1:48 E4 3/32\n  note 1:1:84 F4 1/32\n"
+         "pattern q\n  note 1:1 C4 1/4\n"},
+        {"eighths by a quarter, a held note's end too",
+         "pattern p\n  swing 25% 1/8\n  step 1/8\n  grid C4 . D4 E4\npattern q\n  note 1:1 C4 1/4\n",
+         "pattern p\n  note 1:1 C4 1/4\n  note 1:2 D4 5/32\n  note 1:2:60 E4 3/32\npattern q\n  note 1:1 C4 1/4\n"},
+        {"a track's swing, from the song's start",
+         "pattern p\n  step 1/8\n  grid C4 D4\npattern q\n  step 1/8\n  grid E4 F4\n",
+         "pattern p\n  note 1:1 C4 3/16\n  note 1:1:72 D4 1/16\npattern q\n  note 1:1 E4 3/16\n  note 1:1:72 F4 1/16\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string swungTail = tail;
+        if (std::string(c.name).find("track") != std::string::npos) swungTail += "  swing 50 1/8\n";
+        const source_test::Built swung = Build(head + c.swung + swungTail);
+        const source_test::Built straight = Build(head + c.straight + tail);
+        ASSERT_TRUE(swung.ok) << swung.Where();
+        ASSERT_TRUE(straight.ok) << straight.Where();
+        EXPECT_TRUE(swung.bytes == straight.bytes);
+    }
+    for (const char* bad : {"swing 101", "swing x", "swing 30 1/0", "swing"}) {
+        SCOPED_TRACE(bad);
+        const source_test::Built built = Build(head + "pattern p\n  " + bad + "\n  grid C4\n" + tail);
+        EXPECT_FALSE(built.ok);
+        EXPECT_EQ(built.Where().find("song.txt:4:"), 0u) << built.Where();
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// An lfo is automation points: the corners of its wave, or sixteen points a
+// cycle of a sine, between the stored values of its low and high.
+TEST(SongCompiler, AnLfoIsThePointsOfItsWave) {
+    const std::string head = "tempo 120\nrate 8000\nlength 2 bars\ntrack master\n  device fm\n"
+                             "  event 1:1 on C4\n  event 3:1 off C4\n  automate fm volume\n";
+    const struct {
+        const char* name;
+        const char* lfo;
+        const char* points;
+    } cases[] = {
+        {"a triangle of a half note, cut at bar 2", "    lfo triangle 1/2 0.25 0.75 to 2:1\n",
+         "    1:1 0.5\n    1:1:48 0.75\n    1:2:48 0.25\n    1:3 0.5\n    1:3:48 0.75\n    1:4:48 0.25\n"
+         "    2:1 0.5\n"},
+        {"a square of a whole note from beat 3", "    lfo square 1 0.25 0.75 from 1:3\n",
+         "    1:3 0.75\n    2:1 0.75\n    2:1 0.25\n    2:3 0.25\n    2:3 0.75\n    3:1 0.75\n"},
+        {"a saw of a beat, for two beats", "    lfo saw 1/4 0 1 to 1:3\n",
+         "    1:1 0\n    1:2 1\n    1:2 0\n    1:3 1\n"},
+        {"cut between corners", "    lfo triangle 1/2 0.25 0.75 to 1:1:24\n", "    1:1 0.5\n    1:1:24 0.625\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const source_test::Built lfo = Build(head + c.lfo);
+        const source_test::Built points = Build(head + c.points);
+        ASSERT_TRUE(lfo.ok) << lfo.Where();
+        ASSERT_TRUE(points.ok) << points.Where();
+        EXPECT_TRUE(lfo.bytes == points.bytes);
+    }
+
+    // A sine of a beat in Hz: from the middle up to the high at a quarter
+    // of the cycle, down to the low at three quarters, 16 points a cycle.
+    const source_test::Built sine =
+        Build("tempo 120\nrate 8000\nlength 1 bars\ntrack master\n  device subtractive\n  event 1:1 on C4\n"
+              "  event 2:1 off C4\n  automate subtractive cutoff\n    lfo sine 1/4 500 Hz 2 kHz\n");
+    ASSERT_TRUE(sine.ok) << sine.Where();
+    SongWriter song(0, 0, 0.0);
+    ASSERT_TRUE(SongDecoder::Decode(sine.bytes, &song));
+    const std::vector<AutomationPoint>& wave = song.tracks[0].automations[0].points;
+    ASSERT_EQ(wave.size(), 4u * 16 + 1);
+    const source_test::Built ends =
+        Build("tempo 120\nrate 8000\nlength 1 bars\ntrack master\n  device subtractive\n  event 1:1 on C4\n"
+              "  event 2:1 off C4\n  automate subtractive cutoff\n    1:1 500 Hz\n    1:2 2000 Hz\n");
+    SongWriter values(0, 0, 0.0);
+    ASSERT_TRUE(SongDecoder::Decode(ends.bytes, &values));
+    const float low = values.tracks[0].automations[0].points[0].value;
+    const float high = values.tracks[0].automations[0].points[1].value;
+    EXPECT_EQ(wave[4].time, 1000);  // a quarter of 4,000 samples
+    EXPECT_EQ(wave[4].value, high);
+    EXPECT_EQ(wave[12].time, 3000);
+    EXPECT_EQ(wave[12].value, low);
+    EXPECT_EQ(wave[16].value, wave[0].value);
+    EXPECT_NEAR(wave[0].value, (low + high) / 2, 1e-6);
+
+    for (const char* bad : {"    lfo wobble 1/4 0 1\n", "    lfo sine 0 0 1\n", "    lfo sine 1/4 0\n",
+                            "    lfo sine 1/4 0 1 until 2:1\n", "    lfo sine 1/4 0 1 from 2:1 to 1:3\n",
+                            "    lfo sine 1/4 0 1\n    1:1 0.5\n", "    lfo sine 1/4 0 2\n",
+                            "    lfo sine 1/1024 0 1\n"}) {
+        SCOPED_TRACE(bad);
+        const source_test::Built built = Build("tempo 120\nrate 8000\nlength 100000 bars\ntrack master\n"
+                                               "  device fm\n  automate fm volume\n" + std::string(bad));
+        EXPECT_FALSE(built.ok);
+        const size_t lines = size_t(std::count(bad, bad + std::strlen(bad), '\n'));
+        EXPECT_EQ(built.Where().find("song.txt:" + std::to_string(6 + lines) + ":"), 0u) << built.Where();
+    }
 }
 
 }  // namespace

@@ -55,6 +55,12 @@ TEST(SongErrors, NameTheLineColumnAndWhatWasExpected) {
         {"sample position in a play", kHead + "pattern p\n  grid C4\ntrack a\n  play p at @100\n", "6:13",
          "sample positions (@N) belong to events and automation points"},
         {"unknown pattern", kHead + "track a\n  play chorus\n", "4:8", "no pattern named \"chorus\""},
+        {"misspelt pattern", kHead + "pattern hook\n  grid C4\ntrack a\n  play hooc\n", "6:8",
+         "no pattern named \"hooc\"; did you mean \"hook\"?"},
+        {"misspelt track", kHead + "track bass\ntrack b\n  input Bas\n", "5:9",
+         "no track named \"Bas\"; did you mean \"bass\"?"},
+        {"a whole number past its range", kHead + "track a\n  device fm\n    voiceCount = 17\n", "5:18",
+         "voiceCount takes 1..16 voices, found \"17\""},
         {"transposed out of range", kHead + "pattern p\n  grid G9\ntrack a\n  play p transpose 200\n", "6:8",
          "transposing note 127 by 200 gives 327, outside 0..255"},
         {"input from below", kHead + "track a\n  input b\ntrack b\n", "4:9", "track \"b\" is not above this one"},
@@ -88,6 +94,17 @@ TEST(SongErrors, NameTheLineColumnAndWhatWasExpected) {
         EXPECT_EQ(built.Where().substr(0, expected.size()), expected) << built.Where();
         EXPECT_NE(built.error.message.find(c.message), std::string::npos) << built.Where();
     }
+}
+
+// Past the range, a level may be reached normalised on purpose; a count may
+// not, so only the first is told of "norm".
+TEST(SongErrors, OnlyContinuousSettingsSuggestNorm) {
+    const source_test::Built count = Build(kHead + "track a\n  device fm\n    voiceCount = 17\n", {});
+    ASSERT_FALSE(count.ok);
+    EXPECT_EQ(count.error.message.find("norm"), std::string::npos) << count.Where();
+    const source_test::Built level = Build(kHead + "track a\n  device eq\n    band1Gain = 30 dB\n", {});
+    ASSERT_FALSE(level.ok);
+    EXPECT_NE(level.error.message.find("\"1.5 norm\""), std::string::npos) << level.Where();
 }
 
 // A recording in a form nothing here decodes.

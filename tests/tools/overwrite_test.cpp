@@ -1,5 +1,8 @@
-// No command replaces, without --force, a file it reads from or a file the
-// user did not name whose content differs.
+// Each command replaces its own output of its own kind; without --force none
+// replaces a file it reads from or a file of another kind.
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -22,40 +25,102 @@ const char* kSource =
     "track kick\n  device sampler\n    sample = kick.wav\n  event 1:1 on C4\n"
     "track master\n  input kick\n";
 
-TEST_F(Overwrite, ADefaultOutputNameNeverReplacesWhatDiffers) {
-    // kick.txt renders to kick.wav by default: the recording it is built from.
-    WriteFile("kick.txt", Text(kSource));
+// The musician's loop: each command replaces its own default output every
+// time, with no flag, so what is heard is always the last edit.
+TEST_F(Overwrite, EditBuildEditBuildRenderHearsTheLastEdit) {
+    // A held sampler note through a master whose gain the edits change.
+    auto source = [](const char* gain) {
+        return Text(std::string("tempo 120\nlength 2 beats\n"
+                                "track kick\n  device sampler\n    sample = kick.wav\n  event 1:1 on C4\n"
+                                "track master\n  gain ") +
+                    gain + "\n  input kick\n");
+    };
     WriteFile("kick.wav", Recording());
+    // The peak of the left channel of a 16-bit stereo WAV with a 44-byte header.
+    auto peak = [this](const std::string& name) {
+        const Bytes wav = ReadFile(name);
+        int peakValue = 0;
+        for (size_t i = 44; i + 1 < wav.size(); i += 4) {
+            peakValue = std::max(peakValue, std::abs(int(int16_t(uint16_t(wav[i] | wav[i + 1] << 8)))));
+        }
+        return peakValue;
+    };
+    // The recording's own peak is about 20000; the master's gain scales it.
+    const struct {
+        const char* first;
+        const char* second;
+        const char* render;  // song.bin, or the source built in memory
+        int low, high;       // the second edit's peak
+    } rounds[] = {{"0", "1", "render song.bin", 15000, 21000},
+                  {"1", "0.25", "render song.txt", 3500, 5500},
+                  {"0.25", "0", "render song.bin", 0, 0}};
+    for (const auto& round : rounds) {
+        SCOPED_TRACE(round.second);
+        WriteFile("song.txt", source(round.first));
+        const Result first = Songtool("build song.txt");
+        ASSERT_EQ(first.exitCode, 0) << first.err;
+        WriteFile("song.txt", source(round.second));
+        const Result second = Songtool("build song.txt");
+        ASSERT_EQ(second.exitCode, 0) << second.err;
+        const Result render = Songtool(round.render);
+        ASSERT_EQ(render.exitCode, 0) << render.err;
+        EXPECT_GE(peak("song.wav"), round.low);
+        EXPECT_LE(peak("song.wav"), round.high);
+    }
+    EXPECT_EQ(Listing(), (std::vector<std::string>{"kick.wav", "song.bin", "song.names", "song.txt", "song.wav"}));
+    // The dump of the last build replaces the dump of an earlier one.
+    ASSERT_EQ(Songtool("dump song.bin -o copy.txt").exitCode, 0);
+    const Bytes firstDump = ReadFile("copy.txt");
+    WriteFile("song.txt", source("0.5"));
+    ASSERT_EQ(Songtool("build song.txt").exitCode, 0);
+    const Result dump = Songtool("dump song.bin -o copy.txt");
+    EXPECT_EQ(dump.exitCode, 0) << dump.err;
+    EXPECT_NE(ReadFile("copy.txt"), firstDump);
+}
+
+// Where an output goes, a file of another kind stays, named or not.
+TEST_F(Overwrite, AFileOfAnotherKindIsKept) {
+    WriteFile("song.txt", Text(kSource));
+    WriteFile("kick.wav", Recording());
+    ASSERT_EQ(Songtool("build song.txt -o built.bin").exitCode, 0);
+    const Bytes songData = ReadFile("built.bin");
+    const struct {
+        const char* command;
+        const char* target;
+        Bytes held;
+        const char* message;
+    } cases[] = {
+        {"build song.txt", "song.bin", Recording(), "song.bin: holds a WAV file, not a song file"},
+        {"build song.txt -o song.bin", "song.bin", Text("my own notes\n"), "holds something else, not a song file"},
+        {"build song.txt", "song.names", Text(kSource), "song.names: holds a song source, not a names file"},
+        {"render song.txt", "song.wav", songData, "song.wav: holds a song file, not a WAV file"},
+        {"render song.txt song.wav", "song.wav", Text(kSource), "holds a song source, not a WAV file"},
+        {"render built.bin out.wav", "out.wav", Text("# names for built.bin\nbeatsPerBar 4\ntrack kick sampler\n"),
+         "holds a names file, not a WAV file"},
+        {"dump built.bin -o copy.txt", "copy.txt", songData, "copy.txt: holds a song file, not a song source"},
+        {"dump built.bin -o copy.txt", "copy.txt", Text("shopping list\n"), "holds something else, not a song source"},
+        {"dump built.bin -o copy.txt", "copy-track0-device0.wav", Text(kSource),
+         "copy-track0-device0.wav: holds a song source, not a WAV file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command + std::string(" over ") + c.target);
+        WriteFile(c.target, c.held);
+        const Result refused = Songtool(c.command);
+        EXPECT_EQ(refused.exitCode, 2) << refused.err;
+        EXPECT_NE(refused.err.find(c.message), std::string::npos) << refused.err;
+        EXPECT_EQ(ReadFile(c.target), c.held);
+        const Result forced = Songtool(c.command + std::string(" --force"));
+        EXPECT_EQ(forced.exitCode, 0) << forced.err;
+        EXPECT_NE(ReadFile(c.target), c.held);
+        std::filesystem::remove(Work() / c.target);
+    }
+    // The recording the source reads keeps its place as a default output.
+    WriteFile("kick.txt", Text(kSource));
     const Result render = Songtool("render kick.txt");
     EXPECT_EQ(render.exitCode, 2);
     EXPECT_NE(render.err.find("kick.wav: the command reads this file; not replacing it"), std::string::npos)
         << render.err;
     EXPECT_EQ(ReadFile("kick.wav"), Recording());
-    EXPECT_EQ(Listing(), (std::vector<std::string>{"kick.txt", "kick.wav"}));
-
-    // A default name holding something else.
-    WriteFile("song.txt", Text(kSource));
-    WriteFile("song.wav", Text("my own recording"));
-    WriteFile("song.bin", Text("my own data"));
-    for (const char* command : {"render song.txt", "build song.txt"}) {
-        SCOPED_TRACE(command);
-        const Result result = Songtool(command);
-        EXPECT_EQ(result.exitCode, 2) << result.err;
-        EXPECT_NE(result.err.find("exists and holds something else; not replacing it (name it as the output"),
-                  std::string::npos)
-            << result.err;
-    }
-    EXPECT_EQ(ReadFile("song.wav"), Text("my own recording"));
-    EXPECT_EQ(ReadFile("song.bin"), Text("my own data"));
-
-    // Named, they are replaced; and so with --force.
-    EXPECT_EQ(Songtool("render song.txt song.wav").exitCode, 0);
-    EXPECT_EQ(Songtool("build --force song.txt").exitCode, 0);
-    EXPECT_NE(ReadFile("song.wav"), Text("my own recording"));
-    EXPECT_NE(ReadFile("song.bin"), Text("my own data"));
-    // What holds the same content is written again without a word.
-    const Result again = Songtool("build song.txt");
-    EXPECT_EQ(again.exitCode, 0) << again.err;
 }
 
 TEST_F(Overwrite, AFileTheCommandReadsIsKeptEvenWhenNamed) {
@@ -72,7 +137,7 @@ TEST_F(Overwrite, AFileTheCommandReadsIsKeptEvenWhenNamed) {
     EXPECT_NE(ReadFile("kick.wav"), Recording());
 }
 
-TEST_F(Overwrite, StemsAndDumpedRecordingsKeepWhatDiffers) {
+TEST_F(Overwrite, StemsAreReplacedByNewerStems) {
     WriteFile("song.txt", Text(kSource));
     WriteFile("kick.wav", Recording());
     ASSERT_EQ(Songtool("build song.txt -o song.bin").exitCode, 0);
@@ -81,21 +146,15 @@ TEST_F(Overwrite, StemsAndDumpedRecordingsKeepWhatDiffers) {
     WriteFile("stems/00-kick.wav", Text("an older mix"));
     const Result stems = Songtool("render --stems stems song.bin");
     EXPECT_EQ(stems.exitCode, 2);
-    EXPECT_NE(stems.err.find("00-kick.wav: exists and holds something else"), std::string::npos) << stems.err;
+    EXPECT_NE(stems.err.find("00-kick.wav: holds something else, not a WAV file"), std::string::npos) << stems.err;
     EXPECT_EQ(ReadFile("stems/00-kick.wav"), Text("an older mix"));
     EXPECT_FALSE(Exists("stems/01-master.wav")) << "no stem is put in place unless all are";
     EXPECT_EQ(Songtool("render --force --stems stems song.bin").exitCode, 0);
-    EXPECT_TRUE(Exists("stems/01-master.wav"));
-    EXPECT_EQ(Songtool("render --stems stems song.bin").exitCode, 0) << "the same stems again";
-
-    WriteFile("copy-track0-device0.wav", Text("not a recording of this song"));
-    const Result dump = Songtool("dump song.bin -o copy.txt");
-    EXPECT_EQ(dump.exitCode, 2);
-    EXPECT_NE(dump.err.find("copy-track0-device0.wav: exists and holds something else"), std::string::npos)
-        << dump.err;
-    EXPECT_FALSE(Exists("copy.txt"));
-    EXPECT_EQ(Songtool("dump song.bin -o copy.txt --force").exitCode, 0);
-    EXPECT_TRUE(Exists("copy.txt"));
+    const Bytes whole = ReadFile("stems/00-kick.wav");
+    // An older WAV where a stem goes is replaced.
+    WriteFile("stems/00-kick.wav", Recording());
+    EXPECT_EQ(Songtool("render --stems stems song.bin").exitCode, 0);
+    EXPECT_EQ(ReadFile("stems/00-kick.wav"), whole);
 }
 
 }  // namespace

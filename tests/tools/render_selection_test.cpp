@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/tools/pcm_wav.h"
 #include "tests/tools/tool_fixture.h"
 #include "tools/songtool/level_report.h"
 #include "tools/songtool/track_meter.h"
@@ -157,6 +158,7 @@ TEST_F(RenderSelection, BadSelectionsSayWhyAndWriteNothing) {
         {"--bars 3 song.txt", "song.txt: bar 3 starts after the end of the song, which has 2 bars of 4 beats at 128"},
         {"--solo snare song.txt", "no track \"snare\"; the tracks are 0 kick, 1 hiss, 2 bass, 3 master"},
         {"--mute 4 song.txt", "no track \"4\""},
+        {"--mute Bas song.txt", "no track \"Bas\"; did you mean \"bass\"? the tracks are 0 kick"},
         {"song.txt --bars", "usage: songtool render"},
         {"--bars 1 --bars 2 song.txt", "usage: songtool render"},
         {"--stems dir song.txt out.wav", "usage: songtool render"},
@@ -175,14 +177,15 @@ TEST_F(RenderSelection, BadSelectionsSayWhyAndWriteNothing) {
 // render that fails leaves the files that were there.
 TEST_F(RenderSelection, AFailedRenderLeavesTheOldFiles) {
     WriteFile("song.txt", Text(kBand));
-    WriteFile("mix.wav", Text("the last good render"));
+    const std::vector<uint8_t> lastGood = test::PcmWav(100);
+    WriteFile("mix.wav", lastGood);
     std::filesystem::create_directory(Work() / "stems");
     std::filesystem::create_symlink("/dev/full", Work() / "stems" / "03-master.wav");
     // The size limit makes the first write past 4 KiB fail.
     const Result mix = Run("trap '' XFSZ; ulimit -f 8; " SONGTOOL_PATH, "render song.txt mix.wav");
     EXPECT_EQ(mix.exitCode, 1);
     EXPECT_NE(mix.err.find("songtool: mix.wav: write failed: File too large"), std::string::npos) << mix.err;
-    EXPECT_EQ(ReadText(Work() / "mix.wav"), "the last good render");
+    EXPECT_EQ(ReadFile("mix.wav"), lastGood);
     EXPECT_EQ(Listing(), (std::vector<std::string>{"mix.wav", "song.txt", "stems"}));
     if (std::filesystem::exists("/dev/full")) {
         // The master's stem goes to a full device: the other stems are not
@@ -206,7 +209,7 @@ TEST_F(RenderSelection, PlayTakesTheSameChoices) {
     EXPECT_NE(bad.err.find("bar 5 starts after the end of the song"), std::string::npos) << bad.err;
     const Result usage = Songtool("play --solo");
     EXPECT_EQ(usage.exitCode, 2);
-    EXPECT_NE(usage.err.find("usage: songtool play [CHOICES] SONG\nCHOICES: --bars A-B, --solo TRACK"), std::string::npos) << usage.err;
+    EXPECT_NE(usage.err.find("usage: songtool play [CHOICES] [--watch] [--loop] SONG\nCHOICES: --bars A-B, --from-bar N, --solo TRACK"), std::string::npos) << usage.err;
     // Where there is no sound card it stops after rendering; where there is
     // one it plays the bar, which the song's end cuts to 165,300 samples.
     const Result played = Run("timeout -k 2 20 " SONGTOOL_PATH, "play --bars 2 --solo kick song.txt");
@@ -219,18 +222,26 @@ TEST_F(RenderSelection, PlayTakesTheSameChoices) {
 TEST_F(RenderSelection, TheReportGivesEveryTracksLevelsAndWarns) {
     WriteFile("song.txt", Text("tempo 120\nrate 8000\nlength 1 bars\npattern p\n  grid A4 . . .\n"
                                "track loud\n  gain 1000\n  device fm\n  play p\n"
-                               "track faint\n  gain -80 dB\n  device fm\n  play p\n"
-                               "track master\n  input faint\n"));
+                               "track faint\n  gain -50 dB\n  device fm\n  play p\n"
+                               "track below\n  gain -100 dB\n  device fm\n  play p\n"
+                               "track master\n  input faint\n  input below\n"));
     const Result result = Songtool("render song.txt");
     ASSERT_EQ(result.exitCode, 0) << result.err;
     EXPECT_NE(result.err.find("  #  track   peak dBFS  RMS dBFS   clamped  DC offset\n  0  loud "), std::string::npos)
         << result.err;
     EXPECT_NE(result.err.find("\n  1  faint "), std::string::npos) << result.err;
-    EXPECT_NE(result.err.find("\n  2  master "), std::string::npos) << result.err;
+    // Below half a step of the 16-bit output is silence, not a level.
+    EXPECT_NE(result.err.find("\n  2  below      silent    silent         0     0.000%\n  3  master "),
+              std::string::npos)
+        << result.err;
+    EXPECT_NE(result.err.find("warning: track 2 \"below\" is silent: every value rounds to 0 at 16 bits\n"),
+              std::string::npos)
+        << result.err;
+    EXPECT_EQ(result.err.find("\"below\" is 1"), std::string::npos) << result.err;
     EXPECT_NE(result.err.find("warning: track 0 \"loud\" clips: "), std::string::npos) << result.err;
     EXPECT_NE(result.err.find("warning: track 1 \"faint\" is "), std::string::npos) << result.err;
     EXPECT_NE(result.err.find(" dB under the loudest track, \"loud\""), std::string::npos) << result.err;
-    EXPECT_EQ(result.err.find("warning: track 2"), std::string::npos) << result.err;
+    EXPECT_EQ(result.err.find("warning: track 3"), std::string::npos) << result.err;
 }
 
 TEST(TrackMeter, MeasuresInFullScale) {
@@ -264,6 +275,33 @@ TEST(TrackMeter, MeasuresInFullScale) {
         EXPECT_EQ(meter.clamped, c.clamped);
     }
     EXPECT_EQ(LevelReport::Db(TrackMeter().PeakDb()), "-inf");
+}
+
+// A DC offset is pointed out with its remedy; a silent track has no level,
+// whatever traces of the engine's guards against denormals it holds.
+TEST(LevelReport, SaysSilentAndHowToRemoveAnOffset) {
+    std::vector<TrackMeter> meters(3);
+    for (int i = 0; i < 100; ++i) {
+        meters[0].Add(0.3 + 0.1 * std::sin(i), 0.3);
+        meters[1].Add(1e-18, -1e-18);
+        meters[2].Add(0.3, 0.3);
+    }
+    std::FILE* out = std::tmpfile();
+    ASSERT_NE(out, nullptr);
+    EXPECT_EQ(LevelReport::Print(out, {"pad", "empty", "master"}, meters), 3);
+    std::rewind(out);
+    std::string text;
+    for (int c = std::fgetc(out); c != EOF; c = std::fgetc(out)) text += char(c);
+    std::fclose(out);
+    EXPECT_NE(text.find("\n  1  empty      silent    silent         0     0.000%\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("warning: track 1 \"empty\" is silent: every value rounds to 0 at 16 bits\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("warning: track 0 \"pad\" has a DC offset of 30."), std::string::npos) << text;
+    EXPECT_NE(text.find("a high-pass removes it (an eq at the end of the track with highPassFreq = 40 Hz)"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(text.find(" dB under"), std::string::npos) << text;
     EXPECT_EQ(LevelReport::Db(-6.0206), "-6.0");
 }
 

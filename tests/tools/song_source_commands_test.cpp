@@ -145,19 +145,32 @@ TEST_F(SongSourceCommand, NamesAndRepeatsSurviveADump) {
                                "    1:1 0.5\n    4:1 0.2\n"
                                "track master\n  input lead -6 dB\n"));
     ASSERT_EQ(Songtool("build song.txt").exitCode, 0);
-    EXPECT_EQ(ReadText(Work() / "song.names"),
-              "# names for song.bin, written by songtool build\nbeatsPerBar 3\ntrack lead synth echo\ntrack master\n");
+    const std::string names = ReadText(Work() / "song.names");
+    EXPECT_EQ(names.find("# names for song.bin, written by songtool build\nbeatsPerBar 3\ntrack lead synth echo\n"
+                         "play a 0 2 0\nplay b 6 1 0\nplay a 9 1 0\ntrack master\n"
+                         "pattern a 3\nnote 0 1/2 60 100\nnote 1/2 1/2 64 100\n"),
+              0u)
+        << names;
     const Result dump = Songtool("dump song.bin -o copy.txt");
     ASSERT_EQ(dump.exitCode, 0) << dump.err;
     const std::string copy = ReadText(Work() / "copy.txt");
-    for (const char* line : {"beatsPerBar 3\n", "\npattern lead-1\n  note 1:1 C4 1/8\n  note 1:1:48 E4 1/8\n",
+    for (const char* line : {"beatsPerBar 3\n", "\npattern a\n  length 1 bars\n  note 1:1 C4 1/8\n  note 1:1:48 E4 1/8\n",
                              "\ntrack lead\n  gain -3.5 dB\n  device fm synth\n", "  device delay echo\n",
-                             "  play lead-1 times 2\n  play lead-2 at 3\n  play lead-1 at 4\n",
+                             "  play a times 2\n  play b at 3\n  play a at 4\n",
                              "  automate synth volume\n", "\ntrack master\n  input lead -6 dB\n"}) {
         EXPECT_NE(copy.find(line), std::string::npos) << line << "\n" << copy;
     }
     ASSERT_EQ(Songtool("build copy.txt -o again.bin").exitCode, 0);
     EXPECT_EQ(ReadFile("again.bin"), ReadFile("song.bin"));
+
+    // Names alone (as an earlier songtool wrote them): bars become patterns.
+    WriteFile("song.names", Text("beatsPerBar 3\ntrack lead synth echo\ntrack master\n"));
+    ASSERT_EQ(Songtool("dump song.bin -o bars.txt").exitCode, 0);
+    const std::string bars = ReadText(Work() / "bars.txt");
+    for (const char* line : {"\npattern lead-1\n  note 1:1 C4 1/8\n  note 1:1:48 E4 1/8\n",
+                             "  play lead-1 times 2\n  play lead-2 at 3\n  play lead-1 at 4\n"}) {
+        EXPECT_NE(bars.find(line), std::string::npos) << line << "\n" << bars;
+    }
     ASSERT_EQ(Songtool("render --stems stems song.bin").exitCode, 0);
     EXPECT_TRUE(Exists("stems/00-lead.wav"));
 

@@ -95,6 +95,13 @@ TEST_F(SongtoolCommand, RenderCutsTheLengthToWholeBlocks) {
         for (size_t at = result.err.find("\r["); at != std::string::npos; at = result.err.find("\r[", at + 1)) ++bars;
         EXPECT_EQ(bars, size_t(c.bars)) << result.err;
     }
+    // info says why the export is shorter than the song.
+    WriteFile("song.bin", Silence(16384, 501 / 32768.0));
+    const Result info = Songtool("info song.bin");
+    EXPECT_NE(info.out.find("samples: 250\nsamples exported: 200 (render and player -w write whole blocks of 100 "
+                            "samples: the last 50 are not written)\n"),
+              std::string::npos)
+        << info.out;
 }
 
 TEST_F(SongtoolCommand, RenderNamesTheOutputAfterTheSongAndSumsUp) {
@@ -188,6 +195,7 @@ TEST_F(SongtoolCommand, CheckAndInfoDescribeAValidSong) {
               "sample rate: 32000\n"
               "length seconds: 1.5\n"
               "samples: 48000\n"
+              "samples exported: 48000 (all; render and player -w write whole blocks of 100 samples)\n"
               "tracks: 3\n"
               "channel buffer bytes: 1536000\n"  // 3 tracks x 4 channels x 32,000 floats
               "devices: 3\n"
@@ -243,6 +251,25 @@ TEST_F(SongtoolCommand, EveryCommandRefusesABrokenSong) {
                   "songtool: broken.bin: byte 32, track 0, device 0: type code 9 is not a device type (0..8)\n");
         EXPECT_EQ(Listing(), std::vector<std::string>{"broken.bin"});
     }
+}
+
+// "--" ends the options: a file whose name begins with "-" can be named.
+TEST_F(SongtoolCommand, DoubleDashEndsTheOptions) {
+    const std::string source = "tempo 120\nlength 1 bars\ntrack master\n  device fm\n  event 1:1 on C4\n"
+                               "  event 1:2 off C4\n";
+    WriteFile("-song.txt", std::vector<uint8_t>(source.begin(), source.end()));
+    EXPECT_EQ(Songtool("build -song.txt").exitCode, 2);
+    const Result build = Songtool("build --werror -- -song.txt");
+    EXPECT_EQ(build.exitCode, 0) << build.err;
+    EXPECT_TRUE(Exists("-song.bin"));
+    EXPECT_TRUE(Exists("-song.names"));
+    const Result check = Songtool("check -- -song.bin");
+    EXPECT_EQ(check.exitCode, 0) << check.err;
+    EXPECT_EQ(check.out, "./-song.bin: ok\n");
+    const Result render = Songtool("render --bars 1 -- -song.txt --force.wav");
+    EXPECT_EQ(render.exitCode, 0) << render.err;
+    EXPECT_TRUE(Exists("--force.wav"));
+    EXPECT_FALSE(Exists("-song.wav"));
 }
 
 TEST_F(SongtoolCommand, CommandLine) {

@@ -8,28 +8,7 @@
 #include "devices/device_type.h"
 #include "dsp/globals.h"
 #include "engine/create_device.h"
-
-namespace {
-
-// Edits (insert, delete, replace) between two names, ignoring case.
-size_t EditDistance(std::string_view a, std::string_view b) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-    std::vector<size_t> row(b.size() + 1);
-    for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
-    for (size_t i = 1; i <= a.size(); ++i) {
-        size_t diagonal = row[0];
-        row[0] = i;
-        for (size_t j = 1; j <= b.size(); ++j) {
-            const size_t above = row[j];
-            const size_t replace = diagonal + (lower(a[i - 1]) == lower(b[j - 1]) ? 0 : 1);
-            row[j] = std::min({above + 1, row[j - 1] + 1, replace});
-            diagonal = above;
-        }
-    }
-    return row[b.size()];
-}
-
-}  // namespace
+#include "tools/song_source/closest_name.h"
 
 std::span<const ParameterDescription> ParameterTable::For(int32_t typeCode) {
     return DeviceParameters(typeCode);
@@ -54,16 +33,9 @@ int32_t ParameterTable::FindAlias(int32_t typeCode, std::string_view name, std::
 }
 
 std::string ParameterTable::Suggest(int32_t typeCode, std::string_view name) {
-    std::string_view best;
-    size_t bestDistance = std::max<size_t>(3, name.size() / 3) + 1;
-    for (const ParameterDescription& entry : For(typeCode)) {
-        const size_t distance = EditDistance(name, entry.name);
-        if (distance < bestDistance) {
-            bestDistance = distance;
-            best = entry.name;
-        }
-    }
-    return std::string(best);
+    std::vector<std::string_view> names;
+    for (const ParameterDescription& entry : For(typeCode)) names.push_back(entry.name);
+    return ClosestName::Find(name, names);
 }
 
 const std::vector<float>& ParameterTable::Defaults(int32_t typeCode) {

@@ -1,7 +1,9 @@
 #include "tools/song_source/parameter_value.h"
 
 #include <cmath>
+#include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "tools/song_source/number_text.h"
 
@@ -62,6 +64,35 @@ ParameterValue::Parsed Ok(float value) {
     return parsed;
 }
 
+// "1.25" -> "1250": the number a thousand times larger, written exactly
+// (the decimal point moved), or nothing for what is not a plain decimal.
+std::optional<std::string> Thousand(std::string_view text) {
+    std::string digits;
+    size_t i = 0;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) digits += text[i++];
+    std::string whole;
+    std::string fraction;
+    bool point = false;
+    for (; i < text.size(); ++i) {
+        if (text[i] == '.' && !point) {
+            point = true;
+        } else if (text[i] >= '0' && text[i] <= '9') {
+            (point ? fraction : whole) += text[i];
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (whole.empty() && fraction.empty()) return std::nullopt;
+    fraction.resize(std::max<size_t>(fraction.size(), 3), '0');
+    whole += fraction.substr(0, 3);
+    fraction.erase(0, 3);
+    return digits + whole + (fraction.empty() ? "" : "." + fraction);
+}
+
+bool TakesHz(const ParameterDescription& entry) {
+    return entry.unit == "Hz" || (entry.also && entry.also->unit == "Hz");
+}
+
 }  // namespace
 
 bool ParameterValue::SameUnit(std::string_view written, std::string_view unit) {
@@ -86,6 +117,11 @@ ParameterValue::Parsed ParameterValue::Parse(const ParameterDescription* entry, 
             return Fail("expected eight hex digits such as 0x3f000000 before \"bits\", found " + Quoted(text));
         }
         return Ok(value);
+    }
+    if (entry && EqualIgnoringCase(unit, "kHz") && TakesHz(*entry)) {
+        const std::optional<std::string> hz = Thousand(text);
+        if (!hz) return Fail("expected a number before \"kHz\", found " + Quoted(text));
+        return Parse(entry, *hz, "Hz");
     }
     if (!entry) {
         if (!unit.empty()) return Fail("expected \"norm\" or nothing after the value, found " + Quoted(unit), true);
@@ -128,6 +164,9 @@ ParameterValue::Parsed ParameterValue::Parse(const ParameterDescription* entry, 
                         "; in " + std::string(entry->also->unit) + " write it with the unit, for example " +
                         Example(*entry->also, entry->name));
         }
+        // Whole numbers beyond the range mean nothing to the device; other
+        // values may go past it on purpose.
+        if (entry->whole) return Fail(std::string(entry->name) + " takes " + RangeText(*entry) + ", found " + Quoted(text));
         return Fail(std::string(entry->name) + " takes " + RangeText(*entry) + ", found " + Quoted(text) +
                     " (a value outside that range can be given normalised, such as \"1.5 norm\")");
     }
@@ -146,6 +185,16 @@ std::string ParameterValue::Format(const ParameterDescription* entry, float valu
                 if (back.ok && SameBits(back.value, value)) return std::string(name);
             }
         } else if (std::isfinite(field)) {
+            // A musical unit first (semitones, Hz, a ratio) where the value
+            // is one of its values exactly.
+            if (entry->also) {
+                const double musical = entry->also->toUnit(value);
+                for (int32_t digits = 1; std::isfinite(musical) && digits <= 9; ++digits) {
+                    const std::string text = NumberText::Digits(musical, digits);
+                    const Parsed back = Parse(entry, text, entry->also->unit);
+                    if (back.ok && SameBits(back.value, value)) return text + " " + std::string(entry->also->unit);
+                }
+            }
             // The fewest digits that read back to the same stored value.
             for (int32_t digits = 1; digits <= 17; ++digits) {
                 const std::string text = NumberText::Digits(field, digits);

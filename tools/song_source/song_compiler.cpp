@@ -13,12 +13,14 @@
 #include "devices/device_type.h"
 #include "devices/packed_field.h"
 #include "devices/state_block.h"
+#include "dsp/sine.h"
 #include "effects/compressor.h"
 #include "engine/create_device.h"
 #include "engine/song_check.h"
 #include "engine/song_writer.h"
 #include "instruments/gsm_decoder.h"
 #include "instruments/gsm_sampler_block.h"
+#include "tools/song_source/closest_name.h"
 #include "tools/song_source/gsm_encoder.h"
 #include "tools/song_source/input_file.h"
 #include "tools/song_source/number_text.h"
@@ -83,6 +85,7 @@ public:
                         "the song has no tracks: add at least one (\"track NAME\"); the last one is the "
                         "master");
         }
+        songSamples = int64_t(std::nearbyint(seconds * song.sampleRate));
         SongWriter writer(song.tempo, song.sampleRate, seconds);
         facts.assign(song.tracks.size(), SongWarnings::Track());
         for (size_t t = 0; t < song.tracks.size(); ++t) {
@@ -128,7 +131,7 @@ private:
         for (const SongSource::Input& input : track.inputs) {
             const auto found = trackIndex.find(input.source);
             const int32_t source = found == trackIndex.end() ? -1 : int32_t(found->second);
-            if (source < 0) return Fail(input.place, "no track named " + Quoted(input.source));
+            if (source < 0) return Fail(input.place, "no track named " + Quoted(input.source) + TrackGuess(input.source));
             if (size_t(source) >= index) {
                 return Fail(input.place, "track " + Quoted(input.source) +
                                              " is not above this one: a track can only "
@@ -141,6 +144,24 @@ private:
                 fact.hasSideChainInput = true;
                 fact.sideChainPlace = input.place;
             }
+        }
+        // Sends to this track come after its own inputs, in source order.
+        for (const SongSource::Send& send : song.sends) {
+            const auto bus = trackIndex.find(send.bus);
+            if (bus == trackIndex.end()) {
+                return Fail(send.busPlace, "no track named " + Quoted(send.bus) + TrackGuess(send.bus));
+            }
+            if (bus->second != index) continue;
+            const auto found = trackIndex.find(send.source);
+            if (found == trackIndex.end()) {
+                return Fail(send.sourcePlace, "no track named " + Quoted(send.source) + TrackGuess(send.source));
+            }
+            if (found->second >= index) {
+                return Fail(send.sourcePlace, "track " + Quoted(send.source) + " is not above " + Quoted(send.bus) +
+                                                  ": a track can only be sent to a track listed after it");
+            }
+            out->inputs.push_back({int32_t(found->second), 0, send.gain});
+            facts[index].inputSources.push_back(int32_t(found->second));
         }
         for (const SongSource::Device& device : track.devices) {
             SongWriter::Device written;
@@ -163,6 +184,21 @@ private:
         return true;
     }
 
+    // "; did you mean \"lead\"?" for a name close to a track's, else "".
+    std::string TrackGuess(const std::string& name) const {
+        std::vector<std::string> names;
+        for (const SongSource::Track& track : song.tracks) names.push_back(track.name);
+        return Guess(ClosestName::Find(name, names));
+    }
+    std::string PatternGuess(const std::string& name) const {
+        std::vector<std::string> names;
+        for (const SongSource::Pattern& pattern : song.patterns) names.push_back(pattern.name);
+        return Guess(ClosestName::Find(name, names));
+    }
+    static std::string Guess(const std::string& closest) {
+        return closest.empty() ? "" : "; did you mean " + Quoted(closest) + "?";
+    }
+
     // What the build did that the musician should know of ("note: ...").
     void Note(Place place, const std::string& message) {
         notes.push_back({place.line, place.column, "note: " + message});
@@ -172,10 +208,17 @@ private:
     void Note(size_t track, size_t index, const SongWriter::Device& device) {
         SongWarnings::Track& fact = facts[track];
         if (kDeviceTypes[device.type].isInstrument && fact.instrument < 0) fact.instrument = int32_t(index);
+        if (device.type == int32_t(DeviceType::FmSynth) || device.type == int32_t(DeviceType::SubtractiveSynth)) {
+            fact.pitched = true;
+        }
+        if (device.type == kSamplerType && device.state.empty()) fact.emptySamplers.push_back(int32_t(index));
         float sideChain = 0.0f;
-        if (device.type == kCompressorType && device.state.size() >= sizeof sideChain) {
+        if (device.type == kCompressorType && device.state.size() >= StateBlock::ValueAt(kSideChain) + sizeof sideChain) {
             sideChain = LoadField<float>(device.state.data() + StateBlock::ValueAt(kSideChain));
-            if (sideChain >= 0.5f) fact.compressorListens = true;  // as the compressor reads it
+            if (sideChain >= 0.5f) {  // as the compressor reads it
+                fact.compressorListens = true;
+                if (fact.listening < 0) fact.listening = int32_t(index);
+            }
         }
     }
 
@@ -264,6 +307,21 @@ private:
         const ParameterValue::Parsed parsed = ParameterValue::Parse(entry, text, unit);
         if (!parsed.ok) return Fail(parsed.unitAtFault ? unitPlace : textPlace, parsed.message);
         *value = parsed.value;
+        // A whole-number setting (voices, steps, a choice) given normalised
+        // past 0..1 reaches a count its range does not hold.
+        if (entry && entry->whole && unit == "norm" && std::isfinite(parsed.value) &&
+            (parsed.value < 0.0f || parsed.value > 1.0f)) {
+            const double reached = entry->toUnit(parsed.value);
+            std::string gives = NumberText::Digits(reached, 7);
+            if (!entry->unit.empty()) gives += " " + std::string(entry->unit);
+            notes.push_back({textPlace.line, textPlace.column,
+                             "warning: " + std::string(entry->name) + " = " + text + " norm lies outside 0..1: it gives " +
+                                 gives + ", outside the range " + NumberText::Digits(entry->Lowest(), 7) + ".." +
+                                 NumberText::Digits(entry->Highest(), 7) +
+                                 (entry->unit.empty() ? "" : " " + std::string(entry->unit)) +
+                                 " (write the value in its unit, such as \"" + std::string(entry->name) + " = " +
+                                 NumberText::Digits(entry->Highest(), 7) + "\")"});
+        }
         return true;
     }
 
@@ -393,7 +451,7 @@ private:
         for (const SongSource::Play& play : track.plays) {
             const auto found = patternIndex.find(play.pattern);
             const SongSource::Pattern* pattern = found == patternIndex.end() ? nullptr : &song.patterns[found->second];
-            if (!pattern) return Fail(play.place, "no pattern named " + Quoted(play.pattern));
+            if (!pattern) return Fail(play.place, "no pattern named " + Quoted(play.pattern) + PatternGuess(play.pattern));
             for (int32_t k = 0; k < play.times; ++k) {
                 std::optional<BeatTime> start = pattern->length.Times(BeatTime::Beats(k));
                 if (start) start = start->Plus(play.at);
@@ -404,8 +462,16 @@ private:
                                                     std::to_string(play.transpose) + " gives " + std::to_string(pitch) +
                                                     ", outside 0..255");
                     }
-                    std::optional<BeatTime> on = start ? start->Plus(note.start) : std::nullopt;
-                    std::optional<BeatTime> off = on ? on->Plus(note.length) : std::nullopt;
+                    // Swing moves the times of the grid, the pattern's from
+                    // its start, the track's from the song's.
+                    const std::optional<BeatTime> end = note.start.Plus(note.length);
+                    std::optional<BeatTime> on = start ? start->Plus(pattern->swing.Apply(note.start)) : std::nullopt;
+                    std::optional<BeatTime> off =
+                        start && end ? start->Plus(pattern->swing.Apply(*end)) : std::nullopt;
+                    if (on) on = track.swing.Apply(*on);
+                    if (off) off = track.swing.Apply(*off);
+                    // A note shorter than the swing it is moved by keeps its length.
+                    if (on && off && *off < *on) off = on->Plus(note.length);
                     std::optional<int32_t> onSample = on ? on->ToSamples(song.tempo, song.sampleRate) : std::nullopt;
                     std::optional<int32_t> offSample = off ? off->ToSamples(song.tempo, song.sampleRate) : std::nullopt;
                     if (!onSample || !offSample) {
@@ -469,7 +535,7 @@ private:
             if (count == 0) return Fail(automation.parameterPlace, "a sampler has no parameters to automate");
             return UnknownParameter(device, automation.parameter, automation.parameterPlace);
         }
-        if (automation.points.empty()) {
+        if (automation.points.empty() && !automation.hasLfo) {
             return Fail(automation.devicePlace,
                         "expected points under this automate line, one a line: a position and "
                         "a value, such as \"5:1 800 Hz\"");
@@ -483,6 +549,7 @@ private:
             named.name = automation.parameter;
             entry = &named;
         }
+        if (automation.hasLfo) return Lfo(index, automation.lfo, entry, impliedUnit, record);
         int64_t previous = 0;
         for (const SongSource::Point& point : automation.points) {
             int64_t time = 0;
@@ -501,12 +568,90 @@ private:
         return true;
     }
 
+    // An lfo's points: the wave between the stored values of its low and
+    // high, from its start to its end, one cycle every note value. Sine
+    // takes kSinePoints points a cycle (straight lines between them), the
+    // other shapes their corners: two points at one time make a jump.
+    bool Lfo(size_t index, const SongSource::Lfo& lfo, const ParameterDescription* entry, std::string_view impliedUnit,
+             SongWriter::AutomationRecord* record) {
+        float low = 0.0f;
+        float high = 0.0f;
+        for (auto [point, value] : {std::pair{&lfo.low, &low}, std::pair{&lfo.high, &high}}) {
+            const std::string unit = point->unit.empty() ? std::string(impliedUnit) : point->unit;
+            if (!Value(entry, point->value, point->valuePlace, unit, point->unitPlace, value)) return false;
+        }
+        int64_t from = 0;
+        int64_t to = songSamples;
+        if (lfo.hasFrom && !Samples(lfo.from, &from)) return false;
+        if (lfo.hasTo && !Samples(lfo.to, &to)) return false;
+        if (to <= from) return Fail(lfo.place, "the lfo ends before it starts: give it \"to\" a later position");
+        const double cycle = double(lfo.cycle.numerator) / double(lfo.cycle.denominator) * 60.0 / song.tempo *
+                             song.sampleRate;  // samples
+        // Corners of one cycle: (phase, where between low and high).
+        std::vector<std::pair<double, double>> corners;
+        if (lfo.shape == "sine") {
+            for (int32_t k = 0; k < kSinePoints; ++k) {
+                corners.push_back({double(k) / kSinePoints, 0.5 + 0.5 * Sin(kTwoPi * k / kSinePoints)});
+            }
+            corners.push_back({1.0, corners.front().second});
+        } else if (lfo.shape == "triangle") {
+            corners = {{0.0, 0.5}, {0.25, 1.0}, {0.75, 0.0}, {1.0, 0.5}};
+        } else if (lfo.shape == "square") {
+            corners = {{0.0, 1.0}, {0.5, 1.0}, {0.5, 0.0}, {1.0, 0.0}};
+        } else {
+            corners = {{0.0, 0.0}, {1.0, 1.0}};
+        }
+        const double cycles = double(to - from) / cycle;
+        if (cycles * double(corners.size()) > double(kMaxLfoPoints)) {
+            return Fail(lfo.place, "this lfo would take more than " + std::to_string(kMaxLfoPoints) +
+                                       " points: give it a slower rate or a shorter stretch (from, to)");
+        }
+        auto stored = [&](double y) { return float((1.0 - y) * double(low) + y * double(high)); };
+        auto add = [&](int64_t time, float value) {
+            record->points.push_back({int32_t(time), value});
+            facts[index].pointTimes.push_back(time);
+            facts[index].pointPlaces.push_back(lfo.place);
+        };
+        // Where the wave is at a phase of its cycle, 0..1: between corners.
+        auto wave = [&corners](double phase) {
+            for (size_t k = 1; k < corners.size(); ++k) {
+                if (phase < corners[k].first) {
+                    const auto& [p0, y0] = corners[k - 1];
+                    const auto& [p1, y1] = corners[k];
+                    return y0 + (y1 - y0) * (phase - p0) / (p1 - p0);
+                }
+            }
+            return corners.back().second;
+        };
+        // A cycle's first corner is the one before's last, unless the wave
+        // jumps there (saw, square): then both, at one time.
+        const bool continuous = corners.front().second == corners.back().second;
+        for (int64_t c = 0;; ++c) {
+            for (size_t k = 0; k < corners.size(); ++k) {
+                if (c > 0 && k == 0 && continuous) continue;
+                const int64_t time = int64_t(std::nearbyint(double(from) + (double(c) + corners[k].first) * cycle));
+                if (time >= to) {
+                    // Cut at the end, with the value the wave has there.
+                    const double phase = double(to - from) / cycle;
+                    add(to, stored(time == to ? corners[k].second : wave(phase - std::floor(phase))));
+                    return true;
+                }
+                add(time, stored(corners[k].second));
+            }
+        }
+    }
+
+    static constexpr int32_t kSinePoints = 16;
+    static constexpr int64_t kMaxLfoPoints = 1000000;
+    static constexpr double kTwoPi = 6.283185307179586;
+
     const SongSource& song;
     const std::string& directory;
     const SongCompiler::FileReader& readFile;
     SourceError* error;
     std::vector<SourceError>* warnings;
     int64_t maxMemory;
+    int64_t songSamples = 0;                 // the song's length
     std::vector<SongWarnings::Track> facts;  // per track
     std::vector<SourceError> notes;
     std::unordered_map<std::string, size_t> trackIndex;    // by name

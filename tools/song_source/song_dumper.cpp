@@ -1,9 +1,11 @@
 #include "tools/song_source/song_dumper.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <map>
 #include <optional>
+#include <set>
 
 #include "devices/device_type.h"
 #include "devices/packed_field.h"
@@ -48,9 +50,10 @@ struct TickNote {
     int32_t velocity = 0;
 };
 
-// How a track's notes are written: as patterns of a bar, repeated where
-// bars repeat; as one pattern of note lines; or event by event.
-enum class NoteForm { Bars, Flat, Events };
+// How a track's notes are written: with the source's own patterns and
+// plays (from the names file); as patterns of a bar, repeated where bars
+// repeat; as one pattern of note lines; or event by event.
+enum class NoteForm { Plays, Bars, Flat, Events };
 
 class Dumper {
 public:
@@ -69,12 +72,17 @@ public:
         Line("rate " + std::to_string(song.sampleRate));
         if (beatsPerBar != 4) Line("beatsPerBar " + std::to_string(beatsPerBar));
         Line("length " + Length());
+        reserved.clear();
+        SourcePatterns();
         for (size_t t = 0; t < song.tracks.size(); ++t) {
             std::vector<TickNote> notes;
-            const bool asNotes =
-                forms[t] != NoteForm::Events && !song.tracks[t].events.empty() && Notes(song.tracks[t], &notes);
+            const bool asNotes = forms[t] == NoteForm::Plays || (forms[t] != NoteForm::Events &&
+                                                                 !song.tracks[t].events.empty() &&
+                                                                 Notes(song.tracks[t], &notes));
             std::vector<std::string> plays;
-            if (asNotes && forms[t] == NoteForm::Bars) {
+            if (forms[t] == NoteForm::Plays) {
+                plays = SourcePlays(t);
+            } else if (asNotes && forms[t] == NoteForm::Bars) {
                 plays = BarPatterns(t, notes);
             } else if (asNotes) {
                 Pattern(PatternName(t), notes, 0);
@@ -105,6 +113,7 @@ private:
             if (!SongNames::IsName(given->tracks[t])) return;
         }
         trackNames = given->tracks;
+        source = given;
         for (size_t t = 0; t < count; ++t) {
             const std::vector<std::string>& devices = given->devices[t];
             bool usable = devices.size() == song.tracks[t].devices.size();
@@ -117,7 +126,124 @@ private:
     }
 
     const std::string& TrackName(size_t t) const { return trackNames[t]; }
-    std::string PatternName(size_t t) const { return TrackName(t) + "-notes"; }
+    std::string PatternName(size_t t) const { return Free(TrackName(t) + "-notes"); }
+    // A pattern name the source's own patterns do not take.
+    std::string Free(std::string name) const {
+        while (reserved.count(name) != 0) name += "x";
+        return name;
+    }
+
+public:
+    // Whether track t can be written with the source's plays: they give
+    // exactly its events, and their patterns can be written.
+    bool CanPlay(size_t t) const {
+        if (!source || t >= source->plays.size() || t >= source->swings.size() || source->plays[t].empty()) {
+            return false;
+        }
+        std::vector<std::pair<int64_t, SongWriter::Event>> events;  // with their ranks
+        for (const SongNames::Play& play : source->plays[t]) {
+            const SongNames::Pattern* pattern = FindPattern(play.pattern);
+            if (!pattern || !Writable(*pattern) || !OnTicks(play.at)) return false;
+            for (int32_t k = 0; k < play.times; ++k) {
+                std::optional<BeatTime> start = pattern->length.Times(BeatTime::Beats(k));
+                if (start) start = start->Plus(play.at);
+                const SongSource::Swing& trackSwing = source->swings[t];
+                for (const SongNames::Note& note : pattern->notes) {
+                    const int32_t pitch = note.note + play.transpose;
+                    // As the compiler swings: the pattern's, then the track's.
+                    const std::optional<BeatTime> end = note.start.Plus(note.length);
+                    std::optional<BeatTime> on = start ? start->Plus(pattern->swing.Apply(note.start)) : std::nullopt;
+                    std::optional<BeatTime> off = start && end ? start->Plus(pattern->swing.Apply(*end)) : std::nullopt;
+                    if (on) on = trackSwing.Apply(*on);
+                    if (off) off = trackSwing.Apply(*off);
+                    if (on && off && *off < *on) off = on->Plus(note.length);
+                    const std::optional<int32_t> onSample = on ? on->ToSamples(song.tempo, song.sampleRate) : std::nullopt;
+                    const std::optional<int32_t> offSample =
+                        off ? off->ToSamples(song.tempo, song.sampleRate) : std::nullopt;
+                    if (pitch < 0 || pitch > 255 || !onSample || !offSample) return false;
+                    // Releases before starts at one sample, as the compiler orders them.
+                    events.push_back({1, {*onSample, 0, uint8_t(pitch), uint8_t(note.velocity)}});
+                    events.push_back({0, {*offSample, 1, uint8_t(pitch), 0}});
+                }
+            }
+        }
+        std::stable_sort(events.begin(), events.end(), [](const auto& a, const auto& b) {
+            return a.second.time != b.second.time ? a.second.time < b.second.time : a.first < b.first;
+        });
+        std::vector<SongWriter::Event> played;
+        for (const auto& [rank, event] : events) played.push_back(event);
+        return SameEvents(played, song.tracks[t].events);
+    }
+
+private:
+    const SongNames::Pattern* FindPattern(const std::string& name) const {
+        for (const SongNames::Pattern& pattern : source->patterns) {
+            if (pattern.name == name) return &pattern;
+        }
+        return nullptr;
+    }
+    static bool OnTicks(BeatTime time) { return time.numerator * BeatTime::kTicksPerBeat % time.denominator == 0; }
+    static int64_t TicksOf(BeatTime time) { return time.numerator * BeatTime::kTicksPerBeat / time.denominator; }
+    static bool Writable(const SongNames::Pattern& pattern) {
+        if (pattern.length.IsZero()) return false;
+        for (const SongNames::Note& note : pattern.notes) {
+            if (!OnTicks(note.start) || note.length.IsZero()) return false;
+        }
+        return true;
+    }
+
+    // The source's patterns that tracks written with plays use, in the
+    // source's order, as note lines.
+    void SourcePatterns() {
+        if (!source) return;
+        std::set<std::string> used;
+        for (size_t t = 0; t < forms.size(); ++t) {
+            if (forms[t] != NoteForm::Plays) continue;
+            for (const SongNames::Play& play : source->plays[t]) used.insert(play.pattern);
+        }
+        for (const SongNames::Pattern& pattern : source->patterns) {
+            if (used.count(pattern.name) == 0) continue;
+            reserved.insert(pattern.name);
+            Line("");
+            Line("pattern " + pattern.name);
+            if (!pattern.swing.delay.IsZero()) Line("  " + SwingLine(pattern.swing));
+            const std::optional<BeatTime> bars = BeatTime::Make(pattern.length.numerator,
+                                                                pattern.length.denominator * beatsPerBar);
+            Line(bars && bars->denominator == 1 ? "  length " + bars->Text() + " bars"
+                                                : "  length " + pattern.length.Text() + " beats");
+            for (const SongNames::Note& note : pattern.notes) {
+                std::string line = "  note " + Position(TicksOf(note.start)) + " " + NoteName::Format(note.note) + " " +
+                                   BeatTime::Make(note.length.numerator, note.length.denominator * 4)->Text();
+                if (note.velocity != kDefaultVelocity) line += " velocity " + std::to_string(note.velocity);
+                Line(line);
+            }
+        }
+    }
+
+    // "swing 50 1/16": the delay in percent of the step, the step as a note value.
+    static std::string SwingLine(const SongSource::Swing& swing) {
+        const std::optional<BeatTime> perStep = BeatTime::Make(swing.step.denominator * 100, swing.step.numerator);
+        const std::optional<BeatTime> percent = perStep ? swing.delay.Times(*perStep) : std::nullopt;
+        const std::optional<BeatTime> step = BeatTime::Make(swing.step.numerator, swing.step.denominator * 4);
+        return "swing " + (percent ? percent->Text() : "0") + " " + (step ? step->Text() : "1/16");
+    }
+
+    std::vector<std::string> SourcePlays(size_t t) const {
+        std::vector<std::string> plays;
+        if (!source->swings[t].delay.IsZero()) plays.push_back("  " + SwingLine(source->swings[t]));
+        for (const SongNames::Play& play : source->plays[t]) {
+            std::string line = "  play " + play.pattern;
+            if (!play.at.IsZero()) {
+                const int64_t ticks = TicksOf(play.at);
+                line += " at " + (ticks % TicksPerBar() == 0 ? std::to_string(ticks / TicksPerBar() + 1)
+                                                             : Position(ticks));
+            }
+            if (play.times != 1) line += " times " + std::to_string(play.times);
+            if (play.transpose != 0) line += " transpose " + std::to_string(play.transpose);
+            plays.push_back(line);
+        }
+        return plays;
+    }
 
     // Bars when they give back the very same length, else seconds.
     std::string Length() const {
@@ -260,7 +386,7 @@ private:
         for (size_t i = 0; i < bars.size();) {
             size_t id = 0;
             while (id < patterns.size() && !same(*patterns[id], bars[i].second)) ++id;
-            const std::string name = TrackName(t) + "-" + std::to_string(id + 1);
+            const std::string name = Free(TrackName(t) + "-" + std::to_string(id + 1));
             if (id == patterns.size()) {
                 patterns.push_back(&bars[i].second);
                 Pattern(name, bars[i].second, 0);
@@ -380,6 +506,8 @@ private:
 
     const SongWriter& song;
     const std::string& sampleStem;
+    const SongNames* source = nullptr;  // the names file, when its names are used
+    std::set<std::string> reserved;     // names of the source's patterns written
     std::string out;
     int32_t beatsPerBar = 4;
     std::vector<std::string> trackNames;
@@ -398,10 +526,13 @@ bool SongDumper::Dump(std::span<const uint8_t> data, const std::string& sampleSt
     }
     Dumper dumper(song, sampleStem, names);
     dumper.forms.assign(song.tracks.size(), NoteForm::Bars);
+    for (size_t t = 0; t < song.tracks.size(); ++t) {
+        if (dumper.CanPlay(t)) dumper.forms[t] = NoteForm::Plays;
+    }
     // Patterns of bars are tried first, then one pattern of the notes; a
     // track whose notes do not come back in the same order that way either
     // is written event by event.
-    for (int32_t attempt = 0; attempt < 3; ++attempt) {
+    for (int32_t attempt = 0; attempt < 4; ++attempt) {
         *text = dumper.Text(files);
         auto readFile = [&](const std::string& path, std::vector<uint8_t>* bytes, std::string* reason) {
             for (const File& file : *files) {
@@ -416,6 +547,12 @@ bool SongDumper::Dump(std::span<const uint8_t> data, const std::string& sampleSt
         std::vector<uint8_t> rebuilt;
         SourceError sourceError;
         if (!SongCompiler::Build(*text, "", readFile, &rebuilt, &sourceError)) {
+            // The source's patterns are the only part written from another
+            // file: without them the dump is the program's own.
+            if (std::find(dumper.forms.begin(), dumper.forms.end(), NoteForm::Plays) != dumper.forms.end()) {
+                std::replace(dumper.forms.begin(), dumper.forms.end(), NoteForm::Plays, NoteForm::Bars);
+                continue;
+            }
             *error = "internal error: the dump does not build: " + sourceError.Text("dump");
             return false;
         }
@@ -425,7 +562,9 @@ bool SongDumper::Dump(std::span<const uint8_t> data, const std::string& sampleSt
         bool changed = false;
         for (size_t t = 0; t < song.tracks.size(); ++t) {
             if (dumper.forms[t] != NoteForm::Events && !SameEvents(again.tracks[t].events, song.tracks[t].events)) {
-                dumper.forms[t] = dumper.forms[t] == NoteForm::Bars ? NoteForm::Flat : NoteForm::Events;
+                dumper.forms[t] = dumper.forms[t] == NoteForm::Plays  ? NoteForm::Bars
+                                  : dumper.forms[t] == NoteForm::Bars ? NoteForm::Flat
+                                                                      : NoteForm::Events;
                 changed = true;
             }
         }

@@ -1,6 +1,8 @@
 #include "tools/song_source/song_names.h"
 
+#include <climits>
 #include <filesystem>
+#include <optional>
 
 #include "tools/song_source/number_text.h"
 
@@ -11,6 +13,18 @@ SongNames SongNames::FromSource(const SongSource& song) {
         names.tracks.push_back(track.name);
         names.devices.emplace_back();
         for (const SongSource::Device& device : track.devices) names.devices.back().push_back(device.name);
+        names.swings.push_back(track.swing);
+        names.plays.emplace_back();
+        for (const SongSource::Play& play : track.plays) {
+            names.plays.back().push_back({play.pattern, play.at, play.times, play.transpose});
+        }
+    }
+    for (const SongSource::Pattern& pattern : song.patterns) {
+        Pattern kept{pattern.name, pattern.length, {}, pattern.swing};
+        for (const SongSource::Note& note : pattern.notes) {
+            kept.notes.push_back({note.start, note.length, note.note, note.velocity});
+        }
+        names.patterns.push_back(std::move(kept));
     }
     return names;
 }
@@ -22,6 +36,23 @@ std::string SongNames::Text(const std::string& songName) const {
         text += "track " + tracks[t];
         for (const std::string& device : devices[t]) text += " " + device;
         text += "\n";
+        if (t < swings.size() && !swings[t].delay.IsZero()) {
+            text += "swing " + swings[t].delay.Text() + " " + swings[t].step.Text() + "\n";
+        }
+        for (const Play& play : t < plays.size() ? plays[t] : std::vector<Play>()) {
+            text += "play " + play.pattern + " " + play.at.Text() + " " + std::to_string(play.times) + " " +
+                    std::to_string(play.transpose) + "\n";
+        }
+    }
+    for (const Pattern& pattern : patterns) {
+        text += "pattern " + pattern.name + " " + pattern.length.Text() + "\n";
+        if (!pattern.swing.delay.IsZero()) {
+            text += "swing " + pattern.swing.delay.Text() + " " + pattern.swing.step.Text() + "\n";
+        }
+        for (const Note& note : pattern.notes) {
+            text += "note " + note.start.Text() + " " + note.length.Text() + " " + std::to_string(note.note) + " " +
+                    std::to_string(note.velocity) + "\n";
+        }
     }
     return text;
 }
@@ -66,15 +97,54 @@ bool SongNames::Parse(std::string_view text, SongNames* names, std::string* erro
                 return fail("expected \"beatsPerBar N\" with N 1..64");
             }
             names->beatsPerBar = int32_t(beats);
+        } else if (words[0] == "play" && words.size() == 5 && !names->tracks.empty()) {
+            Play play;
+            play.pattern = std::string(words[1]);
+            const std::optional<BeatTime> at = BeatTime::ParseNumber(words[2]);
+            int64_t times = 0;
+            int64_t transpose = 0;
+            if (!IsName(words[1]) || !at || !NumberText::ParseInt(words[3], &times) ||
+                !NumberText::ParseInt(words[4], &transpose) || times < 1 || times > INT32_MAX ||
+                transpose < -255 || transpose > 255) {
+                return fail("expected \"play PATTERN AT TIMES TRANSPOSE\"");
+            }
+            play.at = *at;
+            play.times = int32_t(times);
+            play.transpose = int32_t(transpose);
+            names->plays.back().push_back(std::move(play));
+        } else if (words[0] == "swing" && words.size() == 3 && !names->tracks.empty()) {
+            const std::optional<BeatTime> delay = BeatTime::ParseNumber(words[1]);
+            const std::optional<BeatTime> step = BeatTime::ParseNumber(words[2]);
+            if (!delay || !step || step->IsZero()) return fail("expected \"swing DELAY STEP\"");
+            SongSource::Swing& swing = names->patterns.empty() ? names->swings.back() : names->patterns.back().swing;
+            swing.delay = *delay;
+            swing.step = *step;
+        } else if (words[0] == "pattern" && words.size() == 3) {
+            const std::optional<BeatTime> length = BeatTime::ParseNumber(words[2]);
+            if (!IsName(words[1]) || !length) return fail("expected \"pattern NAME LENGTH\"");
+            names->patterns.push_back({std::string(words[1]), *length, {}, {}});
+        } else if (words[0] == "note" && words.size() == 5 && !names->patterns.empty()) {
+            const std::optional<BeatTime> start = BeatTime::ParseNumber(words[1]);
+            const std::optional<BeatTime> length = BeatTime::ParseNumber(words[2]);
+            int64_t note = 0;
+            int64_t velocity = 0;
+            if (!start || !length || !NumberText::ParseInt(words[3], &note) ||
+                !NumberText::ParseInt(words[4], &velocity) || note < 0 || note > 255 || velocity < 0 ||
+                velocity > 255) {
+                return fail("expected \"note START LENGTH NOTE VELOCITY\"");
+            }
+            names->patterns.back().notes.push_back({*start, *length, int32_t(note), int32_t(velocity)});
         } else if (words[0] == "track" && words.size() >= 2) {
             names->tracks.emplace_back(words[1]);
+            names->plays.emplace_back();
+            names->swings.emplace_back();
             names->devices.emplace_back();
             for (size_t i = 1; i < words.size(); ++i) {
                 if (!IsName(words[i])) return fail(std::string(1, '"').append(words[i]).append("\" is not a name"));
                 if (i >= 2) names->devices.back().emplace_back(words[i]);
             }
         } else {
-            return fail("expected \"track NAME DEVICE...\" or \"beatsPerBar N\"");
+            return fail("expected \"track NAME DEVICE...\", \"beatsPerBar N\", a play, a pattern or a note");
         }
     }
     return true;

@@ -18,8 +18,37 @@
 //     track bass subtractive squash
 //
 // One "track NAME DEVICE..." line a track, in order, with its devices' names.
+// So that songtool dump can give back the source's patterns, each pattern
+// follows as "pattern NAME LENGTH" with a "note START LENGTH NOTE VELOCITY"
+// line per note (times in beats, as fractions), and each track's plays as
+// "play PATTERN AT TIMES TRANSPOSE" lines under its track line; a swing is
+// "swing DELAY STEP" (in beats) under the track or pattern it belongs to:
+//
+//     track lead fm delay
+//     play hook 32 4 -12
+//     pattern hook 4
+//     note 0 1/2 62 100
 class SongNames {
 public:
+    struct Note {
+        BeatTime start;   // from the pattern's start, in beats
+        BeatTime length;  // in beats
+        int32_t note = 0;
+        int32_t velocity = 0;
+    };
+    struct Pattern {
+        std::string name;
+        BeatTime length;  // in beats
+        std::vector<Note> notes;
+        SongSource::Swing swing;
+    };
+    struct Play {
+        std::string pattern;
+        BeatTime at;  // in beats from the song's start
+        int32_t times = 1;
+        int32_t transpose = 0;
+    };
+
     static SongNames FromSource(const SongSource& song);
 
     std::string Text(const std::string& songName) const;
@@ -35,4 +64,7 @@ public:
     int32_t beatsPerBar = 4;
     std::vector<std::string> tracks;
     std::vector<std::vector<std::string>> devices;  // per track, in chain order
+    std::vector<Pattern> patterns;
+    std::vector<std::vector<Play>> plays;  // per track
+    std::vector<SongSource::Swing> swings;  // per track
 };

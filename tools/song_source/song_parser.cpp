@@ -254,6 +254,8 @@ private:
         }
         if (word == "pattern") return StartPattern(line);
         if (word == "track") return StartTrack(line);
+        if (word == "send") return Send(line);
+        if (word == "lfo") return Lfo(line, automationLine);
         switch (section) {
             case Section::Header: return HeaderStatement(line);
             case Section::Pattern: return PatternStatement(line);
@@ -366,6 +368,7 @@ private:
             velocity = int32_t(value);
             return NoMore(line, 2, "the velocity");
         }
+        if (word == "swing") return Swing(line, &CurrentPattern().swing);
         if (word == "grid") return Grid(line);
         if (word == "note") return PatternNote(line);
         return Fail(first,
@@ -483,6 +486,7 @@ private:
         if (word == "input" || word == "sidechain") return Input(line, word == "sidechain");
         if (word == "device") return Device(line);
         if (word == "play") return Play(line);
+        if (word == "swing") return Swing(line, &CurrentTrack().swing);
         if (word == "event") return Event(line);
         if (word == "automate") return Automate(line);
         if (word == "tempo" || word == "rate" || word == "length" || word == "beatsPerBar") {
@@ -491,7 +495,7 @@ private:
                                    "track");
         }
         return Fail(first,
-                    "expected a track statement (gain, input, sidechain, device, play, event, automate), a "
+                    "expected a track statement (gain, input, sidechain, send, device, play, swing, event, automate), a "
                     "setting \"name = value\" under a device, or a new pattern or track, found " +
                         Quoted(word));
     }
@@ -517,6 +521,58 @@ private:
         }
         if (!NoMore(line, next, "the input")) return false;
         CurrentTrack().inputs.push_back(input);
+        return true;
+    }
+
+    // swing PERCENT [STEP]: 0..100 percent of a step (a sixteenth unless a
+    // note value follows).
+    bool Swing(const SourceLine& line, SongSource::Swing* swing) {
+        const Token* amount = Need(line, 1, "the swing in percent of a step, 0..100, such as \"swing 30\"");
+        if (!amount) return false;
+        std::string text = amount->text;
+        size_t next = 2;
+        if (!text.empty() && text.back() == '%') {
+            text.pop_back();
+        } else if (next < line.tokens.size() && line.tokens[next].text == "%") {
+            ++next;
+        }
+        const std::optional<BeatTime> percent = BeatTime::ParseNumber(text);
+        if (!percent || BeatTime::Beats(100) < *percent) {
+            return Fail(*amount, "expected the swing in percent of a step, 0..100, found " + Quoted(amount->text));
+        }
+        SongSource::Swing read;
+        if (next < line.tokens.size()) {
+            if (!NoteValue(line.tokens[next], &read.step)) return false;
+            ++next;
+        }
+        const std::optional<BeatTime> delay = read.step.Times(*percent);
+        const std::optional<BeatTime> scaled = delay ? delay->Times(*BeatTime::Make(1, 100)) : std::nullopt;
+        if (!scaled) return Fail(*amount, "this swing cannot be held exactly");
+        read.delay = *scaled;
+        if (!NoMore(line, next, "the swing")) return false;
+        *swing = read;
+        return true;
+    }
+
+    // send TRACK to BUS [GAIN [dB]]: anywhere; the bus takes the track as
+    // an input.
+    bool Send(const SourceLine& line) {
+        const Token* source = Need(line, 1, "the name of the track to send");
+        if (!source) return false;
+        const Token* to = Need(line, 2, "\"to\" and the bus after the track");
+        if (!to) return false;
+        if (to->text != "to") return Fail(*to, "expected \"to\" and the bus after the track, found " + Quoted(to->text));
+        const Token* bus = Need(line, 3, "the name of the bus the track goes to");
+        if (!bus) return false;
+        SongSource::Send send;
+        send.source = source->text;
+        send.sourcePlace = At(*source);
+        send.bus = bus->text;
+        send.busPlace = At(*bus);
+        size_t next = 4;
+        if (next < line.tokens.size() && !Gain(line, next, &send.gain, &next)) return false;
+        if (!NoMore(line, next, "the send")) return false;
+        song->sends.push_back(send);
         return true;
     }
 
@@ -671,11 +727,77 @@ private:
         return true;
     }
 
+    // lfo SHAPE RATE LOW [UNIT] HIGH [UNIT] [from POSITION] [to POSITION],
+    // right under an automate line, alone.
+    bool Lfo(const SourceLine& line, bool automationLine) {
+        const Token& first = line.tokens[0];
+        if (section != Section::Track || !automationLine || CurrentTrack().automations.empty()) {
+            return Fail(first, "an lfo belongs right under an automate line, in place of its points");
+        }
+        SongSource::Automation& automation = CurrentTrack().automations.back();
+        if (!automation.points.empty() || automation.hasLfo) {
+            return Fail(first, "an automate line takes points or one lfo, not both");
+        }
+        SongSource::Lfo lfo;
+        lfo.place = At(first);
+        const Token* shape = Need(line, 1, "the lfo's shape: sine, triangle, square or saw");
+        if (!shape) return false;
+        if (shape->text != "sine" && shape->text != "triangle" && shape->text != "square" && shape->text != "saw") {
+            return Fail(*shape, "expected the lfo's shape: sine, triangle, square or saw, found " + Quoted(shape->text));
+        }
+        lfo.shape = shape->text;
+        lfo.shapePlace = At(*shape);
+        const Token* rate = Need(line, 2, "the length of one cycle as a note value, such as 1/4 or 2");
+        if (!rate || !NoteValue(*rate, &lfo.cycle)) return false;
+        size_t next = 3;
+        // A value, and a unit if a word that is not a keyword follows.
+        auto value = [&](SongSource::Point* point, const char* what) {
+            const Token* number = Need(line, next, what);
+            if (!number) return false;
+            point->value = number->text;
+            point->valuePlace = At(*number);
+            ++next;
+            if (next < line.tokens.size()) {
+                const std::string& word = line.tokens[next].text;
+                const bool keyword = word == "from" || word == "to";
+                const bool numeric = !word.empty() && ((word[0] >= '0' && word[0] <= '9') || word[0] == '-' ||
+                                                       word[0] == '.' || word[0] == '+');
+                if (!keyword && !numeric) {
+                    point->unit = word;
+                    point->unitPlace = At(line.tokens[next]);
+                    ++next;
+                }
+            }
+            return true;
+        };
+        if (!value(&lfo.low, "the lfo's lowest value") || !value(&lfo.high, "the lfo's highest value")) return false;
+        while (next < line.tokens.size()) {
+            const Token& word = line.tokens[next];
+            if (word.text != "from" && word.text != "to") {
+                return Fail(word, "expected \"from POSITION\" or \"to POSITION\" after the lfo's values, found " +
+                                      Quoted(word.text));
+            }
+            const Token* at = Need(line, next + 1, "a position after " + Quoted(word.text));
+            if (!at) return false;
+            SongSource::Time* time = word.text == "from" ? &lfo.from : &lfo.to;
+            if (!Position(*at, true, time)) return false;
+            (word.text == "from" ? lfo.hasFrom : lfo.hasTo) = true;
+            next += 2;
+        }
+        automation.hasLfo = true;
+        automation.lfo = lfo;
+        automationOpen = true;  // so that a point below is told why it does not fit
+        return true;
+    }
+
     // POSITION VALUE [UNIT], right under automate or another point.
     bool Point(const SourceLine& line, bool automationLine) {
         const Token& first = line.tokens[0];
         if (section != Section::Track || !automationLine) {
             return Fail(first, "a point (position and value) belongs right under an automate line");
+        }
+        if (CurrentTrack().automations.back().hasLfo) {
+            return Fail(first, "an automate line takes points or one lfo, not both");
         }
         SongSource::Point point;
         if (!Position(first, true, &point.at)) return false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,14 @@ struct SongSource {
         float gain = 1.0f;
         int32_t firstChannel = 0;
     };
+    // send SOURCE to BUS [GAIN]: an input of the bus, wherever it is written.
+    struct Send {
+        std::string source;
+        Place sourcePlace;
+        std::string bus;
+        Place busPlace;
+        float gain = 1.0f;
+    };
     struct Play {
         std::string pattern;
         Place place;
@@ -65,16 +74,48 @@ struct SongSource {
         std::string unit;
         Place unitPlace;
     };
+    // lfo SHAPE RATE LOW [UNIT] HIGH [UNIT] [from POSITION] [to POSITION],
+    // in place of an automation's points.
+    struct Lfo {
+        std::string shape;  // sine, triangle, square or saw
+        Place shapePlace;
+        BeatTime cycle;     // beats
+        Point low;          // the value and unit; its position is unused
+        Point high;
+        bool hasFrom = false;
+        Time from;
+        bool hasTo = false;
+        Time to;
+        Place place;
+    };
     struct Automation {
         std::string device;
         Place devicePlace;
         std::string parameter;
         Place parameterPlace;
         std::vector<Point> points;
+        bool hasLfo = false;
+        Lfo lfo;
+    };
+    // swing PERCENT [STEP]: a note starting or ending on the second step of
+    // each pair of steps moves later by PERCENT of a step.
+    struct Swing {
+        BeatTime delay;                         // beats; zero: straight
+        BeatTime step = *BeatTime::Make(1, 4);  // beats: a sixteenth
+        // Where a time goes: an odd multiple of the step moves by the delay,
+        // any other time stays.
+        BeatTime Apply(BeatTime time) const {
+            if (delay.IsZero()) return time;
+            const std::optional<BeatTime> perStep = BeatTime::Make(step.denominator, step.numerator);
+            const std::optional<BeatTime> steps = perStep ? time.Times(*perStep) : std::nullopt;
+            if (!steps || steps->denominator != 1 || steps->numerator % 2 == 0) return time;
+            return time.Plus(delay).value_or(time);
+        }
     };
     struct Track {
         std::string name;
         Place place;
+        Swing swing;  // of the notes of its plays, from the song's start
         float gain = 1.0f;
         std::vector<Input> inputs;
         std::vector<Device> devices;
@@ -92,6 +133,7 @@ struct SongSource {
         std::string name;
         Place place;
         BeatTime length;
+        Swing swing;  // of its notes, from the pattern's start
         std::vector<Note> notes;
     };
 
@@ -107,4 +149,5 @@ struct SongSource {
     int32_t beatsPerBar = 4;
     std::vector<Pattern> patterns;
     std::vector<Track> tracks;
+    std::vector<Send> sends;  // in source order
 };

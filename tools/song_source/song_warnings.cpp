@@ -10,6 +10,7 @@
 #include <tuple>
 #include <unordered_map>
 
+#include "tools/song_source/beat_time.h"
 #include "tools/song_source/note_name.h"
 
 namespace {
@@ -18,16 +19,35 @@ using Place = SongSource::Place;
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
-// "bar 3 beat 2" (beat with a decimal when between beats) for a sample.
+// "bar 3 beat 2", or "bar 3 beat 2.50" between beats, for a sample. A sample
+// that a position on the tick grid lands on is named by that position, so a
+// bar line reads as beat 1 of its bar at any tempo, even where rounding to
+// whole samples put it a fraction of a sample early.
 std::string Where(const SongSource& song, int64_t samples) {
-    const double beats = double(samples) / song.sampleRate * song.tempo / 60.0;
-    const int64_t bar = int64_t(std::floor(beats / song.beatsPerBar));
-    const double beat = beats - double(bar) * song.beatsPerBar + 1.0;
-    char text[64];
-    if (std::fabs(beat - std::nearbyint(beat)) < 1e-6) {
-        std::snprintf(text, sizeof text, "bar %lld beat %.0f", static_cast<long long>(bar + 1), beat);
+    const int64_t beatsPerBar = song.beatsPerBar;
+    int64_t hundredths = 0;  // of a beat, from the song's start
+    int64_t ticksPerBar = BeatTime::kTicksPerBeat * beatsPerBar;
+    if (const std::optional<int64_t> ticks = BeatTime::TicksForSamples(samples, song.tempo, song.sampleRate)) {
+        const int64_t bar = *ticks / ticksPerBar;
+        const int64_t inBar = *ticks % ticksPerBar;
+        const int64_t beat = inBar / BeatTime::kTicksPerBeat;
+        const int64_t tick = inBar % BeatTime::kTicksPerBeat;
+        // A tick off the beat is at least 1/96 of a beat: two decimals show it
+        // (rounded, but never to a whole beat).
+        const int64_t fraction = std::clamp<int64_t>((tick * 100 + 48) / 96, tick > 0 ? 1 : 0, 99);
+        hundredths = (bar * beatsPerBar + beat) * 100 + fraction;
     } else {
-        std::snprintf(text, sizeof text, "bar %lld beat %.2f", static_cast<long long>(bar + 1), beat);
+        hundredths = int64_t(std::nearbyint(double(samples) / song.sampleRate * song.tempo / 60.0 * 100.0));
+    }
+    const int64_t bar = hundredths / (100 * beatsPerBar);
+    const int64_t inBar = hundredths % (100 * beatsPerBar);
+    char text[64];
+    if (inBar % 100 == 0) {
+        std::snprintf(text, sizeof text, "bar %lld beat %lld", static_cast<long long>(bar + 1),
+                      static_cast<long long>(inBar / 100 + 1));
+    } else {
+        std::snprintf(text, sizeof text, "bar %lld beat %lld.%02lld", static_cast<long long>(bar + 1),
+                      static_cast<long long>(inBar / 100 + 1), static_cast<long long>(inBar % 100));
     }
     return text;
 }
@@ -100,34 +120,52 @@ private:
         const SongWarnings::Track& track = tracks[t];
         const SongSource::Track& source = song.tracks[t];
         // Overlaps: a note that starts while the same note still sounds.
-        std::map<int32_t, std::pair<int64_t, int32_t>> sounding;  // note -> (start, open count)
+        std::map<int32_t, int64_t> sounding;  // note -> its latest start
         size_t starts = 0;
         for (const SongWarnings::Note& note : track.notes) {
             if (note.kind == 1) {
-                auto it = sounding.find(note.note);
-                if (it != sounding.end() && --it->second.second <= 0) sounding.erase(it);
+                sounding.erase(note.note);  // a release ends every voice of its note
                 continue;
             }
             if (note.kind != 0) continue;
             ++starts;
-            if (note.time >= sampleCount) {
+            if (track.pitched) Pitch(note, source);
+            if (note.time == sampleCount) {
+                Warn(note.place, "late", "a note starts where the song ends (" + Where(song, note.time) +
+                                     "): it is never heard");
+            } else if (note.time > sampleCount) {
                 Warn(note.place, "late", "a note starts after the song's end (" + Where(song, note.time) +
                                      "; the song ends at " + Where(song, sampleCount) + "): it is never heard");
             }
-            auto [it, fresh] = sounding.try_emplace(note.note, note.time, 0);
+            auto [it, fresh] = sounding.try_emplace(note.note, note.time);
             if (!fresh) {
                 const std::string name = NoteName::Format(note.note);
-                if (it->second.first == note.time) {
+                if (it->second == note.time) {
                     Warn(note.place, "duplicate", "duplicated note: " + name + " starts twice at " + Where(song, note.time) +
                                          " on track " + Quoted(source.name));
                 } else {
                     Warn(note.place, "overlap", "overlapping notes: " + name + " starts at " + Where(song, note.time) +
                                          " on track " + Quoted(source.name) + " while the one from " +
-                                         Where(song, it->second.first) + " still sounds");
+                                         Where(song, it->second) + " still sounds");
                 }
-                it->second.first = note.time;
+                it->second = note.time;
             }
-            ++it->second.second;
+        }
+        // A release ends every voice of its note: a note started after its
+        // pitch's last release sounds to the end on a synth.
+        if (track.pitched) {
+            std::map<int32_t, const SongWarnings::Note*> unreleased;  // note -> its last start
+            for (const SongWarnings::Note& note : track.notes) {
+                if (note.kind == 0) unreleased[note.note] = &note;
+                if (note.kind == 1) unreleased.erase(note.note);
+            }
+            for (const auto& [pitch, note] : unreleased) {
+                const std::string name = NoteName::Format(pitch);
+                Warn(note->place, "stuck", "a stuck note: " + name + " starts at " + Where(song, note->time) +
+                                       " on track " + Quoted(source.name) +
+                                       " and nothing releases it, so it sounds to the end (add \"event POSITION "
+                                       "off " + name + "\")");
+            }
         }
         for (size_t p = 0; p < track.pointTimes.size(); ++p) {
             if (track.pointTimes[p] <= sampleCount) continue;
@@ -139,6 +177,18 @@ private:
             Warn(track.sideChainPlace, "side-chain", "a side-chain input, but no compressor of track " + Quoted(source.name) +
                                            " listens to it (add a compressor with \"sideChain = on\")");
         }
+        if (track.listening >= 0 && !track.hasSideChainInput) {
+            const SongSource::Device& device = source.devices[size_t(track.listening)];
+            Warn(device.place, "deaf", "the compressor " + Quoted(device.name) + " of track " + Quoted(source.name) +
+                                   " listens to the side-chain (sideChain = on), but the track has no side-chain "
+                                   "input, so it never compresses (add \"sidechain TRACK\", or sideChain = off)");
+        }
+        for (const int32_t sampler : track.emptySamplers) {
+            const SongSource::Device& device = source.devices[size_t(sampler)];
+            Warn(device.place, "empty sampler", "the sampler " + Quoted(device.name) + " of track " +
+                                                    Quoted(source.name) +
+                                                    " has no recording and is silent (give it \"sample = FILE.wav\")");
+        }
         if (starts > 0 && track.instrument < 0) {
             Warn(track.notes.front().place, "no instrument", "notes on track " + Quoted(source.name) +
                                                 ", which has no instrument to play them (fm, subtractive or "
@@ -149,6 +199,29 @@ private:
             Warn(device.place, "silent", "the instrument " + Quoted(device.name) + " of track " + Quoted(source.name) +
                                    " never plays: the track has no notes");
         }
+    }
+
+    // A pitch outside hearing, or one the sample rate cannot hold.
+    void Pitch(const SongWarnings::Note& note, const SongSource::Track& source) {
+        const double hz = 440.0 * std::exp2((note.note - 69) / 12.0);
+        const double nyquist = song.sampleRate / 2.0;
+        char frequency[32];
+        std::snprintf(frequency, sizeof frequency, hz < 100.0 ? "%.1f Hz" : "%.0f Hz", hz);
+        const std::string what = NoteName::Format(note.note) + " (note " + std::to_string(note.note) + ", " +
+                                 frequency + ") on track " + Quoted(source.name);
+        if (hz >= nyquist) {
+            Warn(note.place, "pitch", what + " lies above half the sample rate (" + NumberText(nyquist) +
+                                          " Hz): it aliases to another pitch; transpose it down");
+        } else if (hz > SongWarnings::kHighestHeard) {
+            Warn(note.place, "pitch", what + " lies above what anyone hears (20 kHz); transpose it down");
+        } else if (hz < SongWarnings::kLowestHeard) {
+            Warn(note.place, "pitch", what + " lies below what anyone hears (20 Hz); transpose it up");
+        }
+    }
+    static std::string NumberText(double hz) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%g", hz);
+        return text;
     }
 
     const SongSource& song;

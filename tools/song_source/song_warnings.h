@@ -9,8 +9,10 @@
 // Mistakes that still build a song but are most likely not what was meant:
 // a track that reaches no output, a repeated pattern that is not whole bars,
 // overlapping or duplicated notes, notes or automation past the song's end,
-// a side-chain that no compressor listens to, notes for a track without an
-// instrument, an instrument that never plays. The compiler gathers the
+// a side-chain that no compressor listens to or a compressor listening to no
+// side-chain, notes for a track without an instrument, an instrument that
+// never plays, a sampler without a recording, a note started and never
+// released, pitches no one hears or that alias. The compiler gathers the
 // facts as it places everything in samples; Find draws the warnings.
 class SongWarnings {
 public:
@@ -31,10 +33,18 @@ public:
         bool hasSideChainInput = false;
         Place sideChainPlace;
         bool compressorListens = false;  // a compressor with sideChain on (or automated)
+        int32_t listening = -1;          // index of the first compressor with sideChain on, or -1
         int32_t instrument = -1;         // index of the first instrument in the chain
+        bool pitched = false;            // an fm or subtractive synth plays the notes' pitches
+        std::vector<int32_t> emptySamplers;  // indices of samplers without a recording
     };
 
     // Warnings in source order, each "warning: ..." with its place.
     static std::vector<SourceError> Find(const SongSource& song, const std::vector<Track>& tracks,
                                          int64_t sampleCount);
+
+    // Notes with pitches outside lowestHeard..highestHeard (20 Hz..20 kHz)
+    // are warned of; so are those at or above half the sample rate.
+    static constexpr double kLowestHeard = 20.0;      // Hz
+    static constexpr double kHighestHeard = 20000.0;  // Hz
 };

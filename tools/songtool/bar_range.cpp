@@ -6,16 +6,11 @@
 #include "tools/song_source/beat_time.h"
 #include "tools/song_source/number_text.h"
 
-namespace {
-
-// Where bar `bar` (from 1) starts, in samples; past int32 gives INT32_MAX.
-int64_t BarStart(int64_t bar, int32_t tempo, int32_t sampleRate, int32_t beatsPerBar) {
+int64_t BarRange::BarStart(int64_t bar, int32_t tempo, int32_t sampleRate, int32_t beatsPerBar) {
     const std::optional<BeatTime> beats = BeatTime::Make((bar - 1) * beatsPerBar, 1);
     const std::optional<int32_t> samples = beats ? beats->ToSamples(tempo, sampleRate) : std::nullopt;
     return samples ? *samples : INT32_MAX;
 }
-
-}  // namespace
 
 bool BarRange::Parse(const std::string& text, std::string* error) {
     const size_t dash = text.find('-', 1);

@@ -17,6 +17,10 @@ public:
     bool Samples(int32_t tempo, int32_t sampleRate, int32_t beatsPerBar, int32_t sampleCount, int32_t* first,
                  int32_t* end, std::string* error) const;
 
+    // Where bar `bar` (from 1) starts, in samples, as a note at bar:1 would;
+    // past int32, INT32_MAX.
+    static int64_t BarStart(int64_t bar, int32_t tempo, int32_t sampleRate, int32_t beatsPerBar);
+
     static constexpr int64_t kMaxBar = 1000000;
 
     int64_t firstBar = 1;

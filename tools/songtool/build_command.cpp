@@ -16,19 +16,6 @@
 #include "tools/songtool/output_file.h"
 #include "tools/songtool/song_file.h"
 
-namespace {
-
-// Whether path holds a names file (one songtool build wrote, most likely).
-bool IsNamesFile(const std::string& path) {
-    std::vector<uint8_t> text;
-    std::string error;
-    SongNames names;
-    return InputFile::Read(path, &text, &error) == InputFile::Result::Read &&
-           SongNames::Parse(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()), &names, &error);
-}
-
-}  // namespace
-
 int BuildCommand(const std::vector<std::string>& args) {
     std::string source;
     std::string output;
@@ -45,7 +32,6 @@ int BuildCommand(const std::vector<std::string>& args) {
         }
     }
     if (source.empty()) return kExitShowUsage;
-    const bool named = !output.empty();
     if (output.empty()) output = std::filesystem::path(source).replace_extension(".bin").string();
 
     std::vector<uint8_t> text;
@@ -86,18 +72,16 @@ int BuildCommand(const std::vector<std::string>& args) {
         std::fprintf(stderr, "songtool: %s: is the song source itself; not overwriting it\n", output.c_str());
         return kExitBadInput;
     }
-    // The names the song data has no room for go beside it. An old names
-    // file goes with the song file it describes; anything else is kept.
+    // The names the song data has no room for go beside it, replacing the
+    // names file of an earlier build.
     const std::string namesPath = SongNames::PathFor(output);
     const std::string names =
         SongNames::FromSource(parsed).Text(std::filesystem::path(output).filename().string());
     const std::span namesBytes(reinterpret_cast<const uint8_t*>(names.data()), names.size());
-    const bool namesAreOurs = IsNamesFile(namesPath);
     for (const std::string& keep :
-         {OutputFile::Keep(output, inputs, named, OutputFile::Differs(output, data)),
-          OutputFile::Same(source, namesPath)
-              ? std::string()
-              : OutputFile::Keep(namesPath, inputs, named || namesAreOurs, OutputFile::Differs(namesPath, namesBytes))}) {
+         {OutputFile::Keep(output, inputs, OutputFile::Kind::SongData),
+          OutputFile::Same(source, namesPath) ? std::string()
+                                              : OutputFile::Keep(namesPath, inputs, OutputFile::Kind::Names)}) {
         if (!keep.empty()) {
             std::fprintf(stderr, "songtool: %s\n", keep.c_str());
             return kExitBadInput;

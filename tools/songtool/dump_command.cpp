@@ -54,13 +54,13 @@ int DumpCommand(const std::vector<std::string>& args) {
     }
     for (const SongDumper::File& sample : samples) {
         const std::string path = (directory / sample.name).string();
-        const std::string keep = OutputFile::Keep(path, file.inputs, false, OutputFile::Differs(path, sample.bytes));
+        const std::string keep = OutputFile::Keep(path, file.inputs, OutputFile::Kind::Wav);
         if (!keep.empty()) {
             std::fprintf(stderr, "songtool: %s\n", keep.c_str());
             return kExitBadInput;
         }
     }
-    if (const std::string keep = OutputFile::Keep(output, file.inputs, true, false); !output.empty() && !keep.empty()) {
+    if (const std::string keep = OutputFile::Keep(output, file.inputs, OutputFile::Kind::Source); !output.empty() && !keep.empty()) {
         std::fprintf(stderr, "songtool: %s\n", keep.c_str());
         return kExitBadInput;
     }

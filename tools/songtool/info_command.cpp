@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/wav_writer.h"
 #include "devices/device_type.h"
 #include "tools/songtool/exit_code.h"
 #include "tools/songtool/song_file.h"
@@ -40,6 +41,14 @@ int InfoCommand(const std::vector<std::string>& args) {
     Line("sample rate", song.sampleRate);
     Line("length seconds", length);
     Line("samples", song.sampleCount);
+    // The export renders whole blocks only, so it may stop a little short.
+    const int64_t exported = song.sampleCount / WavWriter::kBlockSamples * WavWriter::kBlockSamples;
+    const std::string blocks = "render and player -w write whole blocks of " +
+                               std::to_string(WavWriter::kBlockSamples) + " samples";
+    Line("samples exported", exported == song.sampleCount
+                                 ? std::to_string(exported) + " (all; " + blocks + ")"
+                                 : std::to_string(exported) + " (" + blocks + ": the last " +
+                                       std::to_string(song.sampleCount - exported) + " are not written)");
     Line("tracks", song.trackCount);
     // Four one-second float buffers per track, allocated when the song loads.
     Line("channel buffer bytes", int64_t(song.trackCount) * 4 * song.sampleRate * int64_t(sizeof(float)));

@@ -18,8 +18,10 @@ int LevelReport::Print(std::FILE* to, const std::vector<std::string>& names, con
                  "DC offset");
     for (size_t t = 0; t < meters.size(); ++t) {
         const TrackMeter& m = meters[t];
-        std::fprintf(to, "%3zu  %-*s  %9s  %8s  %8lld  %8.3f%%\n", t, width, names[t].c_str(), Db(m.PeakDb()).c_str(),
-                     Db(m.RmsDb()).c_str(), static_cast<long long>(m.clamped), 100.0 * m.DcOffset());
+        const bool silent = m.Silent();
+        std::fprintf(to, "%3zu  %-*s  %9s  %8s  %8lld  %8.3f%%\n", t, width, names[t].c_str(),
+                     silent ? "silent" : Db(m.PeakDb()).c_str(), silent ? "silent" : Db(m.RmsDb()).c_str(),
+                     static_cast<long long>(m.clamped), silent ? 0.0 : 100.0 * m.DcOffset());
     }
 
     // The loudest track other than the master, which holds them all.
@@ -28,6 +30,7 @@ int LevelReport::Print(std::FILE* to, const std::vector<std::string>& names, con
     for (size_t t = 1; t < others; ++t) {
         if (meters[t].RmsDb() > meters[loudest].RmsDb()) loudest = t;
     }
+    const bool anySound = others > 0 && !meters[loudest].Silent();
     int warnings = 0;
     auto warn = [&](size_t t, const std::string& what) {
         std::fprintf(to, "warning: track %zu \"%s\" %s\n", t, names[t].c_str(), what.c_str());
@@ -40,15 +43,20 @@ int LevelReport::Print(std::FILE* to, const std::vector<std::string>& names, con
                         " dBFS at the peak)");
         }
         const double under = meters[loudest].RmsDb() - m.RmsDb();
-        if (t < others && t != loudest && std::isfinite(meters[loudest].RmsDb()) && !(under <= kQuietDb)) {
-            warn(t, std::isinf(under) ? "is silent"
-                                      : "is " + Db(under) + " dB under the loudest track, \"" + names[loudest] +
-                                            "\" (RMS " + Db(m.RmsDb()) + " against " +
-                                            Db(meters[loudest].RmsDb()) + " dBFS)");
+        if (t < others && m.Silent()) {
+            warn(t, "is silent: every value rounds to 0 at 16 bits");
+        } else if (t < others && t != loudest && anySound) {
+            if (!(under <= kQuietDb)) {
+                warn(t, "is " + Db(under) + " dB under the loudest track, \"" + names[loudest] + "\" (RMS " +
+                            Db(m.RmsDb()) + " against " + Db(meters[loudest].RmsDb()) + " dBFS)");
+            }
         }
-        if (std::fabs(m.DcOffset()) > kLargeDc) {
-            char text[64];
-            std::snprintf(text, sizeof text, "has a DC offset of %.2f%% of full scale", 100.0 * m.DcOffset());
+        if (!m.Silent() && std::fabs(m.DcOffset()) > kLargeDc) {
+            char text[160];
+            std::snprintf(text, sizeof text,
+                          "has a DC offset of %.2f%% of full scale; a high-pass removes it (an eq at the end of the "
+                          "track with highPassFreq = 40 Hz)",
+                          100.0 * m.DcOffset());
             warn(t, text);
         }
     }

@@ -42,7 +42,10 @@ constexpr const char* kSelection =
     "CHOICES:\n"
     "  --bars A-B    write only bars A to B (or --bars A: one bar), counted from 1; the song still\n"
     "                renders from its start, so tails and effects are as in the whole song. A bar is\n"
-    "                the source's beatsPerBar beats (4 for a song file) at the song's tempo\n"
+    "                the source's beatsPerBar beats (4 for a song file) at the song's tempo. For export\n"
+    "  --from-bar N  start at bar N as a sequencer does, and go on to the end: devices start fresh,\n"
+    "                notes begun before N are left out, automation starts at its value at N. For\n"
+    "                listening: play starts at once, however far into the song N lies\n"
     "  --solo TRACK  the output is this track's own (its stem: after its devices and gain); given\n"
     "                more than once, the tracks' outputs are added. TRACK is a name or a number\n"
     "                from 0 (the source's names; a song file's are track0, track1, ..., master)\n"
@@ -58,8 +61,13 @@ constexpr Command kCommands[] = {
      RenderCommand},
     {"check", "SONG", "validate a song", "", CheckCommand},
     {"info", "SONG", "validate a song and summarise what it holds", "", InfoCommand},
-    {"play", "[CHOICES] SONG",
-     "play a song in real time, as player does; with a choice, that is rendered first", "", PlayCommand},
+    {"play", "[CHOICES] [--watch] [--loop] SONG",
+     "play a song in real time, as player does; with a choice, that is rendered first",
+     "  --watch       rebuild the song whenever its source or a recording changes on disk, and go on\n"
+     "                at the start of the bar that was playing; a build that fails is shown and the\n"
+     "                last good one keeps playing. Until Escape\n"
+     "  --loop        play the bars chosen (or the song) again and again, until Escape\n",
+     PlayCommand},
     {"build", "[--werror] SONG.txt [-o SONG.bin]", "compile a song source into a song file",
      "  -o SONG.bin   by default the source's name with .bin (song.txt -> song.bin), beside it;\n"
      "                the track and device names go beside that, into SONG.names\n"
@@ -89,9 +97,10 @@ void PrintUsage(std::FILE* to) {
     std::fprintf(to,
                  "\nEvery command that reads a song refuses one that would need more than %lld MB of\n"
                  "memory to play; --max-memory MB sets another limit.\n"
-                 "No command replaces a file it reads from (the song, its recordings), or a file you did\n"
-                 "not name (a default output name, a stem, a recording beside a dump) that holds something\n"
-                 "else; --force replaces them.\n"
+                 "Each command replaces its own output (a song file, a names file, a WAV file, a source)\n"
+                 "every time it runs, but never a file it reads from (the song, its recordings, its names)\n"
+                 "or a file of another kind (a WAV where a song file goes); --force replaces them.\n"
+                 "-- ends the options: what follows are file names, even one that begins with -.\n"
                  "songtool COMMAND --help shows one command's usage.\n"
                  "exit status: 0 success, 1 failure of the system (file, device), 2 bad input or usage\n",
                  static_cast<long long>(SongCheck::kDefaultMaxMemory >> 20));
@@ -145,6 +154,15 @@ int main(int argc, char** argv) {
         int code = kExitOk;
         try {
             Arguments args(argv + 2, argv + argc);
+            // "--" ends the options: what follows are file names, even those
+            // that begin with "-", which the commands get as "./-name".
+            Arguments operands;
+            if (const auto end = std::find(args.begin(), args.end(), "--"); end != args.end()) {
+                for (auto it = end + 1; it != args.end(); ++it) {
+                    operands.push_back(it->starts_with("-") ? "./" + *it : *it);
+                }
+                args.erase(end, args.end());
+            }
             if (const auto force = std::find(args.begin(), args.end(), "--force"); force != args.end()) {
                 OutputFile::force = true;
                 args.erase(force);
@@ -153,6 +171,7 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "songtool: --max-memory takes a number of megabytes, such as --max-memory 4096\n");
                 return kExitBadInput;
             }
+            args.insert(args.end(), operands.begin(), operands.end());
             code = command.run(args);
         } catch (const std::bad_alloc&) {
             // Unwinding has removed any half-written output file.
@@ -168,7 +187,7 @@ int main(int argc, char** argv) {
         if (code != kExitShowUsage) return code;
         std::fprintf(stderr, "usage: songtool %s %s\n", command.name, command.usage);
         if (choices) {
-            std::fprintf(stderr, "CHOICES: --bars A-B, --solo TRACK, --mute TRACK (see songtool %s --help)\n",
+            std::fprintf(stderr, "CHOICES: --bars A-B, --from-bar N, --solo TRACK, --mute TRACK (see songtool %s --help)\n",
                          command.name);
         }
         return kExitBadInput;

@@ -8,26 +8,37 @@
 // Whole files written by songtool build and dump: a file appears complete or
 // not at all (written beside its place, then renamed over it). And the rule
 // every command follows before it replaces a file, so that nothing the user
-// had is lost by surprise:
+// had is lost by surprise, while a command's own output is replaced every
+// time it runs (as a compiler replaces its a.out):
 // - a file the command reads from (the song, a recording or names file it
 //   was built with) is never replaced;
-// - a file the user did not name (a default output name, a sampler's WAV
-//   beside a dump, a stem) is replaced only where its content is the same.
+// - a file of another kind than the one written (a WAV file where a song
+//   file goes, a song file or a source where a WAV goes) is kept.
 // --force (OutputFile::force) lifts both.
 class OutputFile {
 public:
+    // What a file holds, told by its content.
+    enum class Kind : int32_t { SongData, Names, Source, Wav, Other };
+
     // False with "path: reason" in *error; nothing is left behind.
     static bool Write(const std::string& path, std::span<const uint8_t> bytes, std::string* error);
     // Whether both paths name one existing file.
     static bool Same(const std::string& a, const std::string& b);
 
     // Why path must be kept (a message that says how to proceed), or empty
-    // if it may be replaced. inputs: the files the command reads; named:
-    // whether the user gave path; differs: whether path holds a file whose
-    // content differs from what would be written.
-    static std::string Keep(const std::string& path, const std::vector<std::string>& inputs, bool named, bool differs);
-    // Whether path holds a regular file whose content is not bytes.
-    static bool Differs(const std::string& path, std::span<const uint8_t> bytes);
+    // if a file of this kind may be written there. inputs: the files the
+    // command reads.
+    static std::string Keep(const std::string& path, const std::vector<std::string>& inputs, Kind kind);
+    // What the regular file at path holds; empty files and anything that is
+    // not a regular file (nothing, a device, a pipe) take any kind.
+    static bool Holds(const std::string& path, Kind kind);
+    static Kind KindOf(std::span<const uint8_t> bytes);
+    // "a WAV file", "song data", ...
+    static const char* Describe(Kind kind);
 
     static inline bool force = false;  // --force
+
+private:
+    // False if path takes any kind; else true with what it holds in *kind.
+    static bool Sniff(const std::string& path, Kind* kind);
 };

@@ -1,14 +1,21 @@
-// songtool play [--bars A-B] [--solo TRACK] [--mute TRACK] SONG: plays a song
-// in real time through the same player as the embedded song (clock, Escape
-// to quit), after checking it. With a selection, the stretch is rendered
-// first exactly as songtool render writes it, then played from memory.
+// songtool play [--bars A-B | --from-bar N] [--solo TRACK] [--mute TRACK] SONG:
+// plays a song in real time through the same player as the embedded song
+// (clock, Escape to quit), after checking it. With a selection, the stretch
+// is rendered first exactly as songtool render writes it, then played from
+// memory; from a bar (a fresh start) it is rendered as it plays. --watch
+// rebuilds it whenever its files change and goes on where it was
+// (SongWatch); --loop plays the range again and again.
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "app/player.h"
 #include "app/real_time_playback.h"
 #include "app/wav_writer.h"
 #include "engine/song.h"
@@ -16,24 +23,65 @@
 #include "tools/songtool/selection.h"
 #include "tools/songtool/song_file.h"
 #include "tools/songtool/song_render.h"
+#include "tools/songtool/song_stream.h"
+#include "tools/songtool/song_watch.h"
 
 namespace {
 
 constexpr const char* kInstead = "songtool render SONG [OUT.wav] writes it to a WAV file instead.";
+
+// How often --watch looks at the files.
+constexpr auto kWatchInterval = std::chrono::milliseconds(100);
+
+// play --watch and --loop: until Escape, the range plays (again and again
+// with --loop), rebuilt whenever a file it was built from changes (--watch).
+int Watch(const std::string& path, const Selection& selection, bool watch, bool loop) {
+    auto song = std::make_shared<SongWatch>();
+    if (!song->Start(path, selection, loop)) return kExitBadInput;
+    song->aheadSamples = song->FirstSampleRate() * Player::kRingMilliseconds / 1000;
+    if (watch) {
+        std::fprintf(stderr, "watching %s and the files it is built from; Escape stops\n", path.c_str());
+    }
+    std::atomic<bool> stop = false;
+    // The watch thread rebuilds (--watch) and loads the song for the next
+    // time around the loop, so that the render thread only renders.
+    std::thread watcher([song, &stop, watch] {
+        while (!stop.load()) {
+            if (watch) song->Poll();
+            song->Prepare();
+            std::this_thread::sleep_for(kWatchInterval);
+        }
+    });
+    PlaybackFeed feed;
+    feed.seconds = 1e9;  // until Escape
+    feed.render = [song](int16_t* out, int32_t count) { song->Fill(out, count); };
+    const int code = PlayInRealTime(song->FirstBytes().data(), "songtool", kInstead, &feed);
+    stop.store(true);
+    if (watcher.joinable()) watcher.join();
+    return code;
+}
 
 }  // namespace
 
 int PlayCommand(const std::vector<std::string>& args) {
     Selection selection;
     std::string songPath;
+    bool watch = false;
+    bool loop = false;
     for (size_t i = 0; i < args.size();) {
         const int taken = selection.Take(args, &i);
         if (taken < 0) return taken;
         if (taken > 0) continue;
+        if (args[i] == "--watch" || args[i] == "--loop") {
+            (args[i] == "--watch" ? watch : loop) = true;
+            ++i;
+            continue;
+        }
         if (!songPath.empty() || (args[i].size() > 1 && args[i][0] == '-')) return kExitShowUsage;
         songPath = args[i++];
     }
     if (songPath.empty()) return kExitShowUsage;
+    if (watch || loop) return Watch(songPath, selection, watch, loop);
     SongFile file;
     if (const int code = file.Load(songPath)) return code;
     const bool whole = !selection.hasBars && selection.soloNames.empty() && selection.muteNames.empty();
@@ -41,6 +89,18 @@ int PlayCommand(const std::vector<std::string>& args) {
 
     Song song(file.bytes.data());
     if (!selection.Apply(file, &song, WavWriter::SampleCount(song))) return kExitBadInput;
+    if (selection.fresh) {
+        // Rendered as it plays: the first sound comes as soon as the output
+        // asks for it, however far into the song the start lies.
+        std::fprintf(stderr, "playing %s\n", selection.Describe(file.trackNames, song.sampleRate).c_str());
+        const SongRender::Request request = selection.RenderRequest();
+        song.UseThreads(int32_t(std::max(1u, std::thread::hardware_concurrency())));
+        auto stream = std::make_shared<SongStream>(&song, request);
+        PlaybackFeed feed;
+        feed.seconds = double(request.end) / song.sampleRate;
+        feed.render = [stream](int16_t* out, int32_t count) { stream->Fill(out, count); };
+        return PlayInRealTime(file.bytes.data(), "songtool", kInstead, &feed);
+    }
     std::fprintf(stderr, "rendering first: %s\n", selection.Describe(file.trackNames, song.sampleRate).c_str());
     auto values = std::make_shared<std::vector<int16_t>>();
     SongRender render(&song);

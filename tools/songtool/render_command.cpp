@@ -100,7 +100,7 @@ int RenderCommand(const std::vector<std::string>& args) {
         std::fprintf(stderr, "songtool: %s: is the song file itself; not overwriting it\n", output.c_str());
         return kExitBadInput;
     }
-    if (const std::string keep = OutputFile::Keep(output, file.inputs, true, false); !output.empty() && !keep.empty()) {
+    if (const std::string keep = OutputFile::Keep(output, file.inputs, OutputFile::Kind::Wav); !output.empty() && !keep.empty()) {
         std::fprintf(stderr, "songtool: %s\n", keep.c_str());
         return kExitBadInput;
     }
@@ -124,10 +124,9 @@ int RenderCommand(const std::vector<std::string>& args) {
     request.mixPath = output;
     request.stemDirectory = stems;
     request.stemNames = StemNames(file.trackNames);
-    request.mixNamed = paths.size() == 2;
-    for (const std::string& name : request.stemNames) {
+    for (const std::string& name : stems.empty() ? std::vector<std::string>() : request.stemNames) {
         const std::string path = (std::filesystem::path(stems) / name).string();
-        if (const std::string keep = OutputFile::Keep(path, file.inputs, true, false); !stems.empty() && !keep.empty()) {
+        if (const std::string keep = OutputFile::Keep(path, file.inputs, OutputFile::Kind::Wav); !keep.empty()) {
             std::fprintf(stderr, "songtool: %s\n", keep.c_str());
             return kExitBadInput;
         }
@@ -139,7 +138,7 @@ int RenderCommand(const std::vector<std::string>& args) {
     if (render.barsDrawn > 0) std::fputs("\n", stderr);  // ends the bar's line
     if (!written) {
         std::fprintf(stderr, "songtool: %s\n", error.c_str());
-        return render.refused ? kExitBadInput : kExitSystemFailure;
+        return kExitSystemFailure;
     }
 
     const int32_t writtenSamples = request.end - request.first;

@@ -2,22 +2,35 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "engine/song.h"
 #include "tools/songtool/exit_code.h"
+#include "tools/songtool/fresh_start.h"
 #include "tools/songtool/song_file.h"
 #include "tools/songtool/track_choice.h"
 
 int Selection::Take(const std::vector<std::string>& args, size_t* i) {
     const std::string& option = args[*i];
-    if (option != "--bars" && option != "--solo" && option != "--mute") return 0;
+    if (option != "--bars" && option != "--from-bar" && option != "--solo" && option != "--mute") return 0;
     if (*i + 1 >= args.size()) return kExitShowUsage;
     const std::string& value = args[++*i];
     ++*i;
-    if (option == "--bars") {
+    if (option == "--bars" || option == "--from-bar") {
         if (hasBars) return kExitShowUsage;
         hasBars = true;
-        bars.Parse(value, &parseError);  // reported by Apply
+        if (option == "--bars") {
+            bars.Parse(value, &parseError);  // reported by Apply
+            return 1;
+        }
+        hasFromBar = true;
+        fresh = true;
+        std::string error;
+        if (value.find('-') != std::string::npos || !bars.Parse(value, &error)) {
+            parseError = "--from-bar takes the bar to start at, counted from 1, such as --from-bar 9; found \"" +
+                         value + "\"";
+        }
+        bars.lastBar = BarRange::kMaxBar;
     } else {
         (option == "--solo" ? soloNames : muteNames).push_back(value);
     }
@@ -49,6 +62,7 @@ bool Selection::Apply(const SongFile& file, Song* song, int32_t sampleCount) {
         TrackChoice::Mute(song, t);
         if (t + 1 == song->trackCount) masterMuted = true;
     }
+    if (fresh) FreshStart::Apply(song, first);
     return true;
 }
 
@@ -58,9 +72,12 @@ std::string Selection::Describe(const std::vector<std::string>& names, int32_t s
     if (hasBars) {
         char range[96];
         std::snprintf(range, sizeof range, " (%.3f .. %.3f s)", double(first) / sampleRate, double(end) / sampleRate);
-        std::string which = "bars " + std::to_string(bars.firstBar);
-        if (bars.lastBar != bars.firstBar) which.append("-").append(std::to_string(bars.lastBar));
-        add(which.append(range));
+        std::string which = (hasFromBar ? "from bar " : "bars ") + std::to_string(bars.firstBar);
+        if (!hasFromBar && bars.lastBar != bars.firstBar) which.append("-").append(std::to_string(bars.lastBar));
+        if (fresh) range[std::strlen(range) - 1] = '\0';
+        which.append(range);
+        if (fresh) which.append(", a fresh start)");
+        add(which);
     }
     for (const int32_t t : solo) add("solo " + names[size_t(t)]);
     for (const int32_t t : mute) add("mute " + names[size_t(t)]);
@@ -69,8 +86,9 @@ std::string Selection::Describe(const std::vector<std::string>& names, int32_t s
 
 SongRender::Request Selection::RenderRequest() const {
     SongRender::Request request;
-    request.first = first;
-    request.end = end;
+    // A fresh start has moved the song: its position 0 is sample first.
+    request.first = fresh ? 0 : first;
+    request.end = fresh ? end - first : end;
     request.solo = solo;
     request.silent = masterMuted;
     return request;

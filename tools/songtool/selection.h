@@ -10,8 +10,10 @@
 class Song;
 class SongFile;
 
-// What of a song to hear, as songtool render and play take it: --bars A-B,
-// --solo TRACK and --mute TRACK (each may be given more than once).
+// What of a song to hear, as songtool render and play take it: --bars A-B
+// (exact: the song renders from its start), --from-bar N (a fresh start at
+// bar N, see FreshStart), --solo TRACK and --mute TRACK (each may be given
+// more than once).
 class Selection {
 public:
     // Takes the option at args[*i] (and its value) if it is one of these;
@@ -19,8 +21,9 @@ public:
     // them, kExitShowUsage if its value is missing.
     int Take(const std::vector<std::string>& args, size_t* i);
 
-    // Resolves the tracks and bars against the loaded song and mutes the
-    // muted tracks of song; false after saying why on stderr.
+    // Resolves the tracks and bars against the loaded song, mutes the muted
+    // tracks of song and, for a fresh start, moves song to its first bar;
+    // false after saying why on stderr. song must not have rendered yet.
     bool Apply(const SongFile& file, Song* song, int32_t sampleCount);
     // A render of what Apply chose: the stretch, the solo, a muted master.
     SongRender::Request RenderRequest() const;
@@ -31,12 +34,16 @@ public:
 
     bool hasBars = false;
     BarRange bars;
+    // The song starts at the first bar chosen rather than at its start:
+    // --from-bar N (bars N to the end), or set by the caller for --bars.
+    bool fresh = false;
+    bool hasFromBar = false;
     std::vector<std::string> soloNames;
     std::vector<std::string> muteNames;
     std::string parseError;  // of --bars
 
     // After Apply:
-    int32_t first = 0;  // first sample of the stretch
+    int32_t first = 0;  // first sample of the stretch, in the whole song
     int32_t end = 0;    // just past its last
     std::vector<int32_t> solo;
     std::vector<int32_t> mute;

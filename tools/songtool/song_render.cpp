@@ -7,7 +7,6 @@
 #include "app/wav_writer.h"
 #include "engine/output_value.h"
 #include "engine/song.h"
-#include "tools/songtool/output_file.h"
 #include "tools/songtool/wav_output.h"
 
 namespace {
@@ -18,7 +17,6 @@ int16_t ToValue(double x) { return ClampedOutputValue(UnclampedOutputValue(x)); 
 
 bool SongRender::Run(const Request& request, std::string* error) {
     barsDrawn = 0;
-    refused = false;
     const size_t trackCount = song->tracks.size();
     meters.assign(trackCount, TrackMeter());
     if (request.mixValues) request.mixValues->clear();
@@ -104,16 +102,6 @@ bool SongRender::Run(const Request& request, std::string* error) {
     if (mix && !mix->Finish(error)) return false;
     for (auto& stem : stems) {
         if (!stem->Finish(error)) return false;
-    }
-    auto keep = [&](const std::string& path, bool named, const WavOutput& output) {
-        *error = OutputFile::Keep(path, {}, named, output.TargetDiffers());
-        refused = !error->empty();
-        return refused;
-    };
-    if (mix && keep(request.mixPath, request.mixNamed, *mix)) return false;
-    for (size_t t = 0; t < stems.size(); ++t) {
-        const std::string path = (std::filesystem::path(request.stemDirectory) / request.stemNames[t]).string();
-        if (keep(path, false, *stems[t])) return false;
     }
     if (mix && !mix->Place(error)) return false;
     for (auto& stem : stems) {

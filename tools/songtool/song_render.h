@@ -26,7 +26,6 @@ public:
         std::vector<int16_t>* mixValues = nullptr;  // if set, receives the mix's interleaved values
         std::string stemDirectory;   // empty: no stems; else it must exist
         std::vector<std::string> stemNames;  // file names, one per track
-        bool mixNamed = false;  // the user named the mix file: it may replace what is there
     };
 
     explicit SongRender(Song* song) : song(song) {}
@@ -34,11 +33,8 @@ public:
     // False with "path: reason" in *error; a failure while writing leaves
     // none of the files (each is written beside its place and renamed once
     // all are complete).
-    // A file the user did not name (a default mix name, a stem) whose
-    // content differs is not replaced (see OutputFile): then Run is false
-    // with the reason and refused is set.
+    // Which files may be replaced is the caller's to decide (OutputFile).
     bool Run(const Request& request, std::string* error);
-    bool refused = false;
 
     Song* song;                    // not owned; rendered from its start
     std::FILE* progress = stderr;  // where the bar is drawn; null draws nothing

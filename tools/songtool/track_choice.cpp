@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/song.h"
+#include "tools/song_source/closest_name.h"
 #include "tools/song_source/number_text.h"
 
 int32_t TrackChoice::Find(const std::string& text, const std::vector<std::string>& names, std::string* error) {
@@ -13,7 +14,9 @@ int32_t TrackChoice::Find(const std::string& text, const std::vector<std::string
     if (NumberText::ParseInt(text, &number) && number >= 0 && number < int64_t(names.size())) return int32_t(number);
     std::string list;
     for (size_t t = 0; t < names.size(); ++t) list += (t == 0 ? "" : ", ") + std::to_string(t) + " " + names[t];
-    *error = "no track \"" + text + "\"; the tracks are " + list;
+    const std::string closest = ClosestName::Find(text, names);
+    *error = "no track \"" + text + "\"; " + (closest.empty() ? "" : "did you mean \"" + closest + "\"? ") +
+             "the tracks are " + list;
     return -1;
 }
 

@@ -17,6 +17,9 @@ public:
     // 20 log10 of the level; -infinity for silence.
     double PeakDb() const;
     double RmsDb() const;
+    // Whether every value rounds to 0 in the 16-bit output (the engine's
+    // guards against denormal numbers leave traces far below that).
+    bool Silent() const { return peak * 32767.0 < 0.5; }
     // The larger of the two channels' means, signed, in full scale.
     double DcOffset() const;
 

@@ -23,8 +23,6 @@ public:
     bool Commit(std::string* error) { return file.Commit(error); }
     // Closes and removes what was written, if it is not in place yet.
     void Abandon() { file.Abandon(); }
-    // Between Finish and Place: whether the file replaced holds other content.
-    bool TargetDiffers() const { return file.TargetDiffers(); }
 
 private:
     std::string path;  // for messages

@@ -1,0 +1,92 @@
+// songtool render and play --from-bar N: the song starts at bar N as a
+// sequencer starts from its cursor.
+#include <string>
+#include <vector>
+
+#include "tests/tools/tool_fixture.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+using FromBar = ToolFixture;
+
+Bytes Text(const std::string& text) { return Bytes(text.begin(), text.end()); }
+
+// A bar is 16,000 samples. Before bar 3: a held note, a long pattern note
+// and echoes; from bar 3 on: hits, a release of the held note, and an
+// automation that holds, then jumps at bar 4.
+const char* kWhole =
+    "tempo 120\nrate 8000\nlength 5 bars\n"
+    "pattern long\n  note 1:1 C4 2\n"
+    "pattern hits\n  grid C5 . E5 . | G5 . . . | . . . . | . . . .\n  length 1 bars\n"
+    "track lead\n  device fm\n    op2Release = 300 ms\n  device delay\n    feedback = 0.6\n"
+    "  event 2:1 on A4\n  event 3:2 off A4\n  play long at 2:3\n  play hits at 3 times 2\n"
+    "  automate fm volume\n    1:1 0.3 norm\n    4:1 0.3 norm\n    4:1 0.9 norm\n"
+    "track master\n  input lead\n";
+
+// The same song as written by someone who started it at bar 3.
+const char* kFromBar3 =
+    "tempo 120\nrate 8000\nlength 3 bars\n"
+    "pattern hits\n  grid C5 . E5 . | G5 . . . | . . . . | . . . .\n  length 1 bars\n"
+    "track lead\n  device fm\n    op2Release = 300 ms\n  device delay\n    feedback = 0.6\n"
+    "  play hits at 1 times 2\n"
+    "  automate fm volume\n    1:1 0.3 norm\n    2:1 0.3 norm\n    2:1 0.9 norm\n"
+    "track master\n  input lead\n";
+
+TEST_F(FromBar, StartsFreshWithoutWhatBeganBefore) {
+    WriteFile("whole.txt", Text(kWhole));
+    WriteFile("late.txt", Text(kFromBar3));
+    const Result from = Songtool("render --from-bar 3 whole.txt from.wav");
+    ASSERT_EQ(from.exitCode, 0) << from.err;
+    EXPECT_NE(from.err.find("selection: from bar 3 (4.000 .. 10.000 s, a fresh start)\n"), std::string::npos)
+        << from.err;
+    const Result late = Songtool("render late.txt late.wav");
+    ASSERT_EQ(late.exitCode, 0) << late.err;
+    EXPECT_EQ(ReadFile("from.wav").size(), 44u + 4 * 48000);
+    EXPECT_TRUE(ReadFile("from.wav") == ReadFile("late.wav"));
+
+    // The exact export of the same bars keeps what rang on into them.
+    ASSERT_EQ(Songtool("render --bars 3-5 whole.txt exact.wav").exitCode, 0);
+    EXPECT_EQ(ReadFile("exact.wav").size(), ReadFile("from.wav").size());
+    EXPECT_FALSE(ReadFile("exact.wav") == ReadFile("from.wav"));
+
+    // With a solo and into stems, as from the start.
+    ASSERT_EQ(Songtool("render --from-bar 3 --solo lead whole.txt lead.wav").exitCode, 0);
+    ASSERT_EQ(Songtool("render --stems late late.txt").exitCode, 0);
+    EXPECT_TRUE(ReadFile("lead.wav") == ReadFile("late/00-lead.wav"));
+    ASSERT_EQ(Songtool("render --from-bar 3 --stems from whole.txt").exitCode, 0);
+    EXPECT_TRUE(ReadFile("from/00-lead.wav") == ReadFile("late/00-lead.wav"));
+}
+
+TEST_F(FromBar, BadBarsSayWhy) {
+    WriteFile("whole.txt", Text(kWhole));
+    const struct {
+        const char* arguments;
+        const char* message;
+    } cases[] = {
+        {"--from-bar 0 whole.txt", "--from-bar takes the bar to start at, counted from 1, such as --from-bar 9; "
+                                   "found \"0\""},
+        {"--from-bar 3-4 whole.txt", "found \"3-4\""},
+        {"--from-bar 6 whole.txt", "bar 6 starts after the end of the song, which has 5 bars"},
+        {"--from-bar 3 --bars 3-4 whole.txt", "usage: songtool render"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        const Result result = Songtool(std::string("render ") + c.arguments + " out.wav");
+        EXPECT_EQ(result.exitCode, 2);
+        EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+        EXPECT_FALSE(Exists("out.wav"));
+    }
+}
+
+// Play renders from the bar as it plays, rather than the whole stretch first.
+TEST_F(FromBar, PlayStartsAtTheBar) {
+    WriteFile("whole.txt", Text(kWhole));
+    const Result played = Run("SDL_AUDIODRIVER=dummy timeout -k 2 20 " SONGTOOL_PATH, "play --from-bar 5 whole.txt");
+    EXPECT_EQ(played.exitCode, 0) << played.err;
+    EXPECT_NE(played.err.find("playing from bar 5 (8.000 .. 10.000 s, a fresh start)\n"), std::string::npos)
+        << played.err;
+    EXPECT_EQ(played.err.find("rendering first"), std::string::npos) << played.err;
+}
+
+}  // namespace

@@ -1,0 +1,184 @@
+#include "tools/songtool/song_watch.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <thread>
+
+#include "app/wav_writer.h"
+#include "dsp/globals.h"
+#include "devices/device_type.h"
+#include "engine/song.h"
+#include "tools/song_source/parameter_table.h"
+#include "tools/songtool/bar_range.h"
+#include "tools/songtool/fresh_start.h"
+
+bool SongWatch::Start(const std::string& songPath, const Selection& selection, bool loopRange) {
+    path = songPath;
+    choice = selection;
+    loop = loopRange;
+    // Device defaults are worked out once, by creating devices, which
+    // touches the engine-wide settings: done now, before anything plays,
+    // so that later builds only read them.
+    for (int32_t type = 0; type < kDeviceTypeCount; ++type) ParameterTable::Defaults(type);
+    SongFile file;
+    if (!Build(&file)) return false;
+    firstBytes = file.bytes;
+    std::lock_guard<std::mutex> guard(lock);
+    if (!Begin(file, 0)) return false;
+    firstRate = song->sampleRate;
+    Remember(file);
+    return true;
+}
+
+bool SongWatch::Build(SongFile* file) {
+    return file->Load(path) == 0;
+}
+
+void SongWatch::Remember(const SongFile& file) {
+    stamps.clear();
+    for (const std::string& input : file.inputs) {
+        std::error_code error;
+        Stamp stamp;
+        stamp.time = std::filesystem::last_write_time(input, error);
+        stamp.size = std::filesystem::file_size(input, error);
+        stamps.emplace_back(input, stamp);
+    }
+}
+
+bool SongWatch::Changed() {
+    bool changed = false;
+    for (const auto& [input, stamp] : stamps) {
+        std::error_code error;
+        Stamp now;
+        now.time = std::filesystem::last_write_time(input, error);
+        if (error) return false;  // being replaced: look again later
+        now.size = std::filesystem::file_size(input, error);
+        if (error) return false;
+        if (!(now == stamp)) changed = true;
+    }
+    return changed;
+}
+
+int64_t SongWatch::BarOf(int64_t position) const {
+    const int32_t perBar = current.beatsPerBar;
+    const int64_t estimate = int64_t(double(position) / song->sampleRate * song->tempo / 60.0 / perBar) + 1;
+    int64_t bar = std::max<int64_t>(1, estimate);
+    while (bar > 1 && BarRange::BarStart(bar, song->tempo, song->sampleRate, perBar) > position) --bar;
+    while (BarRange::BarStart(bar + 1, song->tempo, song->sampleRate, perBar) <= position) ++bar;
+    return bar;
+}
+
+bool SongWatch::Begin(const SongFile& file, int64_t bar) {
+    auto next = std::make_unique<Song>(file.bytes.data());
+    Selection selection = choice;
+    selection.fresh = false;  // the start is chosen here
+    if (!selection.Apply(file, next.get(), WavWriter::SampleCount(*next))) return false;
+    stream.reset();
+    spareStream.reset();  // of the build before
+    spare.reset();
+    song = std::move(next);
+    if (&file != &current) current = file;
+    rangeFirst = selection.first;
+    rangeEnd = selection.end;
+    int64_t start = bar > 0 ? BarRange::BarStart(bar, song->tempo, song->sampleRate, file.beatsPerBar) : rangeFirst;
+    if (start < rangeFirst || start >= rangeEnd) start = rangeFirst;
+    FreshStart::Apply(song.get(), int32_t(start));
+    song->UseThreads(int32_t(std::max(1u, std::thread::hardware_concurrency())));
+    SongRender::Request request = selection.RenderRequest();
+    request.first = 0;
+    request.end = rangeEnd - int32_t(start);
+    stream = std::make_unique<SongStream>(song.get(), request);
+    streamStart = int32_t(start);
+    streamed = 0;
+    ended = false;
+    return true;
+}
+
+void SongWatch::Fill(int16_t* values, int32_t count) {
+    playing.store(true);
+    std::lock_guard<std::mutex> guard(lock);
+    int32_t done = 0;
+    while (done < count && !ended) {
+        if (stream->Done()) {
+            if (!loop) {
+                ended = true;
+                break;
+            }
+            // Around again, from a fresh song: the one Prepare loaded, or,
+            // if it has not yet, one loaded now.
+            if (spare && !retired) {
+                retired = std::move(song);
+                retiredStream = std::move(stream);
+                song = std::move(spare);
+                stream = std::move(spareStream);
+                streamStart = rangeFirst;
+                streamed = 0;
+                randomSeed = 1;  // as a song that has just loaded
+            } else {
+                Begin(current, 0);
+            }
+            continue;
+        }
+        const int32_t got = stream->Fill(values + done, count - done);
+        streamed += got / 2;
+        done += got;
+    }
+    std::memset(values + done, 0, sizeof(int16_t) * size_t(count - done));
+}
+
+void SongWatch::Prepare() {
+    if (!playing.load()) return;  // the player may still be loading its own song
+    std::unique_ptr<Song> oldSong;
+    std::unique_ptr<SongStream> oldStream;
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        oldStream = std::move(retiredStream);
+        oldSong = std::move(retired);
+        if (loop && !spare && song) {
+            // Loading sets the engine-wide noise state, which the song
+            // playing goes on drawing from: kept as it was.
+            const int32_t seed = randomSeed;
+            auto next = std::make_unique<Song>(current.bytes.data());
+            Selection selection = choice;
+            selection.fresh = false;
+            if (selection.Apply(current, next.get(), WavWriter::SampleCount(*next))) {
+                FreshStart::Apply(next.get(), rangeFirst);
+                next->UseThreads(int32_t(std::max(1u, std::thread::hardware_concurrency())));
+                SongRender::Request request = selection.RenderRequest();
+                request.first = 0;
+                request.end = rangeEnd - rangeFirst;
+                spareStream = std::make_unique<SongStream>(next.get(), request);
+                spare = std::move(next);
+            }
+            randomSeed = seed;
+        }
+    }
+    // The song played before goes here, off the render thread.
+    oldStream.reset();
+    oldSong.reset();
+}
+
+void SongWatch::Poll() {
+    if (!playing.load() || !Changed()) return;
+    std::fprintf(messages, "\nsongtool: %s changed: building\n", path.c_str());
+    SongFile file;
+    const bool built = Build(&file);
+    Remember(built ? file : current);
+    if (!built) {
+        std::fprintf(messages, "songtool: the last good build keeps playing\n");
+        std::fflush(messages);
+        return;
+    }
+    std::lock_guard<std::mutex> guard(lock);
+    // What is heard lags what is rendered by the output's ring; after the
+    // end of a range played once, it starts again.
+    const int64_t heard = std::max<int64_t>(streamStart, streamStart + streamed - aheadSamples);
+    if (!Begin(file, ended ? 0 : BarOf(heard))) {
+        std::fprintf(messages, "songtool: the last good build keeps playing\n");
+        std::fflush(messages);
+        return;
+    }
+    std::fprintf(messages, "songtool: rebuilt; playing from bar %lld\n", static_cast<long long>(BarOf(streamStart)));
+    std::fflush(messages);
+}
