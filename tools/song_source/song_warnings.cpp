@@ -10,6 +10,7 @@
 #include <tuple>
 #include <unordered_map>
 
+#include "dsp/curves.h"
 #include "tools/song_source/beat_time.h"
 #include "tools/song_source/note_name.h"
 
@@ -203,7 +204,7 @@ private:
 
     // A pitch outside hearing, or one the sample rate cannot hold.
     void Pitch(const SongWarnings::Note& note, const SongSource::Track& source) {
-        const double hz = 440.0 * std::exp2((note.note - 69) / 12.0);
+        const double hz = NoteToFrequency(double(note.note));
         const double nyquist = song.sampleRate / 2.0;
         char frequency[32];
         std::snprintf(frequency, sizeof frequency, hz < 100.0 ? "%.1f Hz" : "%.0f Hz", hz);
