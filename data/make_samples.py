@@ -87,8 +87,9 @@ def finish(samples, peak_db, fade_ms):
 
 
 def kick(n=6279):
-    """Sine sweeping from 234 Hz down to F1 (43.65 Hz), a short hold and a 90 ms decay,
-    a 1.5 ms bright click on top, gently saturated."""
+    """Sine sweeping from 234 Hz down to F1 (43.65 Hz), a 10 ms hold and a 50 ms decay
+    (a tight kick that leaves room for the sub), a 1.5 ms bright click on top, gently
+    saturated."""
     noise, click_hp = Noise(0x6B1C), Biquad("highpass", 2000.0, 0.7)
     phase, out = 0.0, []
     for i in range(n):
@@ -97,10 +98,10 @@ def kick(n=6279):
         phase += 2.0 * math.pi * f / RATE
         if t < 0.001:
             env = t / 0.001
-        elif t < 0.026:
+        elif t < 0.011:
             env = 1.0
         else:
-            env = decay(t - 0.026, 0.090)
+            env = decay(t - 0.011, 0.050)
         body = math.sin(phase) * env
         click = click_hp(noise.next()) * (1.0 - t / 0.0015) if t < 0.0015 else click_hp(0.0)
         out.append(math.tanh(1.4 * (body + 0.2 * click)))

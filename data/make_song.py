@@ -54,15 +54,21 @@ ARP = {"Fm": [53, 60, 56, 63, 60, 65, 63, 68], "Db": [49, 56, 53, 60, 56, 61, 60
 LEAD_RHYTHM = [[(1, 3), (4, 2), (7, 2), (9, 4), (13, 3)],
                [(1, 6), (7, 2), (9, 4), (13, 2), (15, 2)]]
 LEAD_NOTES = {"Fm": [60, 63, 65, 68, 67, 65, 63, 60, 63, 65],
-              "Db": [60, 63, 65, 68, 67, 65, 63, 60, 56, 58],
+              "Db": [68, 65, 63, 65, 60, 65, 63, 60, 56, 58],
               "Ab": [63, 65, 68, 67, 65, 63, 60, 63, 58, 60],
               "Eb": [58, 60, 63, 65, 63, 67, 65, 63, 60, 58],
+              "Cm": [60, 63, 65, 67, 63, 65, 63, 60, 58, 55],
               "C7": [60, 64, 67, 64, 60, 67, 65, 64, 60, 55]}
-# Second drop: the answer climbs instead of falling back, for the lift.
-LEAD_NOTES_LIFT = {"Fm": [60, 63, 65, 68, 67, 65, 67, 68, 67, 65],
-                   "Db": [60, 63, 65, 68, 67, 65, 63, 65, 68, 67],
-                   "Ab": [63, 65, 68, 67, 65, 63, 65, 67, 68, 67],
-                   "Eb": [58, 60, 63, 65, 63, 67, 68, 67, 63, 65]}
+# Second drop: the answer climbs instead of falling back, past Ab for the first
+# time, to Bb and the high C at the song's climax.
+LEAD_NOTES_LIFT = {"Fm": [60, 63, 65, 68, 67, 65, 67, 68, 70, 72],
+                   "Db": [68, 65, 63, 65, 60, 65, 68, 70, 72, 70],
+                   "Ab": [63, 65, 68, 67, 65, 68, 70, 72, 70, 68],
+                   "Eb": [58, 60, 63, 65, 63, 67, 68, 70, 67, 63]}
+# The lead's notes are written an octave below where they sound (its synth
+# transposes them two octaves), so that the climax stays inside the song's
+# note range.
+LEAD_WRITTEN = -12
 # Bell: the top three pad notes, falling, rising in the chord's second bar.
 BELL = {c: sorted(PAD[c][1:], reverse=True) for c in PAD}
 
@@ -80,14 +86,28 @@ def bars(*ranges):
 
 
 def compose():
-    drums_on = ((17, 32), (49, 54), (57, 72), (81, 86), (89, 112))
+    # The builds start bare (no kick, sub, clap or open hat in their first four
+    # bars) so that they can rise; the notes this frees play the drums' fills
+    # and second patterns and the climax's rolling sub instead.
+    drums_on = ((17, 32), (53, 54), (57, 72), (85, 86), (89, 112))
     for b in bars((1, 16), *drums_on):
         for s in (1, 5, 9, 13):
             add("kick", b, s, 2, 36)
     add("kick", 113, 1, 4, 36)
-    for b in bars((9, 32), (49, 54), (57, 72), (81, 86), (89, 108)):
+    # A kick pickup on the last sixteenth: at the end of each eight-bar phrase,
+    # every other bar in the second drop and the outro, and doubled before the
+    # builds' rolls.
+    for b in (24, 32, 64, 72) + tuple(range(90, 113, 2)):
+        add("kick", b, 16, 1, 36)
+    for b in (54, 86):
+        for s in (15, 16):
+            add("kick", b, s, 1, 36)
+    for b in bars((9, 32), (53, 54), (57, 72), (85, 86), (89, 108)):
         for s in (5, 13):
             add("clap", b, s, 2, 39)
+    for b in (24, 64, 72, 96, 104, 108):  # a clap flam into the next phrase
+        for s in (15, 16):
+            add("clap", b, s, 1, 39)
     for b in bars((5, 16), (49, 54), (81, 86), (105, 112)):
         for s in (4, 8, 12, 16):
             add("hat", b, s, 1, 42)
@@ -96,14 +116,17 @@ def compose():
             add("hat", b, s, 1, 42)
     for b in (17, 33, 57, 73, 89, 105, 113):
         add("crash", b, 1, 8, 49)
-    for b in bars((9, 32), (49, 54), (57, 72), (81, 86), (89, 108)):
+    for b in bars((5, 32), (53, 54), (57, 72), (85, 86), (89, 112)):
         for s in (3, 7, 11, 15):
             add("openhat", b, s, 1, 60)
-    for b in bars((57, 72), (89, 104)):
+    for b in bars((65, 72), (89, 112)):  # the ride joins the first drop with the stabs, and carries the outro
         for s in (1, 5, 9, 13):
             add("ride", b, s, 2, 61)
-    for b in bars((17, 32), (57, 72), (89, 104)):
+    for b in bars((17, 32), (57, 72)):
         for s, n in ((4, 60), (11, 53), (14, 60)):
+            add("perc", b, s, 1, n)
+    for b in bars((89, 104)):  # the second drop's own percussion pattern
+        for s, n in ((4, 60), (7, 65), (11, 53), (14, 60)):
             add("perc", b, s, 1, n)
     add("tom", 16, 15, 1, 48)
     add("tom", 16, 16, 1, 44)
@@ -119,8 +142,13 @@ def compose():
         for s in range(1, 13):
             add("snare", first + 7, s, 1, 53)
     for b in bars(*drums_on):  # the sub sits between the kicks
+        root = SUB_ROOT[chord(b)]
         for s in (3, 7, 11, 15):
-            add("sub", b, s, 2, SUB_ROOT[chord(b)])
+            if 97 <= b <= 104:  # the climax rolls: root, then its octave
+                add("sub", b, s, 1, root)
+                add("sub", b, s + 1, 1, root + 12)
+            else:
+                add("sub", b, s, 2, root)
     add("sub", 113, 1, 8, 17)
     for b in bars((25, 32), (57, 72), (89, 104)):
         root = SUB_ROOT[chord(b)] + 12
@@ -141,11 +169,13 @@ def compose():
     for b in bars((57, 80), (89, 104)):
         for s in range(1, 17, 2):
             add("pluck", b, s, 2, ARP[chord(b)][(s - 1) % 8])
-    for b in bars((41, 52), (57, 72), (89, 104)):
+    # The hook: introduced over the breakdown, back for the drops, and heard
+    # once more, quietly, before the second build; the builds go without it.
+    for b in bars((41, 48), (57, 72), (77, 80), (89, 104)):
         c, half = chord(b), (b - 1) % 2
         table = LEAD_NOTES_LIFT if b >= 97 else LEAD_NOTES
         for i, (s, length) in enumerate(LEAD_RHYTHM[half]):
-            add("lead", b, s, length, table[c][5 * half + i])
+            add("lead", b, s, length, table[c][5 * half + i] + LEAD_WRITTEN)
     for b in bars((33, 40), (73, 80), (89, 104)):
         c = chord(b)
         ring = BELL[c] if (b - 1) % 2 == 0 else BELL[c][::-1]
@@ -222,7 +252,7 @@ def db(g):
 TRACKS = [
     ("kick", 0.45, [], [], [
         ("sampler", sampler("kick.wav")),
-        ("eq1", eq(highPassFreq=hz(30), highPassQ=0.7, band1Freq=hz(55), band1Gain=db(2),
+        ("eq1", eq(highPassFreq=hz(32), highPassQ=0.7, band1Freq=hz(50), band1Gain=db(-4),
                    band2Freq=hz(250), band2Gain=db(-4), band2Q=1.5, band3Freq=hz(4000), band3Gain=db(2))),
         ("distortion", dist(drive=0.25, threshold=0.7, mix=0.3)),
         ("eq2", eq(lowPassFreq=hz(12000), lowPassQ=0.7)),
@@ -245,20 +275,21 @@ TRACKS = [
         ("eq1", eq(highPassFreq=hz(30), highPassQ=0.7, band1Freq=hz(2000), band1Gain=db(-3))),
         ("eq2", eq(band1Freq=hz(9000), band1Gain=db(2), lowPassFreq=hz(16000), lowPassQ=0.7)),
     ]),
-    ("openhat", 0.7, [], [], [
-        ("fm", fm(op1Harmonics=1, op1Coarse=coarse_fm(7), op1Fine=0.5 + 0.13 ** (1 / 3) / 2, op1Feedback=0.75,
-                  modDepth=0.85, op1Decay=ms(60), op1Sustain=0.25, op1Release=ms(60),
-                  op2Harmonics=1, op2Coarse=coarse_fm(1), op2Fine=0.5 + 0.41 ** (1 / 3) / 2, op2Feedback=0.3,
-                  op2Decay=ms(60), op2Sustain=0, op2Release=ms(60), volume=1, voiceSpread=0.4,
-                  pitchOffset="24 st")),
+    ("openhat", 0.6, [], [], [
+        ("fm", fm(op1Harmonics=0, op1Coarse=coarse_fm(7), op1Fine=0.5 + 0.13 ** (1 / 3) / 2, op1Feedback=0.3,
+                  modDepth=0.8, op1Decay=ms(60), op1Sustain=0.25, op1Release=ms(60),
+                  op2Harmonics=0, op2Coarse=coarse_fm(1), op2Fine=0.5 + 0.41 ** (1 / 3) / 2, op2Feedback=0.15,
+                  op2Decay=ms(60), op2Sustain=0, op2Release=ms(60), volume=1, voiceCount="2 voices",
+                  voiceDetune="0.3 st", voiceSpread=0.85, pitchOffset="12 st")),
         ("eq", eq(highPassFreq=hz(7000), highPassQ=0.7, band1Freq=hz(11000), band1Gain=db(2),
                   lowPassFreq=hz(18000), lowPassQ=0.7)),
     ]),
-    ("ride", 0.9, [], [], [
-        ("fm", fm(op1Harmonics=0.6, op1Coarse=coarse_fm(4), op1Fine=0.5 + 0.73 ** (1 / 3) / 2, op1Feedback=0.55,
+    ("ride", 0.75, [], [], [
+        ("fm", fm(op1Harmonics=0, op1Coarse=coarse_fm(4), op1Fine=0.5 + 0.73 ** (1 / 3) / 2, op1Feedback=0.25,
                   modDepth=0.7, op1Decay=ms(300), op1Sustain=0.2, op1Release=ms(200),
-                  op2Harmonics=0.5, op2Coarse=coarse_fm(1), op2Decay=ms(700), op2Sustain=0, op2Release=ms(300),
-                  volume=0.9, voiceSpread=0.6, pitchOffset="24 st")),
+                  op2Harmonics=0, op2Coarse=coarse_fm(1), op2Decay=ms(700), op2Sustain=0, op2Release=ms(300),
+                  volume=0.9, voiceCount="2 voices", voiceDetune="0.25 st", voiceSpread=0.2,
+                  pitchOffset="12 st")),
         ("eq", eq(highPassFreq=hz(3500), highPassQ=0.7, band1Freq=hz(6000), band1Gain=db(-3), band1Q=2,
                   lowPassFreq=hz(16000), lowPassQ=0.7)),
     ]),
@@ -266,8 +297,8 @@ TRACKS = [
         ("fm", fm(op1Coarse=coarse_fm(1), op1Fine=0.5 + 0.5 ** (1 / 3) / 2, op1Feedback=0.2, modDepth=0.45,
                   op1Decay=ms(25), op1Sustain=0, op1Release=ms(20),
                   op2Coarse=coarse_fm(1), op2Decay=ms(90), op2Sustain=0, op2Release=ms(30),
-                  volume=1, voiceSpread=0.3, pitchOffset="12 st")),
-        ("bitcrusher", crush(bitReduction=0.55, rateReduction=0.35, mix=0.5)),
+                  volume=1, voiceSpread=0.15, pitchOffset="12 st")),
+        ("bitcrusher", crush(bitReduction=0.55, rateReduction=0, mix=0.5)),
         ("distortion", dist(drive=0.3, threshold=0.6, mix=0.4)),
         ("eq", eq(highPassFreq=hz(200), highPassQ=0.7, band1Freq=hz(2500), band1Gain=db(3))),
     ]),
@@ -285,20 +316,20 @@ TRACKS = [
                             ampRelease=ms(60), filterDecay=ms(60), filterSustain=0, filterRelease=ms(40),
                             volume=0.45, pitchDecay=ms(30), pitchSustain=0, pitchRelease=ms(20),
                             pitchEnvAmount="12 st")),
-        ("bitcrusher", crush(bitReduction=0.45, rateReduction=0.25, mix=0.35)),
+        ("bitcrusher", crush(bitReduction=0.45, rateReduction=0, mix=0.35)),
         ("distortion", dist(drive=0.3, threshold=0.6, mix=0.4)),
         ("eq", eq(highPassFreq=hz(180), highPassQ=0.7, band1Freq=hz(220), band1Gain=db(2),
                   band2Freq=hz(5000), band2Gain=db(3), lowPassFreq=hz(15000), lowPassQ=0.7)),
     ]),
-    ("sub", 1.7, [], ["kick"], [
+    ("sub", 1.5, [], ["kick"], [
         ("fm", fm(op1Coarse=coarse_fm(2), modDepth=0.18, op1Decay=ms(120), op1Sustain=0.4, op1Release=ms(60),
                   op2Coarse=coarse_fm(1), op2Attack=ms(3), op2Decay=ms(200), op2Sustain=0.85, op2Release=ms(40),
                   volume=1, pitchOffset="12 st")),
         ("eq1", eq(highPassFreq=hz(28), highPassQ=0.7, lowPassFreq=hz(140), lowPassQ=0.7)),
         ("distortion", dist(drive=0.45, threshold=0.95, mix=0.05)),
         ("eq2", eq(highPassFreq=hz(30), highPassQ=0.7, lowPassFreq=hz(400), lowPassQ=0.7)),
-        ("compressor", comp(sideChain="on", threshold=db(-24), ratio=20, attackTime=ms(0.2),
-                            releaseTime=ms(180))),
+        ("compressor", comp(sideChain="on", threshold=db(-14), ratio=6, attackTime=ms(0.2),
+                            releaseTime=ms(90))),
     ]),
     ("bass", 0.45, [], [], [
         ("subtractive", sub(osc2Shape=1, osc2Width=0.35, osc2Level=0.7, osc2Fine="0.07 st",
@@ -311,7 +342,7 @@ TRACKS = [
         ("eq2", eq(band1Freq=hz(1200), band1Gain=db(2), lowPassFreq=hz(6000), lowPassQ=0.7)),
         ("compressor", comp(threshold=db(-15), ratio=4, attackTime=ms(3), releaseTime=ms(80), outputGain=db(3))),
     ]),
-    ("pad", 0.32, [], ["kick"], [
+    ("pad", 0.21, [], ["kick"], [
         ("subtractive", sub(osc2Level=1, osc2Fine="0.12 st", osc3Shape=1, osc3Width=0.4, osc3Level=0.5,
                             osc3Coarse=coarse_sub(12), noiseLevel=0.08, cutoff=hz(500), filterDamping=0.75,
                             filterEnvAmount=0.5 + 2000 / 39960, ampAttack=ms(900), ampDecay=ms(1000),
@@ -321,11 +352,11 @@ TRACKS = [
                             vibratoAmount="0.04 st", pitchOffset="%g norm" % (-0.2 / 48))),
         ("eq1", eq(highPassFreq=hz(180), highPassQ=0.7, band1Freq=hz(450), band1Gain=db(-2))),
         ("distortion", dist(drive=0.22, mix=0.2)),
-        ("compressor", comp(sideChain="on", threshold=db(-20), ratio=3, attackTime=ms(0.2), releaseTime=ms(220),
+        ("compressor", comp(sideChain="on", threshold=db(-12), ratio=3, attackTime=ms(0.2), releaseTime=ms(300),
                             outputGain=db(1))),
         ("eq2", eq(band1Freq=hz(8000), band1Gain=db(2), lowPassFreq=hz(15000), lowPassQ=0.7)),
     ]),
-    ("stab", 0.45, [], [], [
+    ("stab", 0.85, [], [], [
         ("subtractive", sub(osc2Level=1, osc2Fine="0.15 st", cutoff=hz(900), filterDamping=0.55,
                             filterEnvAmount=0.5 + 8800 / 39960, ampDecay=ms(220), ampSustain=0, ampRelease=ms(120),
                             filterDecay=ms(150), filterSustain=0, filterRelease=ms(100), volume=0.3,
@@ -341,7 +372,7 @@ TRACKS = [
     ("pluck", 0.4, [], [], [
         ("fm", fm(op1Harmonics=0.2, op1Coarse=coarse_fm(3), op1Feedback=0.1, modDepth=0.18, op1Decay=ms(180),
                   op1Sustain=0.1, op1Release=ms(120), op2Coarse=coarse_fm(1), op2Decay=ms(260), op2Sustain=0.15,
-                  op2Release=ms(150), volume=1, voiceCount="3 voices", voiceDetune="0.08 st", voiceSpread=0.8,
+                  op2Release=ms(150), volume=1, voiceCount="3 voices", voiceDetune="0.08 st", voiceSpread=1,
                   pitchOffset="%g st" % (12 - 0.08 / 2))),
         ("eq1", eq(highPassFreq=hz(180), highPassQ=0.7, band1Freq=hz(3000), band1Gain=db(2))),
         ("delay", delay(leftSteps="3 steps", rightSteps="4 steps", highPassFreq=hz(300), lowPassFreq=hz(5000),
@@ -351,21 +382,21 @@ TRACKS = [
     ]),
     ("drums", 1, ["kick", "clap", "hat", "openhat", "ride", "perc", "tom", "snare"], [], []),
     ("drumfx", 1, ["drums"], [], [
-        ("eq1", eq(highPassQ=0.7, band1Freq=hz(60), band1Gain=db(1.5), band2Freq=hz(400), band2Gain=db(-2),
+        ("eq1", eq(highPassQ=0.7, band1Freq=hz(60), band1Gain=db(0), band2Freq=hz(400), band2Gain=db(-2),
                    lowPassFreq=hz(300), lowPassQ=0.7)),
-        ("compressor", comp(threshold=db(-12), ratio=3, attackTime=ms(10), releaseTime=ms(120), outputGain=db(3))),
+        ("compressor", comp(threshold=db(-12), ratio=3, attackTime=ms(10), releaseTime=ms(120), outputGain=db(6))),
         ("distortion", dist(drive=0.25, mix=0.2)),
         ("eq2", eq(band1Freq=hz(9000), band1Gain=db(2))),
     ]),
     ("basses", 1, ["sub", "bass"], [], []),
-    ("lead", 0.48, [], [], [
+    ("lead", 0.66, [], [], [
         ("subtractive", sub(osc2Level=0.55, osc2Coarse=coarse_sub(12), osc3Level=0.8, osc3Fine="0.1 st",
                             cutoff=hz(700), filterDamping=0.7, filterEnvAmount=0.5 + 3200 / 39960,
                             ampAttack=ms(5), ampDecay=ms(400), ampSustain=0.75, ampRelease=ms(220),
                             filterAttack=ms(5), filterDecay=ms(300), filterSustain=0.3, filterRelease=ms(200),
-                            volume=0.3, voiceCount="5 voices", voiceDetune="0.15 st", voiceSpread=0.85,
+                            volume=0.3, voiceCount="5 voices", voiceDetune="0.15 st", voiceSpread=1,
                             vibratoFreq="%g rad/s" % (2 * 3.14159265 * 5.2), vibratoAmount="0.12 st",
-                            pitchOffset="%g st" % (12 - 0.15 / 2))),
+                            pitchOffset="%g st" % (24 - 0.15 / 2))),
         ("eq1", eq(highPassFreq=hz(200), highPassQ=0.7, band1Freq=hz(3000), band1Gain=db(2))),
         ("distortion", dist(drive=0.3, threshold=0.75, fold=0.2, mix=0.25, shape="fold")),
         ("delay", delay(leftSteps="3 steps", rightSteps="4 steps", highPassFreq=hz(350), lowPassFreq=hz(4500),
@@ -373,7 +404,7 @@ TRACKS = [
         ("compressor", comp(threshold=db(-16), ratio=3, attackTime=ms(8), releaseTime=ms(150), outputGain=db(3))),
         ("eq2", eq(band1Freq=hz(500), band1Gain=db(-2), lowPassFreq=hz(14000), lowPassQ=0.7)),
     ]),
-    ("bell", 1.5, [], [], [
+    ("bell", 2.6, [], [], [
         ("fm", fm(op1Coarse=coarse_fm(3), op1Fine=0.5 + 0.5 ** (1 / 3) / 2, modDepth=0.4, op1Decay=ms(600),
                   op1Sustain=0, op1Release=ms(400), op2Coarse=coarse_fm(1), op2Attack=ms(2), op2Decay=ms(1500),
                   op2Sustain=0, op2Release=ms(800), volume=0.9, voiceSpread=0.6,
@@ -384,7 +415,7 @@ TRACKS = [
         ("reverb", reverb(roomSize="small", mix=0.3)),
         ("eq2", eq(lowPassFreq=hz(12000), lowPassQ=0.7)),
     ]),
-    ("riser", 0.4, [], [], [
+    ("riser", 0.48, [], [], [
         ("subtractive", sub(osc2Level=1, osc2Fine="0.3 st", noiseLevel=0.8, filterType="band", cutoff=hz(300),
                             filterDamping=0.45, ampAttack=ms(4500), ampDecay=ms(1000), ampSustain=1,
                             ampRelease=ms(80), volume=0.35, voiceCount="3 voices", voiceDetune="0.4 st",
@@ -392,30 +423,30 @@ TRACKS = [
         ("bitcrusher", crush(bitReduction=0.35, mix=0.5)),
         ("distortion", dist(threshold=0.5, fold=0.4, mix=0.5, shape="fold")),
         ("eq1", eq(highPassFreq=hz(150), highPassQ=0.7)),
-        ("eq2", eq(band1Freq=hz(6000), band1Gain=db(2), lowPassFreq=hz(14000), lowPassQ=0.7)),
+        ("eq2", eq(band1Freq=hz(6000), band1Gain=db(-2), lowPassFreq=hz(10000), lowPassQ=0.7)),
     ]),
-    ("atmos", 0.11, [], [], [
+    ("atmos", 0.08, [], [], [
         ("subtractive", sub(osc1Shape=1, osc1Width=0.3, osc2Level=1, osc2Fine="0.06 st", noiseLevel=0.15,
                             cutoff=hz(1800), filterDamping=0.8, ampAttack=ms(2500), ampDecay=ms(2000),
                             ampSustain=0.8, ampRelease=ms(3000), volume=0, voiceCount="3 voices",
                             voiceDetune="0.12 st", voiceSpread=0.9,
                             vibratoFreq="%g rad/s" % (2 * 3.14159265 * 3), vibratoAmount="0.08 st",
                             pitchOffset="%g st" % (12 - 0.12 / 2))),
-        ("bitcrusher", crush(bitReduction=0.6, rateReduction=0.55)),
+        ("bitcrusher", crush(bitReduction=0.5, rateReduction=0)),
         ("eq1", eq(highPassFreq=hz(120), highPassQ=0.7, band1Freq=hz(700), band1Gain=db(9), band1Q=4,
                    band2Freq=hz(1150), band2Gain=db(7), band2Q=5, band3Freq=hz(3000), band3Gain=db(-6))),
         ("eq2", eq(highPassFreq=hz(180), highPassQ=0.7, band1Freq=hz(2600), band1Gain=db(4), band1Q=6,
-                   lowPassFreq=hz(9000), lowPassQ=0.7)),
+                   lowPassFreq=hz(5000), lowPassQ=0.7)),
     ]),
     ("music", 1, ["pad", "stab", "pluck", "lead", "bell"], [], []),
     ("musicfx", 1, ["music"], [], [
         ("eq1", eq(highPassQ=0.7, band1Freq=hz(350), band1Gain=db(-1.5))),
-        ("compressor", comp(threshold=db(-14), ratio=2, attackTime=ms(15), releaseTime=ms(200), outputGain=db(-0.5))),
+        ("compressor", comp(threshold=db(-14), ratio=2, attackTime=ms(15), releaseTime=ms(200), outputGain=db(-2))),
         ("distortion", dist(threshold=0.94, mix=0.06)),
         ("eq2", eq(band1Freq=hz(5000), band1Gain=db(1.5), lowPassFreq=hz(18000), lowPassQ=0.7)),
     ]),
     ("fx", 1, ["crash", "riser", "atmos"], [], []),
-    ("space", 2.5, [("clap", 0.10), ("perc", 0.15), ("pad", 0.22), ("stab", 0.15), ("pluck", 0.20),
+    ("space", 3, [("clap", 0.18), ("perc", 0.15), ("pad", 0.22), ("stab", 0.15), ("pluck", 0.20),
                   ("lead", 0.18), ("atmos", 0.25)], [], [
         ("eq1", eq(highPassFreq=hz(300), highPassQ=0.7, band1Freq=hz(600), band1Gain=db(-3),
                    lowPassFreq=hz(9000), lowPassQ=0.7)),
@@ -427,9 +458,9 @@ TRACKS = [
         ("eq1", eq(highPassFreq=hz(25), highPassQ=0.7, band1Freq=hz(280), band1Gain=db(-1.5))),
         ("glue", comp(threshold=db(-12), ratio=2, attackTime=ms(10), releaseTime=ms(150), outputGain=db(2))),
         ("eq2", eq(band1Freq=hz(10000), band1Gain=db(1.5))),
-        ("limiter", comp(inputGain=db(0), threshold=db(-4), ratio=20, attackTime=ms(0.2), releaseTime=ms(50),
+        ("limiter", comp(inputGain=db(1), threshold=db(-6), ratio=20, attackTime=ms(0.2), releaseTime=ms(50),
                          outputGain=db(2))),
-        ("clipper", dist(drive=0.2, threshold=0.966, mix=1, shape="fold")),
+        ("clipper", dist(drive=0.2, threshold=0.8, mix=1, shape="fold")),
     ]),
     ("master", 1, ["mastering"], [], []),
 ]
@@ -474,7 +505,7 @@ def automations():
 
     bass_cut = []
     for first in list(range(25, 33, 2)) + list(range(57, 73, 2)) + list(range(89, 105, 2)):
-        bass_cut += [((first, 1), 380.0), ((first + 1, 1), 1250.0 if first >= 89 else 950.0),
+        bass_cut += [((first, 1), 380.0), ((first + 1, 1), 1500.0 if first >= 89 else 950.0),
                      ((first + 1, 13), 420.0)]
     add_auto("bass", "subtractive", "cutoff", bass_cut, "Hz")
 
@@ -485,8 +516,10 @@ def automations():
             return 1500.0 if bar < 41 else 2200.0
         if bar in (49, 53, 81, 85):
             return 6000.0 if bar in (53, 85) else 3500.0
-        if bar < 73 or 89 <= bar < 105:
+        if bar < 73:
             return 3000.0
+        if 89 <= bar < 105:
+            return 4000.0
         if bar < 81:
             return 1800.0
         return 1200.0
@@ -501,7 +534,7 @@ def automations():
             return 0.22
         if bar < 89:
             return linear(0.22, 0.45, (bar - 81) / 6) if bar <= 87 else 0.45
-        return 0.35
+        return 0.42
     add_auto("pluck", "fm", "modDepth", [((b, 1), round(min(pluck_depth(b), 0.45), 4))
                                           for b in range(49, 104, 2)])
 
@@ -509,12 +542,12 @@ def automations():
             104: 0.2, 105: 0.35}
     add_auto("pluck", "delay", "mix", [((b, 1), v) for b, v in echo.items()])
 
-    lead_cut = {41: 700, 43: 1000, 45: 1500, 47: 2200, 49: 3000, 50: 3600, 51: 4300, 52: 5000, 57: 3500,
-                65: 5000, 72: 5000, 73: 2000, 89: 3500, 97: 5000, 104: 5000, 105: 2000}
+    lead_cut = {41: 1200, 43: 1500, 45: 1900, 47: 2400, 48: 2400, 57: 3500, 65: 5000, 72: 5000, 73: 1200,
+                77: 700, 79: 800, 80: 1000, 89: 3500, 97: 5000, 104: 5000, 105: 2000}
     add_auto("lead", "subtractive", "cutoff", [((b, 1), f) for b, f in lead_cut.items()], "Hz")
 
     throws = []
-    for bar in (48, 52, 64, 72, 96, 104):
+    for bar in (48, 64, 72, 80, 96, 104):
         throws += [((bar, 9), 0.3), ((bar, 13), 0.7), ((bar + 1, 5), 0.3)]
     add_auto("lead", "delay", "feedback", throws)
 
@@ -542,7 +575,7 @@ def automations():
     add_auto("space", "eq1", "highPassFreq", [((b, 1), f) for b, f in send_hp.items()], "Hz")
     bell_wet = {33: 0.3, 40: 0.45, 41: 0.45, 73: 0.55, 80: 0.55, 81: 0.3, 89: 0.25, 96: 0.25, 104: 0.35, 105: 0.35}
     add_auto("bell", "reverb", "mix", [((b, 1), v) for b, v in bell_wet.items()])
-    stab_drive = {65: 0.25, 72: 0.3, 89: 0.3, 97: 0.36, 103: 0.42, 105: 0.25}
+    stab_drive = {65: 0.25, 72: 0.3, 89: 0.35, 97: 0.42, 103: 0.5, 105: 0.25}
     add_auto("stab", "distortion", "drive", [((b, 1), v) for b, v in stab_drive.items()])
     add_auto("hat", "bitcrusher", "rateReduction", [((5, 1), 0.3), ((16, 13), 0.3), ((17, 1), 0.0),
                                                     ((105, 1), 0.2)])
@@ -550,9 +583,9 @@ def automations():
     hat_decay += [((b, 1), t) for b, t in ((57, 120), (65, 220), (72, 120), (89, 220), (97, 120), (104, 220))]
     add_auto("openhat", "fm", "op2Decay", hat_decay, "ms")
     add_auto("mastering", "eq1", "lowPassFreq", [((113, 1), 20000.0), ((116, 13), 2500.0)], "Hz")
-    pump = {9: 3, 16: 3, 17: 6, 32: 6, 49: 4, 57: 10, 72: 10, 81: 4, 89: 12, 104: 12, 105: 6, 113: 3}
+    pump = {9: 2, 16: 2, 17: 3, 32: 3, 49: 2, 57: 4, 72: 4, 81: 2, 89: 5, 104: 5, 105: 3, 113: 2}
     add_auto("pad", "compressor", "ratio", [((b, 1), r) for b, r in pump.items()])
-    add_auto("sub", "distortion", "mix", [((b, 1), v) for b, v in ((17, 0.05), (57, 0.07), (89, 0.1), (105, 0.05))])
+    add_auto("sub", "distortion", "mix", [((b, 1), v) for b, v in ((17, 0.05), (57, 0.07), (89, 0.2), (105, 0.05))])
     return auto
 
 
