@@ -8,19 +8,9 @@
 #include <limits>
 
 #include "tests/dsp/math_arguments.h"
+#include "tests/dsp/ulps.h"
 
 namespace {
-
-bool SameBits(double a, double b) { return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b); }
-
-// Error in units in the last place of the true value (long double, 11 bits
-// more than a double).
-double Ulps(double result, long double truth) {
-    int exponent = 0;
-    std::frexp(double(truth), &exponent);
-    const long double ulp = std::ldexp(1.0L, std::max(exponent - 53, -1074));
-    return double(std::fabs(result - truth) / ulp);
-}
 
 // One argument of each kind, pinned to the bit: whole and table-exact
 // exponents, the engine's pitch and gain ranges, the largest finite

@@ -8,19 +8,9 @@
 #include <limits>
 
 #include "tests/dsp/math_arguments.h"
+#include "tests/dsp/ulps.h"
 
 namespace {
-
-bool SameBits(double a, double b) { return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b); }
-
-// Error of a result in units in the last place of the true value (long
-// double, whose 64-bit significand carries 11 bits more than a double).
-double Ulps(double result, long double truth) {
-    int exponent = 0;
-    std::frexp(double(truth), &exponent);  // truth = f 2^exponent, 0.5 <= |f| < 1
-    const long double ulp = std::ldexp(1.0L, std::max(exponent - 53, -1074));
-    return double(std::fabs(result - truth) / ulp);
-}
 
 // One argument of each path, pinned to the bit: the small-argument return,
 // the kernels near 0 and near pi/4, the reduction near multiples of pi/2
