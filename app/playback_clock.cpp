@@ -8,9 +8,9 @@ uint32_t PlaybackClock::Now() {
     return uint32_t(std::chrono::duration_cast<std::chrono::milliseconds>(sinceEpoch).count());
 }
 
-double PlaybackClock::Seconds(uint32_t start, uint32_t now) {
+double PlaybackClock::Seconds(uint32_t start, uint32_t now, double ringSeconds) {
     const double elapsed = double(uint32_t(now - start));  // milliseconds
-    const double t = (elapsed - kRingSeconds * 1000) * 0.001;
+    const double t = (elapsed - ringSeconds * 1000) * 0.001;
     return t > 0 ? t : 0.0;
 }
 

@@ -11,8 +11,8 @@
 
 namespace {
 
-int32_t RingBytes(int32_t sampleRate) {
-    return int32_t(int64_t(sampleRate) * LoopingBuffer::kFrameBytes * Player::kRingMilliseconds / 1000);
+int32_t RingBytes(int32_t sampleRate, int32_t milliseconds) {
+    return int32_t(int64_t(sampleRate) * LoopingBuffer::kFrameBytes * milliseconds / 1000);
 }
 
 double WallSeconds() {
@@ -21,8 +21,8 @@ double WallSeconds() {
 
 }  // namespace
 
-Player::Player(const uint8_t* songData, Output output)
-    : song(std::make_unique<Song>(songData)), buffer(RingBytes(song->sampleRate)) {
+Player::Player(const uint8_t* songData, Output output, int32_t ringMilliseconds)
+    : song(std::make_unique<Song>(songData)), buffer(RingBytes(song->sampleRate, ringMilliseconds)) {
     if (output == Output::None) return;
     if (!buffer.Open(song->sampleRate, &outputError)) {
         if (outputError.empty()) outputError = "unknown reason";

@@ -12,10 +12,10 @@
 
 class Song;
 
-// Real-time playback of one song: a render thread keeps a looping
-// one-second output ring filled with freshly rendered audio, refilling
-// whatever the play cursor has just left. Until SwitchOn, refills write
-// silence and the song does not advance.
+// Real-time playback of one song: a render thread keeps a looping output
+// ring (one second, unless asked otherwise) filled with freshly rendered
+// audio, refilling whatever the play cursor has just left. Until SwitchOn,
+// refills write silence and the song does not advance.
 class Player {
 public:
     static constexpr int32_t kRingMilliseconds = 1000;
@@ -31,7 +31,10 @@ public:
     // Output::None, or if the output cannot be opened or the thread not
     // started (outputError then says why), no thread runs and RefillPass is
     // left to the caller.
-    explicit Player(const uint8_t* songData, Output output = Output::Device);
+    // A shorter ring (ringMilliseconds) is heard sooner after it is written,
+    // at the price of less time to catch up when rendering falls behind.
+    explicit Player(const uint8_t* songData, Output output = Output::Device,
+                    int32_t ringMilliseconds = kRingMilliseconds);
     // Stops the render thread and waits for it; then the output closes and
     // the song goes.
     ~Player();
@@ -69,7 +72,7 @@ public:
     // When set (under lock, before SwitchOn), played in place of the song:
     // fills count interleaved values, going on from where it last ended.
     std::function<void(int16_t* values, int32_t count)> feed;
-    LoopingBuffer buffer;  // one second of the song's output format
+    LoopingBuffer buffer;  // the ring, in the song's output format
     std::string outputError;
     std::mutex lock;        // held for each whole refill, and to switch playback on
     bool playing = false;   // under lock; never switched off

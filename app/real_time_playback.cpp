@@ -25,7 +25,8 @@ int PlayInRealTime(const uint8_t* songData, const char* program, const char* ins
     std::string priority;
     LoopingBuffer::Lateness lateOutput;
     {
-        Player player(songData);
+        const int32_t ring = feed ? feed->ringMilliseconds : Player::kRingMilliseconds;
+        Player player(songData, Player::Output::Device, ring);
         if (!player.outputError.empty()) {
             std::fprintf(stderr, "%s: no audio output is available: %s\n%s\n", program, player.outputError.c_str(),
                          instead);
@@ -45,7 +46,7 @@ int PlayInRealTime(const uint8_t* songData, const char* program, const char* ins
         const uint32_t start = PlaybackClock::Now();
         for (;;) {
             if (keyboard.EscapePressed() || signals.Caught() != 0) break;
-            const double t = PlaybackClock::Seconds(start, PlaybackClock::Now());
+            const double t = PlaybackClock::Seconds(start, PlaybackClock::Now(), ring * 0.001);
             if (t >= length) break;
             std::fputs(PlaybackClock::Text(t).c_str(), stdout);
             std::fflush(stdout);

@@ -3,12 +3,15 @@
 #include <cstdint>
 #include <functional>
 
+#include "app/player.h"
+
 // Sound that plays in place of the song as it stands (songtool play with a
 // selection): render fills interleaved values on from where it last ended,
 // for `seconds` of playback.
 struct PlaybackFeed {
     std::function<void(int16_t* values, int32_t count)> render;
     double seconds = 0.0;
+    int32_t ringMilliseconds = Player::kRingMilliseconds;  // how long after rendering it is heard
 };
 
 // The main thread's side of real-time playback: builds a Player for the

@@ -32,13 +32,17 @@ constexpr const char* kInstead = "songtool render SONG [OUT.wav] writes it to a 
 
 // How often --watch looks at the files.
 constexpr auto kWatchInterval = std::chrono::milliseconds(100);
+// Auditioning plays through a quarter-second ring instead of the player's
+// second: what is rendered is heard that much sooner, a fresh start and a
+// rebuilt song included.
+constexpr int32_t kAuditionRingMilliseconds = 250;
 
 // play --watch and --loop: until Escape, the range plays (again and again
 // with --loop), rebuilt whenever a file it was built from changes (--watch).
 int Watch(const std::string& path, const Selection& selection, bool watch, bool loop) {
     auto song = std::make_shared<SongWatch>();
     if (!song->Start(path, selection, loop)) return kExitBadInput;
-    song->aheadSamples = song->FirstSampleRate() * Player::kRingMilliseconds / 1000;
+    song->aheadSamples = song->FirstSampleRate() * kAuditionRingMilliseconds / 1000;
     if (watch) {
         std::fprintf(stderr, "watching %s and the files it is built from; Escape stops\n", path.c_str());
     }
@@ -53,6 +57,7 @@ int Watch(const std::string& path, const Selection& selection, bool watch, bool 
         }
     });
     PlaybackFeed feed;
+    feed.ringMilliseconds = kAuditionRingMilliseconds;
     feed.seconds = 1e9;  // until Escape
     feed.render = [song](int16_t* out, int32_t count) { song->Fill(out, count); };
     const int code = PlayInRealTime(song->FirstBytes().data(), "songtool", kInstead, &feed);
@@ -97,6 +102,7 @@ int PlayCommand(const std::vector<std::string>& args) {
         song.UseThreads(int32_t(std::max(1u, std::thread::hardware_concurrency())));
         auto stream = std::make_shared<SongStream>(&song, request);
         PlaybackFeed feed;
+        feed.ringMilliseconds = kAuditionRingMilliseconds;
         feed.seconds = double(request.end) / song.sampleRate;
         feed.render = [stream](int16_t* out, int32_t count) { stream->Fill(out, count); };
         return PlayInRealTime(file.bytes.data(), "songtool", kInstead, &feed);
@@ -115,6 +121,7 @@ int PlayCommand(const std::vector<std::string>& args) {
     }
 
     PlaybackFeed feed;
+    feed.ringMilliseconds = kAuditionRingMilliseconds;
     feed.seconds = double(request.end - request.first) / song.sampleRate;
     auto position = std::make_shared<size_t>(0);
     feed.render = [values, position](int16_t* out, int32_t count) {
