@@ -89,4 +89,24 @@ TEST_F(FromBar, PlayStartsAtTheBar) {
     EXPECT_EQ(played.err.find("rendering first"), std::string::npos) << played.err;
 }
 
+// Auditioning plays through a short ring: the bar's first hit reaches the
+// output within half a second (the ring's quarter second of silence and
+// the driver's own buffer of 1024 frames), not after a second of silence.
+// SDL's disk driver writes the output's frames (8000 a second here) to a
+// file as it plays them.
+TEST_F(FromBar, PlayIsHeardWithinHalfASecond) {
+    WriteFile("whole.txt", Text(kWhole));
+    const Result played = Run("SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=out.raw timeout -k 2 20 " SONGTOOL_PATH,
+                              "play --from-bar 3 whole.txt");
+    ASSERT_EQ(played.exitCode, 0) << played.err;
+    const Bytes raw = ReadFile("out.raw");
+    size_t first = 0;
+    while (first + 4 <= raw.size() && raw[first] == 0 && raw[first + 1] == 0 && raw[first + 2] == 0 &&
+           raw[first + 3] == 0) {
+        first += 4;
+    }
+    ASSERT_LT(first, raw.size()) << "no sound at all";
+    EXPECT_LT(first / 4, 4000u) << "the first sound came " << first / 4 / 8000.0 << " s into the output";
+}
+
 }  // namespace
