@@ -100,3 +100,63 @@ TEST(InterruptedExport, RunningOutOfMemoryIsAnErrorAndLeavesNoFile) {
 }
 
 }  // namespace
+
+namespace {
+
+// Threads take their stack's size from the stack limit: under a 4 GB stack
+// limit and a 2 GB address-space limit, the program runs but no thread can
+// start.
+constexpr const char* kNoRoomForThreads = "ulimit -s 4000000 && ulimit -v 2000000 && exec ";
+
+TEST(InterruptedExport, ThreadsThatCannotStartLeaveTheRenderToOneThread) {
+    if (kAddressSanitizer) GTEST_SKIP() << "an address-space limit cannot be combined with AddressSanitizer";
+    test::TempDir dir;
+    std::filesystem::create_directory(dir / "out");
+    test::WriteFile(dir / "out" / "song.wav", "what the user had");
+    const std::string command = "cd '" + (dir / "out").string() + "' && " + kNoRoomForThreads + SONGTOOL_PATH +
+                                " render --threads 64 " + kSlowSong + " song.wav";
+    const std::optional<int> status =
+        test::Run({"/bin/sh", "-c", command}, {}, dir / "stdout", dir / "stderr", std::chrono::seconds(300));
+    ASSERT_TRUE(status.has_value());
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0)
+        << "wait status " << *status << "\n" << test::ReadFile(dir / "stderr");
+    EXPECT_NE(test::ReadFile(dir / "stderr").find("songtool: rendering on 1 of 64 threads: the system lets no more start"),
+              std::string::npos)
+        << test::ReadFile(dir / "stderr");
+    // The same bytes as one thread writes by choice.
+    const std::optional<int> alone = test::Run({SONGTOOL_PATH, "render", "--threads", "1", kSlowSong,
+                                                (dir / "alone.wav").string()},
+                                               {}, dir / "stdout", dir / "stderr-alone", std::chrono::seconds(300));
+    ASSERT_TRUE(alone.has_value() && WIFEXITED(*alone) && WEXITSTATUS(*alone) == 0);
+    EXPECT_TRUE(test::ReadFile(dir / "out" / "song.wav") == test::ReadFile(dir / "alone.wav"));
+    EXPECT_EQ(Listing(dir / "out"), std::vector<std::string>{"song.wav"});
+}
+
+TEST(InterruptedExport, ThePlayersExportGoesOnWhenThreadsCannotStart) {
+    if (kAddressSanitizer) GTEST_SKIP() << "an address-space limit cannot be combined with AddressSanitizer";
+    test::TempDir dir;
+    std::filesystem::create_directory(dir / "out");
+    test::WriteFile(dir / "out" / "old.wav", "what the user had");
+    const std::string command =
+        "cd '" + (dir / "out").string() + "' && " + kNoRoomForThreads + PLAYER_PATH + " -w old.wav";
+    test::ChildProcess player({"/bin/sh", "-c", command}, {}, dir / "stdout", dir / "stderr");
+    ASSERT_TRUE(player.Started());
+    // Once the export is under way, stop it: the whole song takes a while.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (Listing(dir / "out").size() < 2 && !player.Wait(std::chrono::milliseconds(5)) &&
+           std::chrono::steady_clock::now() < deadline) {
+    }
+    ASSERT_EQ(Listing(dir / "out").size(), 2u) << test::ReadFile(dir / "stderr");
+    player.Signal(SIGTERM);
+    const std::optional<int> status = player.Wait(std::chrono::seconds(60));
+    ASSERT_TRUE(status.has_value());
+    EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGTERM) << "wait status " << *status;
+    if (std::thread::hardware_concurrency() > 1) {
+        EXPECT_NE(test::ReadFile(dir / "stderr").find("player: rendering on 1 of "), std::string::npos)
+            << test::ReadFile(dir / "stderr");
+    }
+    EXPECT_EQ(Listing(dir / "out"), std::vector<std::string>{"old.wav"});
+    EXPECT_EQ(test::ReadFile(dir / "out" / "old.wav"), "what the user had");
+}
+
+}  // namespace

@@ -109,7 +109,11 @@ int RenderCommand(const std::vector<std::string>& args) {
     const int32_t sampleCount = WavWriter::SampleCount(song);
     if (!FitsAWavFile(file.path, sampleCount)) return kExitBadInput;
     if (!selection.Apply(file, &song, sampleCount)) return kExitBadInput;
-    song.UseThreads(threads);  // after the selection has cut inputs: the threads follow the track graph
+    // After the selection has cut inputs: the threads follow the track graph.
+    if (const int32_t running = song.UseThreads(threads); running < threads) {
+        std::fprintf(stderr, "songtool: rendering on %d of %d threads: the system lets no more start (the same "
+                     "output, more slowly)\n", running, threads);
+    }
     if (!stems.empty()) {
         std::error_code error;
         std::filesystem::create_directories(stems, error);
