@@ -67,6 +67,36 @@ TEST(InterruptedExport, AFullDiskKeepsTheOldFile) {
     EXPECT_EQ(test::ReadFile(dir / "out" / "old.wav"), "what the user had");
 }
 
+TEST(InterruptedExport, TheFileSizeLimitIsAWriteErrorThatKeepsTheOldFile) {
+    // Without the signal ignored beforehand: the first write past 8 KiB
+    // raises SIGXFSZ, which must not end the program with the temporary
+    // file left behind.
+    struct Case {
+        const char* name;
+        std::string command;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"player -w", std::string(PLAYER_PATH) + " -w old.wav", "player: old.wav: write failed: File too large"},
+        {"songtool render", std::string(SONGTOOL_PATH) + " render " + kSlowSong + " old.wav",
+         "songtool: old.wav: write failed: File too large"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir dir;
+        std::filesystem::create_directory(dir / "out");
+        test::WriteFile(dir / "out" / "old.wav", "what the user had");
+        const std::string command = "cd '" + (dir / "out").string() + "' && ulimit -f 16 && exec " + c.command;
+        const std::optional<int> status =
+            test::Run({"/bin/sh", "-c", command}, {}, dir / "stdout", dir / "stderr", std::chrono::seconds(120));
+        ASSERT_TRUE(status.has_value());
+        EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << "wait status " << *status;
+        EXPECT_NE(test::ReadFile(dir / "stderr").find(c.message), std::string::npos) << test::ReadFile(dir / "stderr");
+        EXPECT_EQ(Listing(dir / "out"), std::vector<std::string>{"old.wav"});
+        EXPECT_EQ(test::ReadFile(dir / "out" / "old.wav"), "what the user had");
+    }
+}
+
 }  // namespace
 
 namespace {
