@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "app/real_time_playback.h"
+#include "app/render_forecast.h"
 #include "app/wav_writer.h"
 #include "data/song_data.h"
 #include "engine/song.h"
@@ -26,6 +27,10 @@ int ExportWav(const char* path) {
     std::printf("Rendering...\n");
     std::fflush(stdout);
     WavWriter writer(&song);
+    writer.announceLong = [&song](double seconds) {
+        std::fprintf(stderr, "\nplayer: this export will take about %s (%.1fx real time)\n",
+                     RenderForecast::Duration(seconds).c_str(), song.length / seconds);
+    };
     std::string error;
     if (!writer.Write(path, &error)) {
         std::printf("\n");

@@ -190,3 +190,52 @@ TEST(InterruptedExport, ThePlayersExportGoesOnWhenThreadsCannotStart) {
 }
 
 }  // namespace
+
+namespace {
+
+// 200 reverbs at 192 kHz for 10 minutes: most of an hour to render.
+std::string SlowSource() {
+    std::string source = "tempo 120\nrate 192000\nlength 600 s\ntrack t\n";
+    for (int d = 0; d < 200; ++d) source += "  device reverb\n";
+    return source;
+}
+
+TEST(InterruptedExport, ARenderProjectedPastTheLimitStopsEarlyAndKeepsTheOldFile) {
+    test::TempDir dir;
+    std::filesystem::create_directory(dir / "out");
+    test::WriteFile(dir / "slow.txt", SlowSource());
+    test::WriteFile(dir / "out" / "slow.wav", "what the user had");
+    const auto start = std::chrono::steady_clock::now();
+    const std::optional<int> status =
+        test::Run({SONGTOOL_PATH, "render", "--max-minutes", "1", (dir / "slow.txt").string(),
+                   (dir / "out" / "slow.wav").string()},
+                  {}, dir / "stdout", dir / "stderr", std::chrono::seconds(120));
+    ASSERT_TRUE(status.has_value());
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 2) << "wait status " << *status;
+    EXPECT_NE(test::ReadFile(dir / "stderr").find("more than the 60 s allowed (--max-minutes sets another limit)"),
+              std::string::npos)
+        << test::ReadFile(dir / "stderr");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));  // not after the render
+    EXPECT_EQ(Listing(dir / "out"), std::vector<std::string>{"slow.wav"});
+    EXPECT_EQ(test::ReadFile(dir / "out" / "slow.wav"), "what the user had");
+}
+
+TEST(InterruptedExport, ALongRenderIsAnnouncedWithItsProjectedTime) {
+    test::TempDir dir;
+    test::WriteFile(dir / "slow.txt", SlowSource());
+    test::ChildProcess render({SONGTOOL_PATH, "render", "--max-minutes", "100000", (dir / "slow.txt").string(),
+                               (dir / "slow.wav").string()},
+                              {}, dir / "stdout", dir / "stderr");
+    ASSERT_TRUE(render.Started());
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (test::ReadFile(dir / "stderr").find("x real time)") == std::string::npos &&
+           !render.Wait(std::chrono::milliseconds(20)) && std::chrono::steady_clock::now() < deadline) {
+    }
+    render.Signal(SIGTERM);
+    render.Wait(std::chrono::seconds(60));
+    const std::string err = test::ReadFile(dir / "stderr");
+    EXPECT_NE(err.find("\nthis render will take about "), std::string::npos) << err;
+    EXPECT_FALSE(std::filesystem::exists(dir / "slow.wav"));
+}
+
+}  // namespace
