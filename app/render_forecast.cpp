@@ -10,6 +10,10 @@ double RenderForecast::Projected(int32_t position) const {
     return elapsed * double(total) / double(position);
 }
 
+double RenderForecast::Left(int32_t position) const {
+    return Projected(position) * (1.0 - double(position) / double(total));
+}
+
 bool RenderForecast::Announce(int32_t position) {
     if (announced || Projected(position) <= kLongSeconds) return false;
     announced = true;

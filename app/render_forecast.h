@@ -18,6 +18,8 @@ public:
     // The projected seconds of the whole render, once position samples are
     // rendered; 0 while the pace is not yet known.
     double Projected(int32_t position) const;
+    // The projected seconds still to go at position; 0 while unknown.
+    double Left(int32_t position) const;
     // True once, the first time the projection says the render is long.
     bool Announce(int32_t position);
 

@@ -228,13 +228,15 @@ TEST(InterruptedExport, ALongRenderIsAnnouncedWithItsProjectedTime) {
                               {}, dir / "stdout", dir / "stderr");
     ASSERT_TRUE(render.Started());
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (test::ReadFile(dir / "stderr").find("x real time)") == std::string::npos &&
+    // The announcement, and then the bar with the time left.
+    while (test::ReadFile(dir / "stderr").find(" min left") == std::string::npos &&
            !render.Wait(std::chrono::milliseconds(20)) && std::chrono::steady_clock::now() < deadline) {
     }
     render.Signal(SIGTERM);
     render.Wait(std::chrono::seconds(60));
     const std::string err = test::ReadFile(dir / "stderr");
     EXPECT_NE(err.find("\nthis render will take about "), std::string::npos) << err;
+    EXPECT_NE(err.find("] ", err.find("x real time)")), std::string::npos) << err;
     EXPECT_FALSE(std::filesystem::exists(dir / "slow.wav"));
 }
 

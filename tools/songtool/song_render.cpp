@@ -62,6 +62,9 @@ bool SongRender::Run(const Request& request, std::string* error) {
             }
             if (progress) {
                 std::fputs(WavWriter::ProgressBar(c, request.end).c_str(), progress);
+                if (const double left = forecast.Left(c); left > 0.0) {
+                    std::fprintf(progress, " %-12s", (RenderForecast::Duration(left) + " left").c_str());
+                }
                 std::fflush(progress);
                 ++barsDrawn;
             }
