@@ -20,8 +20,10 @@ int ExportWav(const char* path) {
     const int32_t cores = int32_t(std::max(1u, std::thread::hardware_concurrency()));
     const int32_t threads = song.UseThreads(cores);  // same output, sooner
     if (threads < cores) {
-        std::fprintf(stderr, "player: rendering on %d of %d threads: the system lets no more start (the same output, "
-                     "more slowly)\n", threads, cores);
+        std::fprintf(stderr,
+                     "player: rendering on %d of %d threads: the system lets no more start (the same output, "
+                     "more slowly)\n",
+                     threads, cores);
     }
     std::printf("WAV writer activated.\n");
     std::printf("Rendering...\n");

@@ -27,7 +27,9 @@ int64_t HeapBytes(size_t size, size_t alignment) {
     constexpr int64_t kGranule = 16;
     constexpr int64_t kHeader = 8;
     constexpr int64_t kSmallest = 32;
-    auto block = [&](int64_t bytes) { return std::max(kSmallest, (bytes + kHeader + kGranule - 1) / kGranule * kGranule); };
+    auto block = [&](int64_t bytes) {
+        return std::max(kSmallest, (bytes + kHeader + kGranule - 1) / kGranule * kGranule);
+    };
     const int64_t bytes = block(int64_t(size));
     return alignment > size_t(kGranule) ? block(bytes + int64_t(alignment) + kSmallest) : bytes;
 }

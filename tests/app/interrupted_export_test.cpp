@@ -91,7 +91,8 @@ TEST(InterruptedExport, TheFileSizeLimitIsAWriteErrorThatKeepsTheOldFile) {
             test::Run({"/bin/sh", "-c", command}, {}, dir / "stdout", dir / "stderr", std::chrono::seconds(120));
         ASSERT_TRUE(status.has_value());
         EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << "wait status " << *status;
-        EXPECT_NE(test::ReadFile(dir / "stderr").find(c.message), std::string::npos) << test::ReadFile(dir / "stderr");
+        const std::string err = test::ReadFile(dir / "stderr");
+        EXPECT_NE(err.find(c.message), std::string::npos) << err;
         EXPECT_EQ(Listing(dir / "out"), std::vector<std::string>{"old.wav"});
         EXPECT_EQ(test::ReadFile(dir / "out" / "old.wav"), "what the user had");
     }
@@ -150,9 +151,8 @@ TEST(InterruptedExport, ThreadsThatCannotStartLeaveTheRenderToOneThread) {
     ASSERT_TRUE(status.has_value());
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0)
         << "wait status " << *status << "\n" << test::ReadFile(dir / "stderr");
-    EXPECT_NE(test::ReadFile(dir / "stderr").find("songtool: rendering on 1 of 64 threads: the system lets no more start"),
-              std::string::npos)
-        << test::ReadFile(dir / "stderr");
+    const std::string note = "songtool: rendering on 1 of 64 threads: the system lets no more start";
+    EXPECT_NE(test::ReadFile(dir / "stderr").find(note), std::string::npos) << test::ReadFile(dir / "stderr");
     // The same bytes as one thread writes by choice.
     const std::optional<int> alone = test::Run({SONGTOOL_PATH, "render", "--threads", "1", kSlowSong,
                                                 (dir / "alone.wav").string()},

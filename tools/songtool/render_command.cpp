@@ -124,8 +124,10 @@ int RenderCommand(const std::vector<std::string>& args) {
     if (!selection.Apply(file, &song, sampleCount)) return kExitBadInput;
     // After the selection has cut inputs: the threads follow the track graph.
     if (const int32_t running = song.UseThreads(threads); running < threads) {
-        std::fprintf(stderr, "songtool: rendering on %d of %d threads: the system lets no more start (the same "
-                     "output, more slowly)\n", running, threads);
+        std::fprintf(stderr,
+                     "songtool: rendering on %d of %d threads: the system lets no more start (the same "
+                     "output, more slowly)\n",
+                     running, threads);
     }
     if (!stems.empty()) {
         std::error_code error;
