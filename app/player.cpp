@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <string>
 #include <system_error>
 #include <thread>
 
@@ -35,12 +36,24 @@ Player::Player(const uint8_t* songData, Output output, int32_t ringMilliseconds)
     // the audio output's own thread. The render thread never spins for long
     // on a helper (it sleeps instead), and the ring holds a second of sound,
     // so a helper that is descheduled for a while only delays a refill.
-    song->UseThreads(int32_t(std::max(1u, std::thread::hardware_concurrency())));
-    try {
-        thread = std::thread(&Player::RenderThread, this);
-    } catch (const std::system_error& error) {
-        // Nothing would ever play: as good as having no output at all.
-        outputError = std::string("the render thread could not start: ") + error.what();
+    const int32_t cores = int32_t(std::max(1u, std::thread::hardware_concurrency()));
+    int32_t threads = song->UseThreads(cores);
+    for (;;) {
+        try {
+            thread = std::thread(&Player::RenderThread, this);
+            break;
+        } catch (const std::system_error& error) {
+            if (threads == 1) {
+                // Nothing would ever play: as good as having no output at all.
+                outputError = std::string("the render thread could not start: ") + error.what();
+                return;
+            }
+            threads = song->UseThreads(1);  // the helpers may hold the last room there is
+        }
+    }
+    if (threads < cores) {
+        threadsNote = "rendering on " + std::to_string(threads) + " of " + std::to_string(cores) +
+                      " threads: the system lets no more start";
     }
 }
 

@@ -32,6 +32,7 @@ int PlayInRealTime(const uint8_t* songData, const char* program, const char* ins
                          instead);
             return 1;
         }
+        if (!player.threadsNote.empty()) std::fprintf(stderr, "%s: %s\n", program, player.threadsNote.c_str());
         double length = player.song->length;
         if (feed) {
             std::lock_guard<std::mutex> guard(player.lock);

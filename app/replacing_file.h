@@ -13,6 +13,8 @@
 //   /dev/null, a FIFO) is written through, never replaced or removed.
 // - If SIGINT, SIGTERM, SIGHUP or SIGPIPE ends the program while the file is
 //   open, the temporary file is removed before the signal takes its course.
+//   SIGXFSZ is ignored meanwhile: a write past the file size limit fails
+//   (EFBIG, "File too large") as a write to a full disk does.
 //
 // On Windows (replacing_file_windows.cpp) the file is flushed to the disk
 // and moved over the target with MoveFileExW; a link is replaced, not

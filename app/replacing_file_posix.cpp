@@ -23,6 +23,11 @@ std::array<std::atomic<const char*>, ReplacingFile::kMaxOpen> pending{};
 std::array<struct sigaction, kSignals.size()> previousActions{};
 std::array<bool, kSignals.size()> installed{};
 int pendingCount = 0;
+// While a file is being written, the file size limit (ulimit -f) makes a
+// write fail with EFBIG, which the writer reports like a full disk, instead
+// of ending the program by SIGXFSZ with the temporary file left behind.
+struct sigaction previousSizeAction {};
+bool sizeSignalIgnored = false;
 
 void RemovePendingAndResignal(int signal) {
     for (const auto& slot : pending) {
@@ -46,6 +51,10 @@ void InstallHandlers() {
         sigemptyset(&action.sa_mask);
         installed[i] = sigaction(kSignals[i], &action, nullptr) == 0;
     }
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sizeSignalIgnored = sigaction(SIGXFSZ, &ignore, &previousSizeAction) == 0;
 }
 
 void RestoreHandlers() {
@@ -53,6 +62,8 @@ void RestoreHandlers() {
         if (installed[i]) sigaction(kSignals[i], &previousActions[i], nullptr);
         installed[i] = false;
     }
+    if (sizeSignalIgnored) sigaction(SIGXFSZ, &previousSizeAction, nullptr);
+    sizeSignalIgnored = false;
 }
 
 // Registers a temporary file's name, which must stay where it is until

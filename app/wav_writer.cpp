@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "app/render_forecast.h"
 #include "app/replacing_file.h"
 #include "dsp/rounding.h"
 #include "engine/song.h"
@@ -37,10 +38,12 @@ bool WavWriter::Write(const std::string& path, std::string* error) {
 
     int16_t block[2 * kBlockSamples];
     int32_t countdown = 0;
+    RenderForecast forecast(sampleCount);
     for (int32_t c = 0; c < sampleCount; c += kBlockSamples) {
         song->Render(block, 2 * kBlockSamples);
         if (std::fwrite(block, sizeof block[0], 2 * kBlockSamples, file) != 2 * kBlockSamples) return fail();
         if (--countdown <= 0) {
+            if (announceLong && forecast.Announce(c)) announceLong(forecast.Projected(c));
             if (progress) {
                 std::fputs(ProgressBar(c, sampleCount).c_str(), progress);
                 std::fflush(progress);

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 
 class Song;
@@ -32,4 +33,8 @@ public:
     Song* song;                    // not owned
     std::FILE* progress = stdout;  // where the bar is drawn; null draws nothing
     int32_t barsDrawn = 0;         // by the last Write, so a caller knows to end the bar's line
+    // Called once, when the export's first seconds project it to last
+    // longer than RenderForecast::kLongSeconds, with the projected seconds
+    // of the whole export (the bar's line is not ended).
+    std::function<void(double seconds)> announceLong;
 };

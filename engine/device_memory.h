@@ -5,7 +5,8 @@
 #include "devices/device_type.h"
 #include "devices/parameter_values.h"
 
-// What one device allocates when it loads and while it renders, at most,
+// What the heap holds for one device, at most, when it loads and while it
+// renders (its blocks with the heap's own rounding and alignment),
 // given every value each of its parameters can take (its saved state and
 // every automation point: between two points the value lies between them).
 // The validator adds these up to refuse songs that would exhaust memory.

@@ -23,15 +23,21 @@ Song::Song(const uint8_t* data) : cursor(data) {
     randomSeed = 1;
 }
 
-void Song::UseThreads(int32_t threads) {
+int32_t Song::UseThreads(int32_t threads) {
     trackWorkers = nullptr;  // its threads end before the board they help on goes
     workers = threads > 1 ? std::make_unique<VoiceWorkers>(threads) : nullptr;
     if (workers) trackWorkers = std::make_unique<TrackWorkers>(tracks, *workers, threads);
+    if (trackWorkers && trackWorkers->ThreadCount() == 1) {
+        // Not one helper could start: render as one thread does.
+        trackWorkers = nullptr;
+        workers = nullptr;
+    }
     for (auto& track : tracks) {
         for (auto& device : track->devices) {
             if (auto* instrument = dynamic_cast<Instrument*>(device.get())) instrument->workers = workers.get();
         }
     }
+    return trackWorkers ? trackWorkers->ThreadCount() : 1;
 }
 
 int32_t Song::LengthInSamples() const { return RoundToInt(double(sampleRate) * length); }

@@ -24,8 +24,9 @@ public:
     // Renders from now on with this many threads (the calling one
     // included), with the same output as one. Not while rendering; again
     // after any change to the tracks' inputs or devices, which the threads
-    // take in here.
-    void UseThreads(int32_t threads);
+    // take in here. Returns how many render: fewer when the system lets no
+    // more start (a limit on processes or on address space), 1 when none.
+    int32_t UseThreads(int32_t threads);
 
     // Song length in samples per channel: length × rate, nearest integer.
     int32_t LengthInSamples() const;

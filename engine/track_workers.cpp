@@ -1,5 +1,8 @@
 #include "engine/track_workers.h"
 
+#include <algorithm>
+#include <system_error>
+
 #include "devices/atomic_wait.h"
 
 // A block is published by bumping `block` (after the tracks' per-block
@@ -28,7 +31,14 @@ TrackWorkers::TrackWorkers(const std::vector<std::unique_ptr<Track>>& tracks, Vo
             }
         }
     }
-    for (int32_t t = 1; t < threadCount; ++t) threads.emplace_back(&TrackWorkers::Work, this, t);
+    threads.reserve(size_t(std::max(threadCount - 1, 0)));
+    for (int32_t t = 1; t < threadCount; ++t) {
+        try {
+            threads.emplace_back(&TrackWorkers::Work, this, t);
+        } catch (const std::system_error&) {
+            break;  // no room for another (a process or address-space limit): render on those that run
+        }
+    }
 }
 
 TrackWorkers::~TrackWorkers() {

@@ -20,7 +20,8 @@
 // shared VoiceWorkers. The calling thread works too, as thread 0.
 class TrackWorkers {
 public:
-    // The tracks and voices must outlive this object.
+    // The tracks and voices must outlive this object. Starts threads - 1
+    // threads, or as many as the system lets start (ThreadCount says).
     TrackWorkers(const std::vector<std::unique_ptr<Track>>& tracks, VoiceWorkers& voices, int32_t threads);
     ~TrackWorkers();
     TrackWorkers(const TrackWorkers&) = delete;
@@ -28,6 +29,9 @@ public:
 
     // Every track's Process(n), in an order the tracks allow.
     void Process(int32_t n);
+
+    // The threads that render, the calling one included.
+    int32_t ThreadCount() const { return int32_t(threads.size()) + 1; }
 
 private:
     struct TrackState {

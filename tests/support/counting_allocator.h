@@ -3,7 +3,8 @@
 #include <cstdint>
 
 // A test program that links counting_allocator.cpp counts every allocation
-// its code makes, on every thread, through the replaced operator new.
+// its code makes, on every thread, through the replaced operator new (the
+// aligned forms included).
 namespace counting_allocator {
 
 int64_t LiveBytes();

@@ -15,7 +15,9 @@
 #include "devices/state_block.h"
 #include "dsp/sine.h"
 #include "effects/compressor.h"
+#include "engine/automation_point.h"
 #include "engine/create_device.h"
+#include "engine/note_event.h"
 #include "engine/song_check.h"
 #include "engine/song_writer.h"
 #include "instruments/gsm_decoder.h"
@@ -45,6 +47,8 @@ constexpr size_t kMaxTrackEvents = size_t(1) << 22;
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
+int64_t Megabytes(int64_t bytes) { return (bytes + (int64_t(1) << 20) - 1) >> 20; }
+
 // An event with what orders it among events of the same sample: releases of
 // pattern notes first (so a note repeated back to back is released before it
 // starts again), everything else in the order the source gives it.
@@ -54,6 +58,17 @@ struct OrderedEvent {
     SongWriter::Event event;
     Place place;  // of the play or event line, for warnings
 };
+
+// What one note event costs from the moment it is placed until the song
+// plays, at most: its entry in the track's list while that is sorted (with
+// room for as many again as the list grows), the event written, what the
+// warnings keep of it, its bytes in the song data and the player's copy.
+constexpr int64_t kEventBytes = 2 * int64_t(sizeof(OrderedEvent)) + int64_t(sizeof(SongWriter::Event)) +
+                                int64_t(sizeof(SongWarnings::Note)) + 7 + int64_t(sizeof(NoteEvent));
+// The same for an automation point: its value written, the warnings' time
+// and place, its 8 bytes in the song data and the player's copy.
+constexpr int64_t kPointBytes =
+    2 * int64_t(sizeof(AutomationPoint)) + int64_t(sizeof(int64_t)) + int64_t(sizeof(Place)) + 8;
 
 class Compiler {
 public:
@@ -100,7 +115,10 @@ public:
             });
         }
         // What the source language cannot see coming: the song's memory, its
-        // delay lines. The check names the track and device at fault.
+        // delay lines. The check names the track and device at fault. (Notes,
+        // points and recordings were counted as they were built, so that a
+        // short source that asks for more than the limit was refused at its
+        // line before it took the memory.)
         const SongCheck check(*data, maxMemory);
         if (!check.passed) {
             const size_t t = size_t(check.errorTrack);
@@ -124,6 +142,16 @@ private:
         error->message = message;
         return false;
     }
+
+    // Adds what the line at place makes the song need; false past the limit.
+    bool Charge(int64_t bytes, Place place) {
+        charged += bytes;
+        if (charged <= maxMemory) return true;
+        return Fail(place, "the song cannot be played: by this line it needs " + std::to_string(Megabytes(charged)) +
+                               " MB, more than the " + std::to_string(maxMemory >> 20) + " MB allowed");
+    }
+    // Whether bytes more fit for a while (the building of one thing).
+    bool Room(int64_t bytes, Place place) { return charged + bytes <= maxMemory || Charge(bytes, place); }
 
     bool Track(size_t index, SongWriter::Track* out) {
         const SongSource::Track& track = song.tracks[index];
@@ -369,6 +397,13 @@ private:
         }
         std::filesystem::path path(sample->value);
         if (path.is_relative()) path = std::filesystem::path(directory) / path;
+        // Reading a recording holds it, and decoding it holds its samples
+        // beside it (as many bytes again, or more): refuse before that.
+        std::error_code sizeError;
+        const uintmax_t fileSize = std::filesystem::file_size(path, sizeError);
+        if (!sizeError && !Room(2 * int64_t(std::min<uintmax_t>(fileSize, INT64_MAX / 4)), sample->valuePlace)) {
+            return false;
+        }
         std::vector<uint8_t> bytes;
         std::string reason;
         if (!readFile(path.string(), &bytes, &reason)) {
@@ -430,6 +465,12 @@ private:
         if (size > INT32_MAX || total > INT32_MAX / 2) {
             return Fail(sample->valuePlace, "the sample " + Quoted(sample->value) + " is too long");
         }
+        // The block, built here and kept twice by the player, and the
+        // recording it decodes to (16-bit, then floats).
+        const int64_t decodedSamples = int64_t(compressed.size() / kGsmBlockAlign) * kGsmSamplesPerBlock;
+        if (!Charge(3 * total + decodedSamples * int64_t(sizeof(int16_t) + sizeof(float)), sample->valuePlace)) {
+            return false;
+        }
         *block = GsmSamplerBlock::Build(record, int32_t(size), compressed);
         return true;
     }
@@ -452,7 +493,7 @@ private:
             const auto found = patternIndex.find(play.pattern);
             const SongSource::Pattern* pattern = found == patternIndex.end() ? nullptr : &song.patterns[found->second];
             if (!pattern) return Fail(play.place, "no pattern named " + Quoted(play.pattern) + PatternGuess(play.pattern));
-            for (int32_t k = 0; k < play.times; ++k) {
+            for (int32_t k = 0; k < play.times && !pattern->notes.empty(); ++k) {
                 std::optional<BeatTime> start = pattern->length.Times(BeatTime::Beats(k));
                 if (start) start = start->Plus(play.at);
                 for (const SongSource::Note& note : pattern->notes) {
@@ -482,6 +523,7 @@ private:
                         return Fail(play.place, "too many notes in this track (more than " +
                                                     std::to_string(kMaxTrackEvents / 2) + ")");
                     }
+                    if (!Charge(2 * kEventBytes, play.place)) return false;
                     events.push_back({*onSample, 1, {0, 0, uint8_t(pitch), uint8_t(note.velocity)}, play.place});
                     events.push_back({*offSample, 0, {0, 1, uint8_t(pitch), 0}, play.place});
                 }
@@ -489,7 +531,7 @@ private:
         }
         for (const SongSource::Event& event : track.events) {
             int64_t time = 0;
-            if (!Samples(event.at, &time)) return false;
+            if (!Samples(event.at, &time) || !Charge(kEventBytes, event.place)) return false;
             events.push_back(
                 {time, 1, {0, uint8_t(event.kind), uint8_t(event.note), uint8_t(event.velocity)}, event.place});
         }
@@ -553,7 +595,7 @@ private:
         int64_t previous = 0;
         for (const SongSource::Point& point : automation.points) {
             int64_t time = 0;
-            if (!Samples(point.at, &time)) return false;
+            if (!Samples(point.at, &time) || !Charge(kPointBytes, point.at.place)) return false;
             if (time < previous) {
                 return Fail(point.at.place, "this point comes before the one above it; points go in time order");
             }
@@ -652,6 +694,7 @@ private:
     std::vector<SourceError>* warnings;
     int64_t maxMemory;
     int64_t songSamples = 0;                 // the song's length
+    int64_t charged = 0;  // what the notes, points and recordings built so far need, to build and to play
     std::vector<SongWarnings::Track> facts;  // per track
     std::vector<SourceError> notes;
     std::unordered_map<std::string, size_t> trackIndex;    // by name

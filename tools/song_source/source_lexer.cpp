@@ -2,6 +2,10 @@
 
 namespace {
 
+// Far more words than any song needs; keeps a huge source (a grid line of
+// millions of steps) from taking gigabytes before it is refused.
+constexpr int64_t kMaxTokens = int64_t(1) << 21;
+
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 
 // UTF-8 continuation bytes do not start a character of their own.
@@ -31,6 +35,7 @@ bool SourceLexer::Split(std::string_view text, std::vector<SourceLine>* lines, i
         *error = what;
         return false;
     };
+    int64_t tokenCount = 0;
     while (i < text.size()) {
         const char c = text[i];
         if (c == '\n') {
@@ -49,6 +54,10 @@ bool SourceLexer::Split(std::string_view text, std::vector<SourceLine>* lines, i
         }
         if (uint8_t(c) < 0x20 || c == 0x7F)
             return fail("unexpected control character (byte " + std::to_string(int(uint8_t(c))) + ")");
+        if (++tokenCount > kMaxTokens) {
+            return fail("the source has more than " + std::to_string(kMaxTokens) +
+                        " words here, far more than any song needs");
+        }
         Token token;
         token.line = lineNumber;
         token.column = column;

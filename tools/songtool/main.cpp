@@ -57,7 +57,9 @@ constexpr Command kCommands[] = {
      "render a song into a WAV file, as player -w does, or each track into a WAV file in DIR",
      "  OUT.wav       by default the song's name with .wav (song.txt -> song.wav), beside it\n"
      "  --stems DIR   one WAV per track, named after it (00-drums.wav, ..., 03-master.wav)\n"
-     "  --threads N   render on N threads (1..64), by default one per core: the output is the same\n",
+     "  --threads N   render on N threads (1..64), by default one per core: the output is the same\n"
+     "  --max-minutes M  stop, writing nothing, when the first seconds show that the render would\n"
+     "                take longer than M minutes (default 30); a render of over a minute is announced\n",
      RenderCommand},
     {"check", "SONG", "validate a song", "", CheckCommand},
     {"info", "SONG", "validate a song and summarise what it holds", "", InfoCommand},

@@ -25,6 +25,9 @@
 
 namespace {
 
+// A render projected to take longer is stopped once its pace shows it.
+constexpr double kDefaultMaxMinutes = 30.0;
+
 // The RIFF size field (data size + 36) is unsigned 32-bit.
 constexpr int64_t kMaxWavSamples = (int64_t(UINT32_MAX) - 36) / 4;
 
@@ -60,6 +63,7 @@ int RenderCommand(const std::vector<std::string>& args) {
     std::string stems;
     std::vector<std::string> paths;
     int32_t threads = int32_t(std::max(1u, std::thread::hardware_concurrency()));
+    double maxMinutes = kDefaultMaxMinutes;
     for (size_t i = 0; i < args.size();) {
         const int taken = selection.Take(args, &i);
         if (taken < 0) return taken;
@@ -73,6 +77,15 @@ int RenderCommand(const std::vector<std::string>& args) {
                 return kExitBadInput;
             }
             threads = int32_t(n);
+            i += 2;
+        } else if (args[i] == "--max-minutes" && i + 1 < args.size()) {
+            char* end = nullptr;
+            maxMinutes = std::strtod(args[i + 1].c_str(), &end);
+            if (args[i + 1].empty() || *end != '\0' || !(maxMinutes > 0.0) || maxMinutes > 1e6) {
+                std::fprintf(stderr, "songtool: --max-minutes takes a number of minutes, such as 90, not \"%s\"\n",
+                             args[i + 1].c_str());
+                return kExitBadInput;
+            }
             i += 2;
         } else if (args[i] == "--stems" && i + 1 < args.size() && stems.empty() && !args[i + 1].empty()) {
             stems = args[i + 1];
@@ -109,7 +122,13 @@ int RenderCommand(const std::vector<std::string>& args) {
     const int32_t sampleCount = WavWriter::SampleCount(song);
     if (!FitsAWavFile(file.path, sampleCount)) return kExitBadInput;
     if (!selection.Apply(file, &song, sampleCount)) return kExitBadInput;
-    song.UseThreads(threads);  // after the selection has cut inputs: the threads follow the track graph
+    // After the selection has cut inputs: the threads follow the track graph.
+    if (const int32_t running = song.UseThreads(threads); running < threads) {
+        std::fprintf(stderr,
+                     "songtool: rendering on %d of %d threads: the system lets no more start (the same "
+                     "output, more slowly)\n",
+                     running, threads);
+    }
     if (!stems.empty()) {
         std::error_code error;
         std::filesystem::create_directories(stems, error);
@@ -120,6 +139,7 @@ int RenderCommand(const std::vector<std::string>& args) {
     }
 
     SongRender render(&song);
+    render.maxSeconds = 60.0 * maxMinutes;
     SongRender::Request request = selection.RenderRequest();
     request.mixPath = output;
     request.stemDirectory = stems;

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "app/render_forecast.h"
 #include "app/wav_writer.h"
 #include "engine/output_value.h"
 #include "engine/song.h"
@@ -41,11 +42,27 @@ bool SongRender::Run(const Request& request, std::string* error) {
     int16_t master[2 * n];
     int16_t values[2 * n];
     int32_t countdown = 0;
+    RenderForecast forecast(request.end);
     for (int32_t c = 0; c < request.end; c += n) {
         song->Render(master, 2 * n);
         if (--countdown <= 0) {
+            if (const double projected = forecast.Projected(c); maxSeconds > 0.0 && projected > maxSeconds) {
+                *error = "this render would take about " + RenderForecast::Duration(projected) + ", more than the " +
+                         RenderForecast::Duration(maxSeconds) + " allowed (--max-minutes sets another limit)";
+                refused = true;
+                return false;
+            }
+            if (progress && forecast.Announce(c)) {
+                const double projected = forecast.Projected(c);
+                std::fprintf(progress, "\nthis render will take about %s (%.1fx real time)\n",
+                             RenderForecast::Duration(projected).c_str(),
+                             double(request.end) / song->sampleRate / projected);
+            }
             if (progress) {
                 std::fputs(WavWriter::ProgressBar(c, request.end).c_str(), progress);
+                if (const double left = forecast.Left(c); left > 0.0) {
+                    std::fprintf(progress, " %-12s", (RenderForecast::Duration(left) + " left").c_str());
+                }
                 std::fflush(progress);
                 ++barsDrawn;
             }

@@ -36,6 +36,12 @@ public:
     // Which files may be replaced is the caller's to decide (OutputFile).
     bool Run(const Request& request, std::string* error);
 
+    // Once the first seconds show the pace: a render projected to take
+    // longer than RenderForecast::kLongSeconds is announced on the progress
+    // stream, and one projected past maxSeconds (0: no limit) stops,
+    // refused, with nothing written.
+    double maxSeconds = 0.0;
+
     Song* song;                    // not owned; rendered from its start
     std::FILE* progress = stderr;  // where the bar is drawn; null draws nothing
     int32_t barsDrawn = 0;
