@@ -16,6 +16,10 @@
 
 namespace {
 
+// What the user had at the output's name: a WAV file by its header, which an
+// export may replace (anything else it keeps).
+const std::string kOlderExport = std::string("RIFF\x24\x10\x01\x01WAVE", 12) + " what the user had";
+
 const char* const kSlowSong = TEST_DATA_DIR "/golden/planned-song-proxy-drop2.bin";  // seconds to render
 
 std::vector<std::string> Listing(const std::filesystem::path& dir) {
@@ -56,7 +60,7 @@ TEST(InterruptedExport, AFullDiskKeepsTheOldFile) {
     // 4 KiB fails (and the signal it raises is ignored).
     test::TempDir dir;
     std::filesystem::create_directory(dir / "out");
-    test::WriteFile(dir / "out" / "old.wav", "what the user had");
+    test::WriteFile(dir / "out" / "old.wav", kOlderExport);
     const std::string command = "cd '" + (dir / "out").string() + "' && trap '' XFSZ && ulimit -f 8 && exec " +
                                 PLAYER_PATH + " -w old.wav";
     const std::optional<int> status =
@@ -66,7 +70,7 @@ TEST(InterruptedExport, AFullDiskKeepsTheOldFile) {
     EXPECT_NE(test::ReadFile(dir / "stderr").find("player: old.wav: write failed: File too large"), std::string::npos)
         << test::ReadFile(dir / "stderr");
     EXPECT_EQ(Listing(dir / "out"), std::vector<std::string>{"old.wav"});
-    EXPECT_EQ(test::ReadFile(dir / "out" / "old.wav"), "what the user had");
+    EXPECT_EQ(test::ReadFile(dir / "out" / "old.wav"), kOlderExport);
 }
 
 TEST(InterruptedExport, TheFileSizeLimitIsAWriteErrorThatKeepsTheOldFile) {
@@ -87,7 +91,7 @@ TEST(InterruptedExport, TheFileSizeLimitIsAWriteErrorThatKeepsTheOldFile) {
         SCOPED_TRACE(c.name);
         test::TempDir dir;
         std::filesystem::create_directory(dir / "out");
-        test::WriteFile(dir / "out" / "old.wav", "what the user had");
+        test::WriteFile(dir / "out" / "old.wav", kOlderExport);
         const std::string command = "cd '" + (dir / "out").string() + "' && ulimit -f 16 && exec " + c.command;
         const std::optional<int> status =
             test::Run({"/bin/sh", "-c", command}, {}, dir / "stdout", dir / "stderr", std::chrono::seconds(120));
@@ -96,7 +100,7 @@ TEST(InterruptedExport, TheFileSizeLimitIsAWriteErrorThatKeepsTheOldFile) {
         const std::string err = test::ReadFile(dir / "stderr");
         EXPECT_NE(err.find(c.message), std::string::npos) << err;
         EXPECT_EQ(Listing(dir / "out"), std::vector<std::string>{"old.wav"});
-        EXPECT_EQ(test::ReadFile(dir / "out" / "old.wav"), "what the user had");
+        EXPECT_EQ(test::ReadFile(dir / "out" / "old.wav"), kOlderExport);
     }
 }
 
@@ -145,7 +149,7 @@ TEST(InterruptedExport, ThreadsThatCannotStartLeaveTheRenderToOneThread) {
     if (kAddressSanitizer) GTEST_SKIP() << "an address-space limit cannot be combined with AddressSanitizer";
     test::TempDir dir;
     std::filesystem::create_directory(dir / "out");
-    test::WriteFile(dir / "out" / "song.wav", "what the user had");
+    test::WriteFile(dir / "out" / "song.wav", kOlderExport);
     const std::string command = "cd '" + (dir / "out").string() + "' && " + kNoRoomForThreads + SONGTOOL_PATH +
                                 " render --threads 64 " + kSlowSong + " song.wav";
     const std::optional<int> status =
@@ -168,7 +172,7 @@ TEST(InterruptedExport, ThePlayersExportGoesOnWhenThreadsCannotStart) {
     if (kAddressSanitizer) GTEST_SKIP() << "an address-space limit cannot be combined with AddressSanitizer";
     test::TempDir dir;
     std::filesystem::create_directory(dir / "out");
-    test::WriteFile(dir / "out" / "old.wav", "what the user had");
+    test::WriteFile(dir / "out" / "old.wav", kOlderExport);
     const std::string command =
         "cd '" + (dir / "out").string() + "' && " + kNoRoomForThreads + PLAYER_PATH + " -w old.wav";
     test::ChildProcess player({"/bin/sh", "-c", command}, {}, dir / "stdout", dir / "stderr");
@@ -188,7 +192,7 @@ TEST(InterruptedExport, ThePlayersExportGoesOnWhenThreadsCannotStart) {
             << test::ReadFile(dir / "stderr");
     }
     EXPECT_EQ(Listing(dir / "out"), std::vector<std::string>{"old.wav"});
-    EXPECT_EQ(test::ReadFile(dir / "out" / "old.wav"), "what the user had");
+    EXPECT_EQ(test::ReadFile(dir / "out" / "old.wav"), kOlderExport);
 }
 
 }  // namespace
@@ -206,7 +210,7 @@ TEST(InterruptedExport, ARenderProjectedPastTheLimitStopsEarlyAndKeepsTheOldFile
     test::TempDir dir;
     std::filesystem::create_directory(dir / "out");
     test::WriteFile(dir / "slow.txt", SlowSource());
-    test::WriteFile(dir / "out" / "slow.wav", "what the user had");
+    test::WriteFile(dir / "out" / "slow.wav", kOlderExport);
     const auto start = std::chrono::steady_clock::now();
     const std::optional<int> status =
         test::Run({SONGTOOL_PATH, "render", "--max-minutes", "1", (dir / "slow.txt").string(),
@@ -219,7 +223,7 @@ TEST(InterruptedExport, ARenderProjectedPastTheLimitStopsEarlyAndKeepsTheOldFile
         << test::ReadFile(dir / "stderr");
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));  // not after the render
     EXPECT_EQ(Listing(dir / "out"), std::vector<std::string>{"slow.wav"});
-    EXPECT_EQ(test::ReadFile(dir / "out" / "slow.wav"), "what the user had");
+    EXPECT_EQ(test::ReadFile(dir / "out" / "slow.wav"), kOlderExport);
 }
 
 TEST(InterruptedExport, ALongRenderIsAnnouncedWithItsProjectedTime) {

@@ -158,7 +158,7 @@ int RenderCommand(const std::vector<std::string>& args) {
     if (render.barsDrawn > 0) std::fputs("\n", stderr);  // ends the bar's line
     if (!written) {
         std::fprintf(stderr, "songtool: %s\n", error.c_str());
-        return kExitSystemFailure;
+        return render.refused ? kExitBadInput : kExitSystemFailure;
     }
 
     const int32_t writtenSamples = request.end - request.first;

@@ -18,6 +18,7 @@ int16_t ToValue(double x) { return ClampedOutputValue(UnclampedOutputValue(x)); 
 
 bool SongRender::Run(const Request& request, std::string* error) {
     barsDrawn = 0;
+    refused = false;
     const size_t trackCount = song->tracks.size();
     meters.assign(trackCount, TrackMeter());
     if (request.mixValues) request.mixValues->clear();

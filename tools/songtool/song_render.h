@@ -35,6 +35,7 @@ public:
     // all are complete).
     // Which files may be replaced is the caller's to decide (OutputFile).
     bool Run(const Request& request, std::string* error);
+    bool refused = false;  // Run was false because the render would take too long
 
     // Once the first seconds show the pace: a render projected to take
     // longer than RenderForecast::kLongSeconds is announced on the progress
