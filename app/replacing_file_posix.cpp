@@ -106,14 +106,18 @@ ReplacingFile::~ReplacingFile() { Abandon(); }
 bool ReplacingFile::Open(const std::string& name, std::string* error) {
     Abandon();
     path = name;
-    target = FollowLinks(name);
     struct stat status {};
-    const bool exists = stat(target.c_str(), &status) == 0;
+    const bool exists = stat(name.c_str(), &status) == 0;  // through every link, as opening it goes
     if (exists && !S_ISREG(status.st_mode)) {
-        file = std::fopen(target.c_str(), "wb");
+        // A device, a FIFO or a pipe is written in place, through the name
+        // as given: /dev/stdout leads through the kernel's own link
+        // (/proc/self/fd/1) to a pipe that no path names.
+        target = name;
+        file = std::fopen(name.c_str(), "wb");
         if (!file) return Fail("cannot create the file", errno, error);
         return true;
     }
+    target = FollowLinks(name);
     // A new file gets the usual permissions (0666 less the umask); a
     // replaced one keeps its own.
     const mode_t mode = exists ? (status.st_mode & 07777) : 0666;

@@ -157,4 +157,26 @@ TEST_F(Overwrite, StemsAreReplacedByNewerStems) {
     EXPECT_EQ(ReadFile("stems/00-kick.wav"), whole);
 }
 
+// A song named .names would have its names file written over it.
+TEST_F(Overwrite, ASongNamedLikeItsNamesFileIsRefused) {
+    WriteFile("kick.wav", Recording());
+    WriteFile("song.txt", Text(kSource));
+    const Result built = Songtool("build song.txt -o out.names");
+    EXPECT_EQ(built.exitCode, 2) << built.err;
+    EXPECT_NE(built.err.find("out.names: its names file would have the same name"), std::string::npos) << built.err;
+    EXPECT_FALSE(Exists("out.names"));
+}
+
+// /dev/stdout leads to a pipe that no path names: the WAV goes into the pipe
+// as it would into a file.
+TEST_F(Overwrite, RenderWritesIntoAPipeThroughDevStdout) {
+    WriteFile("kick.wav", Recording());
+    WriteFile("song.txt", Text(kSource));
+    ASSERT_EQ(Songtool("render song.txt file.wav").exitCode, 0);
+    const Result piped =
+        Run("bash -c", std::string("'set -o pipefail; ") + SONGTOOL_PATH + " render song.txt /dev/stdout | cat >piped.wav'");
+    EXPECT_EQ(piped.exitCode, 0) << piped.err;
+    EXPECT_EQ(ReadFile("piped.wav"), ReadFile("file.wav"));
+}
+
 }  // namespace

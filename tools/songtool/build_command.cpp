@@ -75,6 +75,13 @@ int BuildCommand(const std::vector<std::string>& args) {
     // The names the song data has no room for go beside it, replacing the
     // names file of an earlier build.
     const std::string namesPath = SongNames::PathFor(output);
+    if (namesPath == output) {
+        std::fprintf(stderr,
+                     "songtool: %s: its names file would have the same name and replace the song; give the song "
+                     "another extension, such as .bin\n",
+                     output.c_str());
+        return kExitBadInput;
+    }
     const std::string names =
         SongNames::FromSource(parsed).Text(std::filesystem::path(output).filename().string());
     const std::span namesBytes(reinterpret_cast<const uint8_t*>(names.data()), names.size());
