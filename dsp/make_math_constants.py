@@ -93,6 +93,12 @@ def power_part(log_base):
 def main():
     out = []
     emit = out.append
+
+    def emit_polynomial(name, coefficients):
+        emit("inline constexpr std::array<double, %d> %s = {" % (len(coefficients), name))
+        for c in coefficients:
+            emit("    %s," % hexfloat(c))
+        emit("};")
     report = sys.stderr.write
 
     half_pi = mp.pi / 2
@@ -155,15 +161,9 @@ def main():
     emit("namespace math_constants {")
     emit("")
     emit("// sin y = y + y^3 (S0 + S1 t + ... + S5 t^5), t = y^2, |y| <= pi/4.")
-    emit("inline constexpr std::array<double, 6> kSin = {")
-    for c in sin_coefficients:
-        emit("    %s," % hexfloat(c))
-    emit("};")
+    emit_polynomial("kSin", sin_coefficients)
     emit("// cos y = 1 - t/2 + t^2 (C0 + C1 t + ... + C5 t^5), t = y^2, |y| <= pi/4.")
-    emit("inline constexpr std::array<double, 6> kCos = {")
-    for c in cos_coefficients:
-        emit("    %s," % hexfloat(c))
-    emit("};")
+    emit_polynomial("kCos", cos_coefficients)
     emit("")
     emit("inline constexpr double kTwoOverPi = %s;  // 2/pi" % hexfloat(double(2 / mp.pi)))
     emit("// pi/2 = kHalfPi1 + kHalfPi2 + kHalfPi3 + kHalfPi4: 33, 33, 33 and 53 bits.")
@@ -187,15 +187,9 @@ def main():
         emit("    {%s, %s}," % (hexfloat(high), hexfloat(low)))
     emit("}};")
     emit("// 2^r - 1 = r (E0 + E1 r + ... + E4 r^4), |r| <= 1/128.")
-    emit("inline constexpr std::array<double, 5> kExp2 = {")
-    for c in exp2_coefficients:
-        emit("    %s," % hexfloat(c))
-    emit("};")
+    emit_polynomial("kExp2", exp2_coefficients)
     emit("// 10^r - 1 = r (T0 + T1 r + ... + T4 r^4), |r| <= log10(2)/128.")
-    emit("inline constexpr std::array<double, 5> kExp10 = {")
-    for c in exp10_coefficients:
-        emit("    %s," % hexfloat(c))
-    emit("};")
+    emit_polynomial("kExp10", exp10_coefficients)
     emit("inline constexpr double kLog2Of10Times64 = %s;  // 64 log2(10)" % hexfloat(double(64 * mp.log(10, 2))))
     emit("// log10(2)/64 = kLog10Of2Over64High (32 bits) + kLog10Of2Over64Low.")
     emit("inline constexpr double kLog10Of2Over64High = %s;" % hexfloat(double(step10_high)))
