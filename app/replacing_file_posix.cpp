@@ -85,8 +85,8 @@ void Unregister(int slot) {
 }
 
 // The path with every symbolic link along its last component followed, so
-// that replacing it replaces the file the link names. A loop of links is
-// left for the open to report.
+// that replacing it replaces the file the link names. (A loop of links is
+// refused before this.)
 std::string FollowLinks(std::string path) {
     for (int hops = 0; hops < 40; ++hops) {
         struct stat status {};
@@ -108,6 +108,8 @@ bool ReplacingFile::Open(const std::string& name, std::string* error) {
     path = name;
     struct stat status {};
     const bool exists = stat(name.c_str(), &status) == 0;  // through every link, as opening it goes
+    // A loop of links names no file: refused, so that no link is replaced.
+    if (!exists && errno == ELOOP) return Fail("cannot create the file", ELOOP, error);
     if (exists && !S_ISREG(status.st_mode)) {
         // A device, a FIFO or a pipe is written in place, through the name
         // as given: /dev/stdout leads through the kernel's own link

@@ -121,6 +121,20 @@ TEST(ReplacingFile, WhatIsNotARegularFileIsWrittenThroughNotReplaced) {
     }
 }
 
+// Links that lead to each other name no file: opening fails and both stay.
+TEST(ReplacingFile, ALoopOfLinksIsRefusedAndKept) {
+    test::TempDir dir;
+    std::filesystem::create_symlink("b.wav", dir / "a.wav");
+    std::filesystem::create_symlink("a.wav", dir / "b.wav");
+    ReplacingFile file;
+    std::string error;
+    EXPECT_FALSE(file.Open((dir / "a.wav").string(), &error));
+    EXPECT_EQ(error, (dir / "a.wav").string() + ": cannot create the file: Too many levels of symbolic links");
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "a.wav"));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "b.wav"));
+    EXPECT_EQ(Listing(dir.path), (std::vector<std::string>{"a.wav", "b.wav"}));
+}
+
 TEST(ReplacingFile, AFailureNamesThePathAndKeepsTheTarget) {
     test::TempDir dir;
     ReplacingFile file;
