@@ -1,5 +1,7 @@
 // Each command replaces its own output of its own kind; without --force none
 // replaces a file it reads from or a file of another kind.
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -155,6 +157,20 @@ TEST_F(Overwrite, StemsAreReplacedByNewerStems) {
     WriteFile("stems/00-kick.wav", Recording());
     EXPECT_EQ(Songtool("render --stems stems song.bin").exitCode, 0);
     EXPECT_EQ(ReadFile("stems/00-kick.wav"), whole);
+}
+
+// A stem's name that stands for something other than a file (here a FIFO,
+// which would wait for a reader forever) is refused before rendering.
+TEST_F(Overwrite, AStemThatIsNotAFileIsRefused) {
+    WriteFile("kick.wav", Recording());
+    WriteFile("song.txt", Text(kSource));
+    std::filesystem::create_directory(Work() / "stems");
+    ASSERT_EQ(mkfifo((Work() / "stems" / "00-kick.wav").c_str(), 0600), 0);
+    const Result rendered = Run("timeout -k 2 20 " SONGTOOL_PATH, "render --stems stems song.txt");
+    EXPECT_EQ(rendered.exitCode, 2) << rendered.err;
+    EXPECT_NE(rendered.err.find("00-kick.wav: is not a regular file; not writing a stem into it"), std::string::npos)
+        << rendered.err;
+    EXPECT_FALSE(Exists("stems/01-master.wav"));
 }
 
 // A song named .names would have its names file written over it.
