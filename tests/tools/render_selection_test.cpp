@@ -305,4 +305,25 @@ TEST(LevelReport, SaysSilentAndHowToRemoveAnOffset) {
     EXPECT_EQ(LevelReport::Db(-6.0206), "-6.0");
 }
 
+// A track whose output holds NaN says so, in words, instead of "nan" and
+// "-nan%" in the table (its NaN values reach the file at the rails, so they
+// count as clamped).
+TEST(LevelReport, SaysWhereTheOutputIsNotANumber) {
+    std::vector<TrackMeter> meters(2);
+    meters[0].Add(0.3, 0.3);
+    meters[0].Add(std::nan(""), -std::nan(""));
+    meters[1].Add(0.3, 0.3);
+    std::FILE* out = std::tmpfile();
+    ASSERT_NE(out, nullptr);
+    LevelReport::Print(out, {"broken", "master"}, meters);
+    std::rewind(out);
+    std::string text;
+    for (int c = std::fgetc(out); c != EOF; c = std::fgetc(out)) text += char(c);
+    std::fclose(out);
+    EXPECT_NE(text.find("\n  0  broken        NaN       NaN         2        NaN\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("warning: track 0 \"broken\" produces values that are not a number (NaN)"), std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("nan"), std::string::npos) << text;
+}
+
 }  // namespace

@@ -4,7 +4,7 @@
 #include <cmath>
 
 std::string LevelReport::Db(double db) {
-    if (std::isnan(db)) return "nan";
+    if (std::isnan(db)) return "NaN";
     if (std::isinf(db)) return db < 0 ? "-inf" : "inf";
     char text[32];
     std::snprintf(text, sizeof text, "%.1f", db);
@@ -19,9 +19,12 @@ int LevelReport::Print(std::FILE* to, const std::vector<std::string>& names, con
     for (size_t t = 0; t < meters.size(); ++t) {
         const TrackMeter& m = meters[t];
         const bool silent = m.Silent();
-        std::fprintf(to, "%3zu  %-*s  %9s  %8s  %8lld  %8.3f%%\n", t, width, names[t].c_str(),
+        const double dc = silent ? 0.0 : 100.0 * m.DcOffset();
+        char offset[32] = "NaN";
+        if (!std::isnan(dc)) std::snprintf(offset, sizeof offset, "%8.3f%%", dc);
+        std::fprintf(to, "%3zu  %-*s  %9s  %8s  %8lld  %9s\n", t, width, names[t].c_str(),
                      silent ? "silent" : Db(m.PeakDb()).c_str(), silent ? "silent" : Db(m.RmsDb()).c_str(),
-                     static_cast<long long>(m.clamped), silent ? 0.0 : 100.0 * m.DcOffset());
+                     static_cast<long long>(m.clamped), offset);
     }
 
     // The loudest track other than the master, which holds them all.
@@ -43,15 +46,18 @@ int LevelReport::Print(std::FILE* to, const std::vector<std::string>& names, con
                         " dBFS at the peak)");
         }
         const double under = meters[loudest].RmsDb() - m.RmsDb();
-        if (t < others && m.Silent()) {
+        if (std::isnan(m.PeakDb())) {
+            warn(t, "produces values that are not a number (NaN): a setting far out of range, or a filter or "
+                    "feedback loop that has run away");
+        } else if (t < others && m.Silent()) {
             warn(t, "is silent: every value rounds to 0 at 16 bits");
-        } else if (t < others && t != loudest && anySound) {
+        } else if (t < others && t != loudest && anySound && !std::isnan(under)) {
             if (!(under <= kQuietDb)) {
                 warn(t, "is " + Db(under) + " dB under the loudest track, \"" + names[loudest] + "\" (RMS " +
                             Db(m.RmsDb()) + " against " + Db(meters[loudest].RmsDb()) + " dBFS)");
             }
         }
-        if (!m.Silent() && std::fabs(m.DcOffset()) > kLargeDc) {
+        if (!m.Silent() && !std::isnan(m.DcOffset()) && std::fabs(m.DcOffset()) > kLargeDc) {
             char text[160];
             std::snprintf(text, sizeof text,
                           "has a DC offset of %.2f%% of full scale; a high-pass removes it (an eq at the end of the "
