@@ -159,16 +159,16 @@ TEST_F(Overwrite, StemsAreReplacedByNewerStems) {
     EXPECT_EQ(ReadFile("stems/00-kick.wav"), whole);
 }
 
-// A stem's name that stands for something other than a file (here a FIFO,
-// which would wait for a reader forever) is refused before rendering.
-TEST_F(Overwrite, AStemThatIsNotAFileIsRefused) {
+// A FIFO at a stem's name (which would wait for a reader forever) is
+// refused before rendering.
+TEST_F(Overwrite, AStemThatIsAFifoIsRefused) {
     WriteFile("kick.wav", Recording());
     WriteFile("song.txt", Text(kSource));
     std::filesystem::create_directory(Work() / "stems");
     ASSERT_EQ(mkfifo((Work() / "stems" / "00-kick.wav").c_str(), 0600), 0);
     const Result rendered = Run("timeout -k 2 20 " SONGTOOL_PATH, "render --stems stems song.txt");
     EXPECT_EQ(rendered.exitCode, 2) << rendered.err;
-    EXPECT_NE(rendered.err.find("00-kick.wav: is not a regular file; not writing a stem into it"), std::string::npos)
+    EXPECT_NE(rendered.err.find("00-kick.wav: is a FIFO, which waits for a reader; not writing a stem into it"), std::string::npos)
         << rendered.err;
     EXPECT_FALSE(Exists("stems/01-master.wav"));
 }

@@ -150,11 +150,12 @@ int RenderCommand(const std::vector<std::string>& args) {
             std::fprintf(stderr, "songtool: %s\n", keep.c_str());
             return kExitBadInput;
         }
-        // A stem's name is the tool's choice: what stands there and is no
-        // file (a FIFO would wait for a reader forever) is not written into.
+        // A stem's name is the tool's choice: a FIFO standing there would
+        // wait for a reader forever, so it is not written into.
         std::error_code error;
-        if (std::filesystem::exists(path, error) && !std::filesystem::is_regular_file(path, error)) {
-            std::fprintf(stderr, "songtool: %s: is not a regular file; not writing a stem into it\n", path.c_str());
+        if (std::filesystem::is_fifo(path, error)) {
+            std::fprintf(stderr, "songtool: %s: is a FIFO, which waits for a reader; not writing a stem into it\n",
+                         path.c_str());
             return kExitBadInput;
         }
     }
