@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "dsp/math_constants.h"
+#include "dsp/rounding.h"
 
 #ifdef __FAST_MATH__
 #error "the engine's arithmetic is exact to the bit: build without fast-math"
@@ -19,12 +20,10 @@
 // x is split as n/64 + r (a whole n, r small); 2^(n/64) comes from a table
 // of 2^(j/64) and a power of two, 2^r from a polynomial.
 
-namespace powers_detail {
-
-inline constexpr double kRoundingShift = 0x1.8p52;  // nearest whole number, ties to even
-
-// 2^k for a k whose power is a normal double.
+// 2^k exactly, built from its bits, for -1022 <= k <= 1023 (a normal double).
 inline double PowerOfTwo(int64_t k) { return std::bit_cast<double>(uint64_t(k + 1023) << 52); }
+
+namespace powers_detail {
 
 // x = n/64 + r for a whole n; q = 2^r - 1.
 struct Split {
@@ -33,7 +32,7 @@ struct Split {
 };
 
 inline Split SplitExp2(double x) {
-    const double n = (x * 64.0 + kRoundingShift) - kRoundingShift;
+    const double n = NearestWhole(x * 64.0);
     const double r = x - n * 0.015625;  // exact, |r| <= 1/128
     const auto& e = math_constants::kExp2;
     return {n, r * (e[0] + r * (e[1] + r * (e[2] + r * (e[3] + r * e[4]))))};
@@ -42,7 +41,7 @@ inline Split SplitExp2(double x) {
 // 10^x = 2^(n/64) (1 + q) for a whole n.
 inline Split SplitExp10(double x) {
     using namespace math_constants;
-    const double n = (x * kLog2Of10Times64 + kRoundingShift) - kRoundingShift;
+    const double n = NearestWhole(x * kLog2Of10Times64);
     // x - n log10(2)/64, |r| <= log10(2)/128; the first product and the
     // first difference are exact.
     const double r = (x - n * kLog10Of2Over64High) - n * kLog10Of2Over64Low;
@@ -56,6 +55,9 @@ inline double Mantissa(Split s) {
     return entry[0] + (entry[1] + entry[0] * s.q);
 }
 
+// 2^(n/64) (1 + q), for 2^floor(n/64) a normal double.
+inline double Scaled(Split s) { return Mantissa(s) * PowerOfTwo(int64_t(s.n) >> 6); }
+
 // Results near and beyond the double range, and NaN.
 double Exp2Edge(double x);
 double Exp10Edge(double x);
@@ -64,14 +66,10 @@ double Exp10Edge(double x);
 
 inline double Exp2(double x) {
     using namespace powers_detail;
-    if (!(std::fabs(x) < 1000.0)) return Exp2Edge(x);
-    const Split s = SplitExp2(x);
-    return Mantissa(s) * PowerOfTwo(int64_t(s.n) >> 6);
+    return std::fabs(x) < 1000.0 ? Scaled(SplitExp2(x)) : Exp2Edge(x);
 }
 
 inline double Exp10(double x) {
     using namespace powers_detail;
-    if (!(std::fabs(x) < 300.0)) return Exp10Edge(x);
-    const Split s = SplitExp10(x);
-    return Mantissa(s) * PowerOfTwo(int64_t(s.n) >> 6);
+    return std::fabs(x) < 300.0 ? Scaled(SplitExp10(x)) : Exp10Edge(x);
 }

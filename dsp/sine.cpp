@@ -4,6 +4,8 @@
 #include <bit>
 #include <cstdint>
 
+#include "dsp/powers.h"
+
 namespace sine_detail {
 namespace {
 
@@ -46,8 +48,6 @@ uint32_t TwoOverPiBits(int32_t k) {
     const uint64_t pair = (uint64_t(words[index]) << 32) | words[index + 1];
     return uint32_t(pair >> (32 - offset % 32));
 }
-
-double PowerOfTwo(int32_t exponent) { return std::bit_cast<double>(uint64_t(exponent + 1023) << 52); }
 
 }  // namespace
 

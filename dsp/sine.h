@@ -1,10 +1,10 @@
 #pragma once
 
-#include <bit>
 #include <cmath>
 #include <cstdint>
 
 #include "dsp/math_constants.h"
+#include "dsp/rounding.h"
 
 #ifdef __FAST_MATH__
 #error "the engine's arithmetic is exact to the bit: build without fast-math"
@@ -27,8 +27,6 @@ struct Reduced {
     uint32_t quarter;  // n mod 4
 };
 
-// Rounds to the nearest whole number, ties to even, for |x| < 2^51.
-inline constexpr double kRoundingShift = 0x1.8p52;
 // Below this, n stays under 2^20 and n times a 33-bit part of pi/2 is exact.
 inline constexpr double kMediumLimit = 0x1p20 * 1.5707963267948966;
 
@@ -39,7 +37,7 @@ Reduced ReduceClose(double x, double n);
 
 inline Reduced Reduce(double x) {
     if (!(std::fabs(x) < kMediumLimit)) return ReduceLarge(x);
-    const double n = (x * math_constants::kTwoOverPi + kRoundingShift) - kRoundingShift;
+    const double n = NearestWhole(x * math_constants::kTwoOverPi);
     const double a = x - n * math_constants::kHalfPi1;  // exact
     const double w = n * math_constants::kHalfPi1Tail;
     const double high = a - w;
@@ -69,26 +67,28 @@ inline double CosKernel(double y, double low) {
     return w + (((1.0 - w) - halfT) + ((t * t) * poly - y * low));
 }
 
+// sin(y + quarter pi/2) for y = high + low: by quarter mod 4, sin y, cos y,
+// -sin y or -cos y.
+inline double QuarterSine(Reduced r, uint32_t quarter) {
+    switch (quarter & 3u) {
+        case 0: return SinKernel(r.high, r.low);
+        case 1: return CosKernel(r.high, r.low);
+        case 2: return -SinKernel(r.high, r.low);
+        default: return -CosKernel(r.high, r.low);
+    }
+}
+
 }  // namespace sine_detail
 
 inline double Sin(double x) {
     // sin x rounds to x here; returning it keeps the sign of zero.
     if (std::fabs(x) < 0x1p-26) return x;
     const sine_detail::Reduced r = sine_detail::Reduce(x);
-    switch (r.quarter) {
-        case 0: return sine_detail::SinKernel(r.high, r.low);
-        case 1: return sine_detail::CosKernel(r.high, r.low);
-        case 2: return -sine_detail::SinKernel(r.high, r.low);
-        default: return -sine_detail::CosKernel(r.high, r.low);
-    }
+    return sine_detail::QuarterSine(r, r.quarter);
 }
 
+// cos x = sin(x + pi/2).
 inline double Cos(double x) {
     const sine_detail::Reduced r = sine_detail::Reduce(x);
-    switch (r.quarter) {
-        case 0: return sine_detail::CosKernel(r.high, r.low);
-        case 1: return -sine_detail::SinKernel(r.high, r.low);
-        case 2: return -sine_detail::CosKernel(r.high, r.low);
-        default: return sine_detail::SinKernel(r.high, r.low);
-    }
+    return sine_detail::QuarterSine(r, r.quarter + 1u);
 }
