@@ -1,12 +1,12 @@
 #!/usr/bin/env python3
-"""compare_playback.py [--stopped] RECORDING.wav RENDER.wav: checks that what
-an audio sink recorded while the player played is silence, then the render
-sample for sample, from at least one second (the output ring's first pass of
-silence) after the recording starts, until playback ended (the last
-twentieth of a second may be cut off as the clock reaches the end), then
-silence again. With --stopped, playback was stopped early: the recording
-may break off anywhere after its first two seconds of the render. Both are
-16-bit stereo at the same rate. Exits 1 with the reason if not.
+"""compare_playback.py [--stopped] [--ring SECONDS] RECORDING.wav RENDER.wav:
+checks that what an audio sink recorded while the player played is silence,
+then the render sample for sample, from at least the output ring's first pass
+of silence (one second, or SECONDS) after the recording starts, until
+playback ended (the last twentieth of a second may be cut off as the clock
+reaches the end), then silence again. With --stopped, playback was stopped
+early: the recording may break off anywhere after its first two seconds of
+the render. Both are 16-bit stereo at the same rate. Exits 1 with the reason if not.
 
 compare_playback.py --sound RECORDING.wav: for playback whose render depends
 on timing: after at least a second of silence, the recording holds at least
@@ -49,6 +49,11 @@ def main():
     stopped = "--stopped" in args
     if stopped:
         args.remove("--stopped")
+    ring_seconds = 1.0
+    if "--ring" in args:
+        at = args.index("--ring")
+        ring_seconds = float(args[at + 1])
+        del args[at:at + 2]
     if len(args) != 2:
         sys.exit(__doc__)
     rate, recording = samples(args[0])
@@ -56,7 +61,8 @@ def main():
     if rate != expected_rate:
         print(f"recorded at {rate} Hz, rendered at {expected_rate} Hz")
         return 1
-    ring = 2 * rate  # one second of interleaved values
+    second = 2 * rate  # one second of interleaved values
+    ring = int(ring_seconds * second)
     sound = first_sound(recording)
     if sound == len(recording):
         print("the recording is silent")
@@ -72,7 +78,7 @@ def main():
     same = 0
     while same < overlap and recording[offset + same] == expected[same]:
         same += 1
-    if (stopped and same < 2 * ring) or (not stopped and same < len(expected) - ring // 20):
+    if (stopped and same < 2 * second) or (not stopped and same < len(expected) - second // 20):
         print(f"differs from value {same} of {len(expected)} of the render on: played "
               f"{recording[offset + same] if same < overlap else 'nothing'}, rendered {expected[same]}")
         return 1
