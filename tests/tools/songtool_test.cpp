@@ -182,14 +182,24 @@ TEST_F(SongtoolCommand, CheckAndInfoDescribeAValidSong) {
     const Bytes bytes = writer.Bytes();
     WriteFile("song.bin", bytes);
 
+    // The render's time, at the end of the estimate's line, follows the
+    // costs measured on one machine: RenderCost's tests cover what it counts.
+    const auto withoutTime = [](std::string text) {
+        const size_t about = text.find(": about ");
+        if (about != std::string::npos) text.erase(about, text.find('\n', about) - about);
+        return text;
+    };
     const Result check = Songtool("check song.bin");
     EXPECT_EQ(check.exitCode, 0) << check.err;
-    EXPECT_EQ(check.out, "song.bin: ok\n");
+    EXPECT_EQ(withoutTime(check.out), "song.bin: ok\nrender estimate: 0.0 voices and 1 effect at 32000 Hz\n");
 
     const Result info = Songtool("info song.bin");
     EXPECT_EQ(info.exitCode, 0) << info.err;
     const std::string size = std::to_string(bytes.size());
-    EXPECT_EQ(info.out,
+    // Voices: each FM note 10 samples and a release of 1.5 ms (48 samples),
+    // each sampler note its 640 samples: 1,396 in 1.5 s. The compressor
+    // works through all 48,000.
+    EXPECT_EQ(withoutTime(info.out),
               "file: song.bin\n"
               "tempo: 140\n"
               "sample rate: 32000\n"
@@ -223,6 +233,9 @@ TEST_F(SongtoolCommand, CheckAndInfoDescribeAValidSong) {
               "empty samplers: 0\n"
               "sampler track 0 device 1: compressed bytes 130, blocks 2, decoded samples 640, uncompressed size "
               "1000\n"
+              "voice-samples per second: 931\n"
+              "effect-samples per second: 32000\n"
+              "render estimate: 0.0 voices and 1 effect at 32000 Hz\n"
               "bytes consumed: " +
                   size + " of " + size + "\n");
 }
@@ -265,7 +278,7 @@ TEST_F(SongtoolCommand, DoubleDashEndsTheOptions) {
     EXPECT_TRUE(Exists("-song.names"));
     const Result check = Songtool("check -- -song.bin");
     EXPECT_EQ(check.exitCode, 0) << check.err;
-    EXPECT_EQ(check.out, "./-song.bin: ok\n");
+    EXPECT_EQ(check.out.substr(0, check.out.find('\n') + 1), "./-song.bin: ok\n");
     const Result render = Songtool("render --bars 1 -- -song.txt --force.wav");
     EXPECT_EQ(render.exitCode, 0) << render.err;
     EXPECT_TRUE(Exists("--force.wav"));

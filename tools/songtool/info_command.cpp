@@ -9,6 +9,7 @@
 #include "app/wav_writer.h"
 #include "devices/device_type.h"
 #include "tools/songtool/exit_code.h"
+#include "tools/songtool/render_cost.h"
 #include "tools/songtool/song_file.h"
 
 namespace {
@@ -76,6 +77,12 @@ int InfoCommand(const std::vector<std::string>& args) {
             "sampler track %d device %d: compressed bytes %d, blocks %d, decoded samples %d, uncompressed size %d\n",
             r.track, r.device, r.compressedBytes, r.blocks, r.decodedSamples, r.uncompressedSize);
     }
+    // What a render will cost, per second of song.
+    const RenderCost cost(file.bytes, song);
+    const double perSecond = song.length > 0.0 ? 1.0 / song.length : 0.0;
+    Line("voice-samples per second", int64_t(cost.voiceSamples * perSecond + 0.5));
+    Line("effect-samples per second", int64_t(cost.effectSamples * perSecond + 0.5));
+    Line("render estimate", cost.Summary());
     Line("bytes consumed", std::to_string(song.bytesConsumed) + " of " + std::to_string(song.dataSize));
     return kExitOk;
 }

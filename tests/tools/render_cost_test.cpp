@@ -1,0 +1,97 @@
+#include "tools/songtool/render_cost.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "devices/device_type.h"
+#include "engine/create_device.h"
+#include "engine/song_check.h"
+#include "engine/song_writer.h"
+#include "tests/support/song_bytes.h"
+
+namespace {
+
+// A device's saved state with every parameter at its default but those
+// given, in their units.
+std::vector<float> Parameters(DeviceType type, const std::vector<std::pair<std::string, double>>& settings) {
+    std::vector<float> values;
+    for (const ParameterDescription& p : DeviceParameters(int32_t(type))) {
+        double value = p.Default();
+        for (const auto& [name, setting] : settings) {
+            if (p.name == name) value = setting;
+        }
+        values.push_back(p.toParam(value));
+    }
+    return values;
+}
+
+struct Note {
+    int32_t time;
+    int32_t kind;  // 0 start, 1 release
+    uint8_t note;
+};
+
+// At 8,000 Hz a release of 100 ms is 800 samples; the song is 8,000 long.
+TEST(RenderCost, CountsEachVoiceFromItsStartToTheEndOfItsRelease) {
+    const std::vector<std::pair<std::string, double>> fm = {{"op2Release", 100.0}};
+    const std::vector<std::pair<std::string, double>> unison = {{"voiceCount", 3.0}, {"ampRelease", 100.0}};
+    const std::vector<std::pair<std::string, double>> wide = {{"voiceCount", 16.0}, {"ampRelease", 100.0}};
+    std::vector<Note> chord;
+    for (uint8_t n = 40; n < 60; ++n) chord.insert(chord.end(), {{0, 0, n}, {1000, 1, n}});
+    struct Case {
+        const char* what;
+        DeviceType type;
+        std::vector<std::pair<std::string, double>> settings;
+        std::vector<Note> notes;
+        double voiceSamples;
+    };
+    const Case cases[] = {
+        {"a note and its release", DeviceType::FmSynth, fm, {{1000, 0, 60}, {3000, 1, 60}}, 2000 + 800},
+        {"unison voices each count", DeviceType::SubtractiveSynth, unison, {{0, 0, 60}, {1000, 1, 60}},
+         3 * (1000 + 800)},
+        {"a note never released sounds to the end", DeviceType::FmSynth, fm, {{3000, 0, 60}}, 5000},
+        {"a release past the end is cut there", DeviceType::FmSynth, fm, {{7000, 0, 60}, {7500, 1, 60}}, 1000},
+        {"a release ends every start of its note before it", DeviceType::FmSynth, fm,
+         {{0, 0, 60}, {1000, 0, 60}, {2000, 1, 60}, {2000, 0, 61}}, (2000 + 800) + (1000 + 800) + 6000},
+        {"no more than 256 voices sound at once", DeviceType::SubtractiveSynth, wide, chord, 256 * (1000 + 800)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SongWriter song(120, 8000, 1.0);
+        SongWriter::Track& track = song.AddTrack().AddDevice(uint8_t(c.type), Parameters(c.type, c.settings));
+        for (const Note& n : c.notes) track.events.push_back({n.time, uint8_t(n.kind), n.note, 100});
+        const std::vector<uint8_t> bytes = song.Bytes();
+        const SongCheck check(bytes);
+        ASSERT_TRUE(check.passed) << check.error;
+        const RenderCost cost(bytes, check);
+        // A release time in ms comes back from its stored form within a
+        // hundredth of a sample.
+        EXPECT_NEAR(cost.voiceSamples, c.voiceSamples, 0.01 * 256);
+        EXPECT_EQ(cost.effectSamples, 0.0);
+        EXPECT_EQ(cost.trackSamples, 8000.0);
+    }
+}
+
+// A sampler plays its whole recording, released or not; effects work
+// through every sample of the song.
+TEST(RenderCost, SamplersPlayTheirRecordingAndEffectsEverySample) {
+    SongWriter song(120, 8000, 1.0);
+    SongWriter::Track& drums = song.AddTrack();
+    drums.devices.push_back({uint8_t(DeviceType::GsmSampler), test::SamplerBlock(2, 1000)});  // 640 samples
+    drums.Note(100, 10, 60).Note(7800, 10, 60);
+    drums.AddDevice(uint8_t(DeviceType::Reverb));
+    song.AddTrack().Input(0).AddDevice(uint8_t(DeviceType::StereoDelay));
+    const std::vector<uint8_t> bytes = song.Bytes();
+    const SongCheck check(bytes);
+    ASSERT_TRUE(check.passed) << check.error;
+    const RenderCost cost(bytes, check);
+    EXPECT_EQ(cost.voiceSamples, 640 + 200);
+    EXPECT_EQ(cost.effectSamples, 2 * 8000);
+    EXPECT_EQ(cost.trackSamples, 2 * 8000);
+    EXPECT_GT(cost.seconds, 0.0);
+}
+
+}  // namespace
