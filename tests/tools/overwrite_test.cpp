@@ -183,16 +183,44 @@ TEST_F(Overwrite, ASongNamedLikeItsNamesFileIsRefused) {
     EXPECT_FALSE(Exists("out.names"));
 }
 
-// /dev/stdout leads to a pipe that no path names: the WAV goes into the pipe
-// as it would into a file.
-TEST_F(Overwrite, RenderWritesIntoAPipeThroughDevStdout) {
+// Standard output, named "-" or /dev/stdout (which leads to a pipe that no
+// path names), takes the WAV as a file would, into a pipe or into a file
+// the shell opened.
+TEST_F(Overwrite, RenderWritesToStandardOutput) {
     WriteFile("kick.wav", Recording());
     WriteFile("song.txt", Text(kSource));
     ASSERT_EQ(Songtool("render song.txt file.wav").exitCode, 0);
-    const Result piped =
-        Run("bash -c", std::string("'set -o pipefail; ") + SONGTOOL_PATH + " render song.txt /dev/stdout | cat >piped.wav'");
-    EXPECT_EQ(piped.exitCode, 0) << piped.err;
-    EXPECT_EQ(ReadFile("piped.wav"), ReadFile("file.wav"));
+    for (const char* to : {"/dev/stdout | cat >out.wav", "- | cat >out.wav", "- >out.wav"}) {
+        SCOPED_TRACE(to);
+        const Result piped =
+            Run("bash -c", std::string("'set -o pipefail; ") + SONGTOOL_PATH + " render song.txt " + to + "'");
+        EXPECT_EQ(piped.exitCode, 0) << piped.err;
+        EXPECT_EQ(ReadFile("out.wav"), ReadFile("file.wav"));
+        std::filesystem::remove("out.wav");
+    }
+    EXPECT_FALSE(Exists("-"));
+}
+
+// A terminal would show the WAV as garbage: refused, nothing written.
+TEST_F(Overwrite, RenderRefusesATerminalAsStandardOutput) {
+    if (std::system("command -v script >/dev/null") != 0) GTEST_SKIP() << "no script(1) to give a terminal";
+    WriteFile("kick.wav", Recording());
+    WriteFile("song.txt", Text(kSource));
+    const Result shown = Run("script -qec", std::string("'") + SONGTOOL_PATH + " render song.txt -' /dev/null");
+    EXPECT_EQ(shown.exitCode, 2) << shown.out;
+    EXPECT_NE(shown.out.find("standard output (\"-\") is a terminal"), std::string::npos) << shown.out;
+    EXPECT_FALSE(Exists("-"));
+}
+
+// dump -o - writes the source to standard output, as dump does without -o.
+TEST_F(Overwrite, DumpWritesToStandardOutput) {
+    WriteFile("song.txt", Text("tempo 120\nlength 1 bars\ntrack master\n  device fm\n  event 1:1 on C4\n"));
+    const Result plain = Songtool("dump song.txt");
+    ASSERT_EQ(plain.exitCode, 0) << plain.err;
+    const Result dashed = Songtool("dump song.txt -o -");
+    EXPECT_EQ(dashed.exitCode, 0) << dashed.err;
+    EXPECT_EQ(dashed.out, plain.out);
+    EXPECT_FALSE(Exists("-"));
 }
 
 }  // namespace

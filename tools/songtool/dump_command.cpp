@@ -12,6 +12,7 @@
 #include "tools/songtool/exit_code.h"
 #include "tools/songtool/output_file.h"
 #include "tools/songtool/song_file.h"
+#include "tools/songtool/standard_output.h"
 
 int DumpCommand(const std::vector<std::string>& args) {
     std::string input;
@@ -26,6 +27,7 @@ int DumpCommand(const std::vector<std::string>& args) {
         }
     }
     if (input.empty()) return kExitShowUsage;
+    if (StandardOutput::Named(output)) output.clear();  // where the source goes without -o
     SongFile file;
     if (const int code = file.Load(input)) return code;
 

@@ -55,7 +55,8 @@ constexpr const char* kSelection =
 constexpr Command kCommands[] = {
     {"render", "[--threads N] [CHOICES] SONG [OUT.wav] | [--threads N] [CHOICES] --stems DIR SONG",
      "render a song into a WAV file, as player -w does, or each track into a WAV file in DIR",
-     "  OUT.wav       by default the song's name with .wav (song.txt -> song.wav), beside it\n"
+     "  OUT.wav       by default the song's name with .wav (song.txt -> song.wav), beside it;\n"
+     "                - writes it to standard output (a pipe or a file)\n"
      "  --stems DIR   one WAV per track, named after it (00-drums.wav, ..., 03-master.wav)\n"
      "  --threads N   render on N threads (1..64), by default one per core: the output is the same\n"
      "  --max-minutes M  stop, writing nothing, when the first seconds show that the render would\n"
@@ -76,7 +77,7 @@ constexpr Command kCommands[] = {
      "  --werror      treat warnings as errors: write nothing and exit with 2\n",
      BuildCommand},
     {"dump", "SONG [-o SONG.txt]", "write a song as a song source that builds the same bytes",
-     "  -o SONG.txt   by default the source goes to standard output; a song with sampler\n"
+     "  -o SONG.txt   by default (or with -o -) the source goes to standard output; a song with sampler\n"
      "                recordings needs -o, and they go beside SONG.txt. Names come from\n"
      "                SONG.names beside a song file, if songtool build wrote one\n",
      DumpCommand},

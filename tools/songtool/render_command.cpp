@@ -22,6 +22,7 @@
 #include "tools/songtool/selection.h"
 #include "tools/songtool/song_file.h"
 #include "tools/songtool/song_render.h"
+#include "tools/songtool/standard_output.h"
 
 namespace {
 
@@ -104,7 +105,15 @@ int RenderCommand(const std::vector<std::string>& args) {
 
     SongFile file;
     if (const int code = file.Load(paths[0])) return code;
-    const std::string output = stems.empty() ? (paths.size() == 2 ? paths[1] : DefaultOutput(file.path)) : "";
+    std::string output = stems.empty() ? (paths.size() == 2 ? paths[1] : DefaultOutput(file.path)) : "";
+    if (StandardOutput::Named(output)) {
+        std::string why;
+        output = StandardOutput::Path(&why);
+        if (output.empty()) {
+            std::fprintf(stderr, "songtool: %s\n", why.c_str());
+            return kExitBadInput;
+        }
+    }
     if (stems.empty() && output.empty()) {
         std::fprintf(stderr, "songtool: the output file name is empty\n");
         return kExitBadInput;
