@@ -183,6 +183,24 @@ TEST_F(Overwrite, ASongNamedLikeItsNamesFileIsRefused) {
     EXPECT_FALSE(Exists("out.names"));
 }
 
+// The song and its names file go in place together: when the names cannot
+// be written (a full disk), the song of the earlier build stays beside them.
+TEST_F(Overwrite, ASongIsNotReplacedWhenItsNamesCannotBeWritten) {
+    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    WriteFile("kick.wav", Recording());
+    WriteFile("song.txt", Text(kSource));
+    ASSERT_EQ(Songtool("build song.txt").exitCode, 0);
+    const Bytes before = ReadFile("song.bin");
+    std::filesystem::remove(Work() / "song.names");
+    std::filesystem::create_symlink("/dev/full", Work() / "song.names");
+    WriteFile("song.txt", Text(std::string(kSource) + "  gain 0.5\n"));
+    const Result built = Songtool("build song.txt");
+    EXPECT_EQ(built.exitCode, 1);
+    EXPECT_NE(built.err.find("song.names: write failed: No space left on device"), std::string::npos) << built.err;
+    EXPECT_EQ(ReadFile("song.bin"), before);
+    EXPECT_EQ(Listing(), (std::vector<std::string>{"kick.wav", "song.bin", "song.names", "song.txt"}));
+}
+
 // Standard output, named "-" or /dev/stdout (which leads to a pipe that no
 // path names), takes the WAV as a file would, into a pipe or into a file
 // the shell opened.
@@ -196,7 +214,7 @@ TEST_F(Overwrite, RenderWritesToStandardOutput) {
             Run("bash -c", std::string("'set -o pipefail; ") + SONGTOOL_PATH + " render song.txt " + to + "'");
         EXPECT_EQ(piped.exitCode, 0) << piped.err;
         EXPECT_EQ(ReadFile("out.wav"), ReadFile("file.wav"));
-        std::filesystem::remove("out.wav");
+        std::filesystem::remove(Work() / "out.wav");
     }
     EXPECT_FALSE(Exists("-"));
 }

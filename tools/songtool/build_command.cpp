@@ -94,12 +94,11 @@ int BuildCommand(const std::vector<std::string>& args) {
             return kExitBadInput;
         }
     }
-    if (!OutputFile::Write(output, data, &reason)) {
-        std::fprintf(stderr, "songtool: %s\n", reason.c_str());
-        return kExitSystemFailure;
-    }
-    if (OutputFile::Same(source, namesPath)) return kExitOk;
-    if (!OutputFile::Write(namesPath, namesBytes, &reason)) {
+    // The song and its names are put in place together, so that a failure
+    // leaves neither beside the other's old version.
+    std::vector<OutputFile::Piece> pieces = {{output, data}};
+    if (!OutputFile::Same(source, namesPath)) pieces.push_back({namesPath, namesBytes});
+    if (!OutputFile::WriteTogether(pieces, &reason)) {
         std::fprintf(stderr, "songtool: %s\n", reason.c_str());
         return kExitSystemFailure;
     }

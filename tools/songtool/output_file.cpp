@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string_view>
 
 #include "app/replacing_file.h"
@@ -42,13 +43,28 @@ bool HasTempoLine(std::string_view text) {
 }  // namespace
 
 bool OutputFile::Write(const std::string& path, std::span<const uint8_t> bytes, std::string* error) {
-    ReplacingFile file;
-    if (!file.Open(path, error)) return false;
-    if (std::fwrite(bytes.data(), 1, bytes.size(), file.Stream()) != bytes.size()) {
-        *error = path + ": write failed: " + std::strerror(errno);
-        return false;  // the file abandons what was written
+    const Piece piece{path, bytes};
+    return WriteTogether(std::span(&piece, 1), error);
+}
+
+bool OutputFile::WriteTogether(std::span<const Piece> pieces, std::string* error) {
+    std::vector<std::unique_ptr<ReplacingFile>> files;  // an unfinished one abandons what was written
+    for (const Piece& piece : pieces) {
+        files.push_back(std::make_unique<ReplacingFile>());
+        ReplacingFile& file = *files.back();
+        if (!file.Open(piece.path, error)) return false;
+        if (std::fwrite(piece.bytes.data(), 1, piece.bytes.size(), file.Stream()) != piece.bytes.size()) {
+            *error = piece.path + ": write failed: " + std::strerror(errno);
+            return false;
+        }
     }
-    return file.Commit(error);
+    for (const auto& file : files) {
+        if (!file->Finish(error)) return false;
+    }
+    for (const auto& file : files) {
+        if (!file->Place(error)) return false;
+    }
+    return true;
 }
 
 bool OutputFile::Same(const std::string& a, const std::string& b) {

@@ -20,8 +20,18 @@ public:
     // What a file holds, told by its content.
     enum class Kind : int32_t { SongData, Names, Source, Wav, Other };
 
+    // A file to write and what it holds.
+    struct Piece {
+        std::string path;
+        std::span<const uint8_t> bytes;
+    };
+
     // False with "path: reason" in *error; nothing is left behind.
     static bool Write(const std::string& path, std::span<const uint8_t> bytes, std::string* error);
+    // Writes every file beside its place, and puts them in place only once
+    // all are complete: a failure while writing any (a full disk) leaves
+    // every target as it was.
+    static bool WriteTogether(std::span<const Piece> pieces, std::string* error);
     // Whether both paths name one existing file.
     static bool Same(const std::string& a, const std::string& b);
 
