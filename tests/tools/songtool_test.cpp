@@ -251,18 +251,30 @@ TEST_F(SongtoolCommand, OutputThatCannotBeWrittenIsAFailure) {
     }
 }
 
+// Broken song data is told as song data, even where its first bytes are
+// not those of a good one (a tempo of -1 is four bytes of 0xff).
 TEST_F(SongtoolCommand, EveryCommandRefusesABrokenSong) {
-    SongWriter writer(120, 8000, 1.0);
-    writer.AddTrack().AddDevice(9);
-    WriteFile("broken.bin", writer.Bytes());
-    for (const char* command : {"check", "info", "render"}) {
-        SCOPED_TRACE(command);
-        const Result result = Songtool(std::string(command) + " broken.bin");
-        EXPECT_EQ(result.exitCode, 2);
-        EXPECT_EQ(result.out, "");
-        EXPECT_EQ(result.err,
-                  "songtool: broken.bin: byte 32, track 0, device 0: type code 9 is not a device type (0..8)\n");
-        EXPECT_EQ(Listing(), std::vector<std::string>{"broken.bin"});
+    SongWriter badDevice(120, 8000, 1.0);
+    badDevice.AddTrack().AddDevice(9);
+    SongWriter badTempo(-1, 44100, 1.0);
+    badTempo.AddTrack();
+    const struct {
+        Bytes bytes;
+        const char* error;
+    } cases[] = {
+        {badDevice.Bytes(), "byte 32, track 0, device 0: type code 9 is not a device type (0..8)"},
+        {badTempo.Bytes(), "byte 0: tempo -1 bpm outside 1..999"},
+    };
+    for (const auto& c : cases) {
+        WriteFile("broken.bin", c.bytes);
+        for (const char* command : {"check", "info", "render"}) {
+            SCOPED_TRACE(command);
+            const Result result = Songtool(std::string(command) + " broken.bin");
+            EXPECT_EQ(result.exitCode, 2);
+            EXPECT_EQ(result.out, "");
+            EXPECT_EQ(result.err, std::string("songtool: broken.bin: ") + c.error + "\n");
+            EXPECT_EQ(Listing(), std::vector<std::string>{"broken.bin"});
+        }
     }
 }
 

@@ -77,9 +77,9 @@ constexpr Command kCommands[] = {
      "  --werror      treat warnings as errors: write nothing and exit with 2\n",
      BuildCommand},
     {"dump", "SONG [-o SONG.txt]", "write a song as a song source that builds the same bytes",
-     "  -o SONG.txt   by default (or with -o -) the source goes to standard output; a song with sampler\n"
-     "                recordings needs -o, and they go beside SONG.txt. Names come from\n"
-     "                SONG.names beside a song file, if songtool build wrote one\n",
+     "  -o SONG.txt   by default the source goes to standard output (as with -o -); a song with\n"
+     "                sampler recordings needs a file, and they go beside SONG.txt. Names come\n"
+     "                from SONG.names beside a song file, if songtool build wrote one\n",
      DumpCommand},
     {"parameters", "[DOC.md]", "print every device's parameter table, or refresh the tables in a document",
      "  DOC.md        rewrite the tables between its parameter markers (as in docs/song-format.md)\n"

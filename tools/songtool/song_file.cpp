@@ -1,5 +1,6 @@
 #include "tools/songtool/song_file.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -13,10 +14,14 @@
 
 namespace {
 
-// Song data begins with the tempo (1..999) as int32: bytes 2 and 3 are 0.
-// Text never holds a zero byte, so anything else is taken as a source.
+// Song data begins with the tempo and the sample rate as int32s: the rate,
+// below 2^24, puts a zero in byte 7, whatever the tempo (a broken one
+// included, whose error is then told as song data's). Text never holds a
+// zero byte, so a file without one in its first 8 bytes is taken as a
+// source.
 bool LooksLikeSource(const std::vector<uint8_t>& bytes) {
-    return bytes.size() >= 4 && (bytes[2] != 0 || bytes[3] != 0);
+    const auto head = bytes.begin() + std::min<ptrdiff_t>(ptrdiff_t(bytes.size()), 8);
+    return !bytes.empty() && std::find(bytes.begin(), head, 0) == head;
 }
 
 }  // namespace

@@ -10,9 +10,9 @@
 
 // A song read into memory and validated: what every command that takes a
 // song starts with. The file is either song data or a song source, told
-// apart by its first bytes (song data starts with the tempo, 1..999, as a
-// 32-bit little-endian number, so its third and fourth bytes are zero; a
-// source is text). A source is built in memory as songtool build would.
+// apart by its first bytes (song data starts with the tempo and the sample
+// rate as 32-bit little-endian numbers, so a zero byte comes among its
+// first eight; a source is text, without one). A source is built in memory as songtool build would.
 // Song data takes its names from the side file songtool build writes
 // beside it (song.bin -> song.names) when that fits the song. Song(bytes.data())
 // is safe once Load returned 0.
