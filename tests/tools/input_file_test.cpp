@@ -48,6 +48,20 @@ TEST_F(SongtoolInputs, AFileLargerThanAnySongIsRefusedUnread) {
     }
 }
 
+// A file of the system's says it is empty and gives terabytes: refused
+// once it has given 16 MB more than it said, not after a gigabyte.
+TEST_F(SongtoolInputs, AFileThatGivesFarMoreThanItsSizeIsRefusedEarly) {
+    if (!std::filesystem::exists("/proc/self/pagemap")) GTEST_SKIP() << "no /proc/self/pagemap";
+    for (const std::string command : {"check", "build"}) {
+        SCOPED_TRACE(command);
+        const Result result = Run("timeout -k 1 20 " SONGTOOL_PATH, command + " /proc/self/pagemap");
+        EXPECT_EQ(result.exitCode, 2) << result.err;
+        EXPECT_NE(result.err.find("/proc/self/pagemap: "), std::string::npos) << result.err;
+        EXPECT_NE(result.err.find("grew past the 0 bytes it said it held by more than 16 MB"), std::string::npos)
+            << result.err;
+    }
+}
+
 TEST_F(SongtoolInputs, ARecordingThatIsNotAFileIsASourceError) {
     ASSERT_EQ(mkfifo((Work() / "kick.wav").c_str(), 0600), 0);
     const std::string source =

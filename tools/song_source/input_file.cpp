@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -54,14 +55,21 @@ InputFile::Result InputFile::Read(const std::string& path, std::vector<uint8_t>*
                  std::to_string(kMaxBytes >> 20) + " MB at most)";
         return Result::TooLarge;
     }
-    // The size may change while we read: read what is there, up to the limit.
+    // The size may change while we read (a file being saved): read what is
+    // there, up to the limit. A file of the system's (/proc/self/pagemap)
+    // says it is empty and holds terabytes: what passes the stated size by
+    // kMaxGrowth is refused before it fills the memory.
+    const int64_t most = std::min<int64_t>(kMaxBytes, int64_t(status.st_size) + kMaxGrowth);
     bytes->resize(size_t(status.st_size));
     size_t have = 0;
     for (;;) {
         if (have == bytes->size()) {
-            if (int64_t(have) > kMaxBytes) {
+            if (int64_t(have) > most) {
                 *error = "grew past ";  // in steps: GCC 12 warns wrongly about "literal" + string (-Wrestrict)
-                *error += std::to_string(kMaxBytes >> 20) + " MB while being read";
+                *error += int64_t(have) > kMaxBytes
+                              ? std::to_string(kMaxBytes >> 20) + " MB while being read"
+                              : "the " + std::to_string(status.st_size) + " bytes it said it held by more than " +
+                                    std::to_string(kMaxGrowth >> 20) + " MB while being read";
                 bytes->clear();
                 return Result::TooLarge;
             }

@@ -13,6 +13,8 @@ public:
     // Larger than any song the check passes (they must fit in its memory
     // limit) and than any recording a sampler takes.
     static constexpr int64_t kMaxBytes = int64_t(1) << 30;
+    // How much more than its stated size a file may give while it is read.
+    static constexpr int64_t kMaxGrowth = int64_t(16) << 20;
 
     enum class Result {
         Read,
