@@ -101,11 +101,17 @@ TEST_F(SongLimits, CompilingASourceStaysWithinTheLimit) {
     WriteFile("big.wav", Text(wavHeader));
     std::filesystem::resize_file(Work() / "big.wav", 44 + 1000 * (int64_t(1) << 20));
     const std::string recording = "tempo 120\nlength 1 s\ntrack t\n  device sampler\n    sample = big.wav\n";
+    // One track of 32 x 65,537 = 2,097,184 notes: 4,194,368 events, within
+    // the memory limit, past what a track holds.
+    std::string notes = "tempo 999\nlength 1 s\nrate 8000\npattern p\n  step 1/64\n  grid";
+    for (int s = 0; s < 32; ++s) notes += " C4";
+    notes += "\ntrack t\n  device fm\n  play p times 65537\n";
     const Case cases[] = {
         {"plays", plays, "song.txt:15:8: the song cannot be played: by this line it needs 1025 MB, more than the "
                          "1024 MB allowed"},
         {"grid", grid, "song.txt:4:6291440: the source has more than 2097152 words here"},
         {"recording", recording, "song.txt:5:14: the song cannot be played: by this line it needs 2001 MB"},
+        {"notes", notes, "song.txt:9:8: too many notes in this track (more than 2097152)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
