@@ -268,7 +268,7 @@ TRACKS = [
     ("hat", 0.3, [], [], [
         ("sampler", sampler("hat.wav")),
         ("eq", eq(highPassFreq=hz(6000), highPassQ=0.7, band1Freq=hz(10000), band1Gain=db(2))),
-        ("bitcrusher", crush(bitReduction=0.3, rateReduction=0.3, mix=0.5)),
+        ("bitcrusher", crush(bitReduction=0.3, rateReduction=0, mix=0.5)),
     ]),
     ("crash", 0.35, [], [], [
         ("sampler", sampler("crash.wav")),
@@ -455,7 +455,7 @@ TRACKS = [
                    lowPassFreq=hz(10000), lowPassQ=0.7)),
     ]),
     ("mastering", 1, ["drumfx", "basses", "musicfx", "fx", "space"], [], [
-        ("eq1", eq(highPassFreq=hz(25), highPassQ=0.7, band1Freq=hz(280), band1Gain=db(-1.5))),
+        ("eq1", eq(highPassFreq=hz(25), highPassQ=0.7, band1Freq=hz(280), band1Gain=db(-0.5))),
         ("glue", comp(threshold=db(-12), ratio=2, attackTime=ms(10), releaseTime=ms(150), outputGain=db(2))),
         ("eq2", eq(band1Freq=hz(10000), band1Gain=db(1.5))),
         ("limiter", comp(inputGain=db(1), threshold=db(-6), ratio=20, attackTime=ms(0.2), releaseTime=ms(50),
@@ -577,8 +577,10 @@ def automations():
     add_auto("bell", "reverb", "mix", [((b, 1), v) for b, v in bell_wet.items()])
     stab_drive = {65: 0.25, 72: 0.3, 89: 0.35, 97: 0.42, 103: 0.5, 105: 0.25}
     add_auto("stab", "distortion", "drive", [((b, 1), v) for b, v in stab_drive.items()])
-    add_auto("hat", "bitcrusher", "rateReduction", [((5, 1), 0.3), ((16, 13), 0.3), ((17, 1), 0.0),
-                                                    ((105, 1), 0.2)])
+    # The first drop, the break and the second build drive the limiter a
+    # little less, so that the second drop lands bigger.
+    add_auto("mastering", "limiter", "inputGain", [((56, 16), 1.0), ((57, 1), 0.0), ((88, 16), 0.0), ((89, 1), 1.5)],
+             "dB")
     hat_decay = [((b, 1), 60 + (180 - 60) * (b - 17) / 14) for b in range(17, 32, 2)]
     hat_decay += [((b, 1), t) for b, t in ((57, 120), (65, 220), (72, 120), (89, 220), (97, 120), (104, 220))]
     add_auto("openhat", "fm", "op2Decay", hat_decay, "ms")
