@@ -159,28 +159,3 @@ QueuedEvent* Instrument::Queue(int32_t kind, int32_t note, int32_t offset) {
     }
     return nullptr;  // a full queue drops the call
 }
-
-void Instrument::SetCommonParameter(CommonParam which, float x) {
-    const ParameterDescription& parameter = kInstrumentParameters[size_t(which)];
-    switch (which) {
-        case VoiceCount: parameter.Store(voiceCount, x); break;
-        case VoiceDetune: parameter.Store(voiceDetune, x); break;
-        case VoiceSpread: parameter.Store(voiceSpread, x); break;
-        case VibratoFreq: parameter.Store(vibratoFreq, x); break;
-        case VibratoAmount: parameter.Store(vibratoAmount, x); break;
-        case PitchOffset: parameter.Store(pitchOffset, x); break;
-    }
-}
-
-float Instrument::GetCommonParameter(CommonParam which) const {
-    const ParameterDescription& parameter = kInstrumentParameters[size_t(which)];
-    switch (which) {
-        case VoiceCount: return parameter.Read(voiceCount);
-        case VoiceDetune: return parameter.Read(voiceDetune);
-        case VoiceSpread: return parameter.Read(voiceSpread);
-        case VibratoFreq: return parameter.Read(vibratoFreq);
-        case VibratoAmount: return parameter.Read(vibratoAmount);
-        case PitchOffset: return parameter.Read(pitchOffset);
-    }
-    return 0.0f;
-}

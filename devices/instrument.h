@@ -20,8 +20,20 @@ public:
 
     // Indices of the six common settings within an instrument's table,
     // counted from the instrument's first common parameter.
-    enum CommonParam : int32_t { VoiceCount, VoiceDetune, VoiceSpread, VibratoFreq, VibratoAmount, PitchOffset };
+    enum CommonParam : int32_t {
+        VoiceCount,
+        VoiceDetune,
+        VoiceSpread,
+        VibratoFreq,
+        VibratoAmount,
+        PitchOffset,
+        CommonCount
+    };
 
+    template <size_t count>
+    Instrument(const std::array<ParameterDescription, count>& descriptions,
+               const std::array<ParameterField, count>& fields)
+        : Device(descriptions, fields) {}
     explicit Instrument(int32_t parameterCount) : Device(parameterCount) {}
 
     void Process(double position, float** inputs, float** outputs, int32_t count) override;
@@ -60,13 +72,17 @@ protected:
     virtual bool StartsDrawNoise() const { return true; }
     virtual bool VoicesDrawNoise() const { return false; }
 
-    // The common settings for derived SetParameter / GetParameter.
-    void SetCommonParameter(CommonParam which, float x);
-    float GetCommonParameter(CommonParam which) const;
-
 private:
     QueuedEvent* Queue(int32_t kind, int32_t note, int32_t offset);
     void StartNote(int32_t note, int32_t velocity);
     void RenderVoices(double position, float* c0, float* c1, int32_t n);
     void RenderVoicesApart(float* c0, float* c1, int32_t n);
 };
+
+// The fields of kInstrumentParameters, which each instrument's table carries
+// at the place of its descriptions.
+inline constexpr std::array<ParameterField, Instrument::CommonCount> kInstrumentFields{
+    FieldOf(&Instrument::voiceCount),  FieldOf(&Instrument::voiceDetune),   FieldOf(&Instrument::voiceSpread),
+    FieldOf(&Instrument::vibratoFreq), FieldOf(&Instrument::vibratoAmount), FieldOf(&Instrument::pitchOffset),
+};
+static_assert(kInstrumentFields.size() == kInstrumentParameters.size(), "one field per common parameter");
