@@ -39,7 +39,7 @@ void Instrument::Process(double position, float** /*inputs*/, float** outputs, i
 }
 
 void Instrument::RenderVoices(double position, float* c0, float* c1, int32_t n) {
-    if (workers != nullptr && workers->ThreadCount() > 1 && RendersVoicesApart()) {
+    if (workers != nullptr && workers->ThreadCount() > 1 && storingVoices[0] != nullptr) {
         // A few voices are not worth the threads' meeting.
         int32_t count = 0;
         for (auto& voice : voices) count += voice->sounding ? 1 : 0;
@@ -63,19 +63,19 @@ void Instrument::RenderVoices(double position, float* c0, float* c1, int32_t n) 
 // shared noise state is read and written only when a voice draws, so an
 // instrument that draws nothing can render while another track draws.
 void Instrument::RenderVoicesApart(float* c0, float* c1, int32_t n) {
-    std::array<Voice*, VoicePoolSize> sounding;
+    std::array<StoringVoice*, VoicePoolSize> sounding;
     std::array<int32_t, VoicePoolSize> seeds;  // each voice's own place in the sequence
     int32_t count = 0;
     int32_t seed = 0;
     bool draws = false;
-    for (auto& voice : voices) {
+    for (StoringVoice* voice : storingVoices) {
         if (!voice->sounding) continue;
         const int32_t voiceDraws = voice->NoiseDraws(n);
         if (voiceDraws > 0 && !draws) {
             draws = true;
             seed = randomSeed;  // the voices before this one draw nothing
         }
-        sounding[size_t(count)] = voice.get();
+        sounding[size_t(count)] = voice;
         seeds[size_t(count)] = seed;
         seed = SkipRandom(seed, voiceDraws);
         ++count;

@@ -7,6 +7,7 @@
 #include "devices/device.h"
 #include "devices/instrument_parameters.h"
 #include "devices/queued_event.h"
+#include "devices/storing_voice.h"
 #include "devices/voice.h"
 #include "devices/voice_workers.h"
 
@@ -59,14 +60,15 @@ public:
     // units of 24 semitones
     float pitchOffset = kInstrumentParameters[PitchOffset].Initial<float>();
     std::array<std::unique_ptr<Voice>, VoicePoolSize> voices;  // filled by the derived constructor
+    // The same voices where they can store their samples; all null where
+    // they cannot. Filled by the derived constructor.
+    std::array<StoringVoice*, VoicePoolSize> storingVoices{};
     std::array<QueuedEvent, EventQueueSize> queue{};
-    // When set, the voices of an instrument that RendersVoicesApart render
+    // When set, the voices of an instrument with storingVoices render
     // side by side on the threads that help on this board; not owned.
     VoiceWorkers* workers = nullptr;
 
 protected:
-    // Whether the voices implement NoiseDraws and Render.
-    virtual bool RendersVoicesApart() const { return false; }
     // Whether starting a voice may draw noise (an FM voice draws its start
     // phase), and whether sounding voices may with the current settings.
     virtual bool StartsDrawNoise() const { return true; }

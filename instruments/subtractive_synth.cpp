@@ -1,6 +1,7 @@
 #include "instruments/subtractive_synth.h"
 
 #include <memory>
+#include <utility>
 
 #include "instruments/subtractive_voice.h"
 
@@ -48,5 +49,9 @@ constinit const std::array<ParameterField, SubtractiveSynth::ParamCount> Subtrac
 // The voices draw their start phases from the shared noise sequence here,
 // three per voice, in voice order.
 SubtractiveSynth::SubtractiveSynth() : Instrument(kSubtractiveSynthParameters, kFields) {
-    for (auto& voice : voices) voice = std::make_unique<SubtractiveVoice>(this);
+    for (size_t k = 0; k < voices.size(); ++k) {
+        auto voice = std::make_unique<SubtractiveVoice>(this);
+        storingVoices[k] = voice.get();
+        voices[k] = std::move(voice);
+    }
 }

@@ -97,7 +97,6 @@ public:
     SineMemo sines;
 
 protected:
-    bool RendersVoicesApart() const override { return true; }
     // Its voices draw their start phases when they are built, not when they start.
     bool StartsDrawNoise() const override { return false; }
     bool VoicesDrawNoise() const override { return noiseLevel != 0.0f; }
