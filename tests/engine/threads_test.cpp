@@ -10,7 +10,7 @@
 #include "devices/device_type.h"
 #include "dsp/globals.h"
 #include "engine/song.h"
-#include "engine/song_writer.h"
+#include "song_file/song_writer.h"
 
 namespace {
 
