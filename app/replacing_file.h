@@ -61,9 +61,6 @@ private:
     std::string path;       // as the caller named it, for messages
     std::string target;     // the file replaced: path with links followed
     std::string temporary;  // empty when writing through
-#ifdef _WIN32
-    std::wstring wideTemporary;  // the same name, as the system takes it
-#endif
     std::FILE* file = nullptr;
     int slot = -1;  // where the temporary name is registered for the signal handler
 };

@@ -1,4 +1,4 @@
-#include "app/replacing_file.h"
+#include "app/replacing_file_system.h"
 
 #include <fcntl.h>
 #include <pthread.h>
@@ -9,8 +9,10 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
-#include <cstring>
+#include <cstdio>
 #include <filesystem>
+
+#include "app/replacing_file.h"
 
 namespace {
 
@@ -78,11 +80,6 @@ int Register(const std::string& temporary) {
     return -1;
 }
 
-void Unregister(int slot) {
-    if (slot < 0) return;
-    pending[size_t(slot)].store(nullptr);
-    if (--pendingCount == 0) RestoreHandlers();
-}
 
 // The path with every symbolic link along its last component followed, so
 // that replacing it replaces the file the link names. (A loop of links is
@@ -101,97 +98,71 @@ std::string FollowLinks(std::string path) {
 
 }  // namespace
 
-ReplacingFile::~ReplacingFile() { Abandon(); }
+namespace replacing_file_system {
 
-bool ReplacingFile::Open(const std::string& name, std::string* error) {
-    Abandon();
-    path = name;
+Existing Inspect(const std::string& path) {
+    Existing existing;
     struct stat status {};
-    const bool exists = stat(name.c_str(), &status) == 0;  // through every link, as opening it goes
-    // A loop of links names no file: refused, so that no link is replaced.
-    if (!exists && errno == ELOOP) return Fail("cannot create the file", ELOOP, error);
-    if (exists && !S_ISREG(status.st_mode)) {
-        // A device, a FIFO or a pipe is written in place, through the name
-        // as given: /dev/stdout leads through the kernel's own link
-        // (/proc/self/fd/1) to a pipe that no path names.
-        target = name;
-        file = std::fopen(name.c_str(), "wb");
-        if (!file) return Fail("cannot create the file", errno, error);
-        return true;
+    existing.exists = stat(path.c_str(), &status) == 0;  // through every link, as opening it goes
+    if (!existing.exists && errno == ELOOP) {
+        existing.error = ELOOP;
+        return existing;
     }
-    target = FollowLinks(name);
+    existing.writeThrough = existing.exists && !S_ISREG(status.st_mode);
+    existing.target = existing.writeThrough ? path : FollowLinks(path);
     // A new file gets the usual permissions (0666 less the umask); a
     // replaced one keeps its own.
-    const mode_t mode = exists ? (status.st_mode & 07777) : 0666;
-    const std::filesystem::path where(target);
-    const std::string directory = where.has_parent_path() ? where.parent_path().string() + "/" : "";
-    for (int attempt = 0; attempt < 100 && !file; ++attempt) {
-        const std::string name = directory + "." + where.filename().string() + "." + std::to_string(getpid()) + "-" +
-                                 std::to_string(attempt) + ".partial";
-        // The name is registered only once the file is ours, and no signal
-        // may come between the two.
-        sigset_t blocked, previous;
-        sigemptyset(&blocked);
-        for (int signal : kSignals) sigaddset(&blocked, signal);
-        pthread_sigmask(SIG_BLOCK, &blocked, &previous);
-        const int descriptor = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-        const int reason = errno;
-        if (descriptor >= 0) {
-            temporary = name;
-            slot = Register(temporary);
-        }
-        pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-        if (descriptor < 0 && reason == EEXIST) continue;
-        if (descriptor < 0) return Fail("cannot create the file", reason, error);
-        if (slot < 0) {
-            close(descriptor);
-            return Fail("cannot write", EMFILE, error);  // Abandon removes the file
-        }
-        if (exists) fchmod(descriptor, mode);  // the umask may have narrowed it
-        file = fdopen(descriptor, "wb");
-        if (!file) {
-            const int fdopenError = errno;
-            close(descriptor);
-            return Fail("cannot write", fdopenError, error);
-        }
+    existing.mode = existing.exists ? (status.st_mode & 07777) : 0666;
+    return existing;
+}
+
+Created CreateBeside(const std::string& name, const Existing& existing, int* slot) {
+    // The name is registered only once the file is ours, and no signal may
+    // come between the two.
+    sigset_t blocked, previous;
+    sigemptyset(&blocked);
+    for (int signal : kSignals) sigaddset(&blocked, signal);
+    pthread_sigmask(SIG_BLOCK, &blocked, &previous);
+    const int descriptor = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode_t(existing.mode));
+    const int reason = errno;
+    if (descriptor >= 0) *slot = Register(name);
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    if (descriptor < 0) return {nullptr, false, reason};
+    if (*slot < 0) {
+        close(descriptor);
+        return {nullptr, true, EMFILE};
     }
-    if (!file) return Fail("cannot write", EEXIST, error);
-    return true;
+    if (existing.exists) fchmod(descriptor, mode_t(existing.mode));  // the umask may have narrowed it
+    std::FILE* file = fdopen(descriptor, "wb");
+    if (!file) {
+        const int fdopenError = errno;
+        close(descriptor);
+        return {nullptr, true, fdopenError};
+    }
+    return {file, true, 0};
 }
 
-bool ReplacingFile::Finish(std::string* error) {
-    if (!file) return Fail("write failed", EBADF, error);
-    if (std::fflush(file) != 0) return Fail("write failed", errno, error);
-    if (!temporary.empty() && fsync(fileno(file)) != 0) return Fail("write failed", errno, error);
-    const int closed = std::fclose(file);
-    file = nullptr;
-    if (closed != 0) return Fail("write failed", errno, error);
-    return true;
+void Unregister(int slot) {
+    if (slot < 0) return;
+    pending[size_t(slot)].store(nullptr);
+    if (--pendingCount == 0) RestoreHandlers();
 }
 
-bool ReplacingFile::Place(std::string* error) {
-    if (temporary.empty()) return true;
-    if (std::rename(temporary.c_str(), target.c_str()) != 0) return Fail("cannot write", errno, error);
-    Unregister(slot);  // before the name goes
-    slot = -1;
-    temporary.clear();
-    return true;
+int ProcessId() { return int(getpid()); }
+
+int Flush(std::FILE* file) { return fsync(fileno(file)) == 0 ? 0 : errno; }
+
+int RenameOver(const std::string& from, const std::string& to) {
+    return std::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
 }
 
-void ReplacingFile::Abandon() {
-    if (file) std::fclose(file);
-    file = nullptr;
-    if (!temporary.empty()) unlink(temporary.c_str());
-    Unregister(slot);  // before the name goes
-    slot = -1;
-    temporary.clear();
-}
+void Remove(const std::string& name) { unlink(name.c_str()); }
 
-bool ReplacingFile::TargetDiffers() const {
-    if (temporary.empty()) return false;
+bool IsRegularFile(const std::string& name) {
     struct stat status {};
-    if (stat(target.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return false;
-    std::FILE* written = std::fopen(temporary.c_str(), "rb");
-    std::FILE* held = std::fopen(target.c_str(), "rb");
-    return ContentsDiffer(written, held);
+    return stat(name.c_str(), &status) == 0 && S_ISREG(status.st_mode);
 }
+
+std::FILE* OpenToRead(const std::string& name) { return std::fopen(name.c_str(), "rb"); }
+
+}  // namespace replacing_file_system

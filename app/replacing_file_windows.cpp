@@ -1,4 +1,4 @@
-#include "app/replacing_file.h"
+#include "app/replacing_file_system.h"
 
 #include <fcntl.h>
 #include <io.h>
@@ -7,9 +7,10 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
-#include <cstring>
-#include <filesystem>
+#include <cstdio>
 #include <mutex>
+
+#include "app/replacing_file.h"
 
 // On Windows: the temporary file beside the target is created with
 // CreateFileW, flushed with FlushFileBuffers and moved over the target with
@@ -54,12 +55,6 @@ int Register(const std::wstring& temporary) {
     return -1;
 }
 
-void Unregister(int slot) {
-    if (slot < 0) return;
-    std::lock_guard<std::mutex> guard(registry);
-    pending[size_t(slot)].store(nullptr);
-    if (--pendingCount == 0) SetConsoleCtrlHandler(RemovePending, FALSE);
-}
 
 // A Windows error as errno, for the message.
 int ErrnoOf(DWORD error) {
@@ -80,101 +75,73 @@ int ErrnoOf(DWORD error) {
 
 }  // namespace
 
-ReplacingFile::~ReplacingFile() { Abandon(); }
+namespace replacing_file_system {
 
-bool ReplacingFile::Open(const std::string& name, std::string* error) {
-    Abandon();
-    path = name;
-    target = name;
-    const std::wstring wideTarget = Wide(target);
+Existing Inspect(const std::string& path) {
+    Existing existing;
+    existing.target = path;  // a link is replaced, not followed
     // A device (NUL, CON) is written through.
-    const HANDLE existing = CreateFileW(wideTarget.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (existing != INVALID_HANDLE_VALUE) {
-        const DWORD type = GetFileType(existing);
-        CloseHandle(existing);
-        if (type != FILE_TYPE_DISK) {
-            file = std::fopen(target.c_str(), "wb");
-            if (!file) return Fail("cannot create the file", errno, error);
-            return true;
-        }
+    const HANDLE handle = CreateFileW(Wide(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle != INVALID_HANDLE_VALUE) {
+        existing.exists = true;
+        existing.writeThrough = GetFileType(handle) != FILE_TYPE_DISK;
+        CloseHandle(handle);
     }
-    const std::filesystem::path where(wideTarget);
-    const std::wstring directory = where.has_parent_path() ? where.parent_path().wstring() + L"\\" : L"";
-    for (int attempt = 0; attempt < 100 && !file; ++attempt) {
-        const std::wstring wideName = directory + L"." + where.filename().wstring() + L"." +
-                                      std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(attempt) +
-                                      L".partial";
-        const HANDLE handle = CreateFileW(wideName.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
-                                          CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (handle == INVALID_HANDLE_VALUE) {
-            const DWORD reason = GetLastError();
-            if (reason == ERROR_FILE_EXISTS || reason == ERROR_ALREADY_EXISTS) continue;
-            return Fail("cannot create the file", ErrnoOf(reason), error);
-        }
-        temporary = std::filesystem::path(wideName).string();
-        wideTemporary = wideName;
-        slot = Register(wideTemporary);
-        const int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
-        if (descriptor < 0) {
-            CloseHandle(handle);
-            return Fail("cannot write", EMFILE, error);
-        }
-        if (slot < 0) {
-            _close(descriptor);
-            return Fail("cannot write", EMFILE, error);  // Abandon removes the file
-        }
-        file = _fdopen(descriptor, "wb");
-        if (!file) {
-            const int fdopenError = errno;
-            _close(descriptor);
-            return Fail("cannot write", fdopenError, error);
-        }
-    }
-    if (!file) return Fail("cannot write", EEXIST, error);
-    return true;
+    return existing;
 }
 
-bool ReplacingFile::Finish(std::string* error) {
-    if (!file) return Fail("write failed", EBADF, error);
-    if (std::fflush(file) != 0) return Fail("write failed", errno, error);
-    if (!temporary.empty()) {
-        const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
-        if (!FlushFileBuffers(handle)) return Fail("write failed", ErrnoOf(GetLastError()), error);
+Created CreateBeside(const std::string& name, const Existing& /*existing*/, int* slot) {
+    const std::wstring wideName = Wide(name);
+    const HANDLE handle = CreateFileW(wideName.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                                      CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return {nullptr, false, ErrnoOf(GetLastError())};
+    *slot = Register(wideName);
+    const int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
+    if (descriptor < 0) {
+        CloseHandle(handle);
+        return {nullptr, true, EMFILE};
     }
-    const int closed = std::fclose(file);
-    file = nullptr;
-    if (closed != 0) return Fail("write failed", errno, error);
-    return true;
-}
-
-bool ReplacingFile::Place(std::string* error) {
-    if (temporary.empty()) return true;
-    if (!MoveFileExW(wideTemporary.c_str(), Wide(target).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        return Fail("cannot write", ErrnoOf(GetLastError()), error);
+    if (*slot < 0) {
+        _close(descriptor);
+        return {nullptr, true, EMFILE};
     }
-    Unregister(slot);  // before the name goes
-    slot = -1;
-    temporary.clear();
-    wideTemporary.clear();
-    return true;
+    std::FILE* file = _fdopen(descriptor, "wb");
+    if (!file) {
+        const int fdopenError = errno;
+        _close(descriptor);
+        return {nullptr, true, fdopenError};
+    }
+    return {file, true, 0};
 }
 
-void ReplacingFile::Abandon() {
-    if (file) std::fclose(file);
-    file = nullptr;
-    if (!wideTemporary.empty()) DeleteFileW(wideTemporary.c_str());
-    Unregister(slot);  // before the name goes
-    slot = -1;
-    temporary.clear();
-    wideTemporary.clear();
+void Unregister(int slot) {
+    if (slot < 0) return;
+    std::lock_guard<std::mutex> guard(registry);
+    pending[size_t(slot)].store(nullptr);
+    if (--pendingCount == 0) SetConsoleCtrlHandler(RemovePending, FALSE);
 }
 
-bool ReplacingFile::TargetDiffers() const {
-    if (temporary.empty()) return false;
-    const DWORD attributes = GetFileAttributesW(Wide(target).c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return false;
-    std::FILE* written = _wfopen(wideTemporary.c_str(), L"rb");
-    std::FILE* held = _wfopen(Wide(target).c_str(), L"rb");
-    return ContentsDiffer(written, held);
+int ProcessId() { return int(GetCurrentProcessId()); }
+
+int Flush(std::FILE* file) {
+    const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
+    return FlushFileBuffers(handle) ? 0 : ErrnoOf(GetLastError());
 }
+
+int RenameOver(const std::string& from, const std::string& to) {
+    const bool moved =
+        MoveFileExW(Wide(from).c_str(), Wide(to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+    return moved ? 0 : ErrnoOf(GetLastError());
+}
+
+void Remove(const std::string& name) { DeleteFileW(Wide(name).c_str()); }
+
+bool IsRegularFile(const std::string& name) {
+    const DWORD attributes = GetFileAttributesW(Wide(name).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+std::FILE* OpenToRead(const std::string& name) { return _wfopen(Wide(name).c_str(), L"rb"); }
+
+}  // namespace replacing_file_system

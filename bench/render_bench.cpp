@@ -22,7 +22,7 @@
 #include "effects/reverb.h"
 #include "effects/stereo_delay.h"
 #include "engine/song.h"
-#include "engine/song_writer.h"
+#include "song_file/song_writer.h"
 #include "instruments/fm_synth.h"
 #include "instruments/gsm_sampler.h"
 #include "instruments/subtractive_synth.h"

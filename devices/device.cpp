@@ -1,5 +1,8 @@
 #include "devices/device.h"
 
+#include <cstring>
+#include <variant>
+
 #include "devices/packed_field.h"
 #include "devices/state_block.h"
 #include "dsp/globals.h"
@@ -7,6 +10,19 @@
 void Device::SetSampleRate(float rate) { globalSampleRate = rate; }
 
 void Device::SetTempo(int32_t bpm) { globalTempo = bpm; }
+
+void Device::SetParameter(int32_t index, float x) {
+    if (index < 0 || size_t(index) >= fields.size()) return;
+    const ParameterDescription& description = descriptions[size_t(index)];
+    std::visit([&](auto field) { description.Store(this->*field, x); }, fields[size_t(index)]);
+}
+
+float Device::GetParameter(int32_t index) {
+    if (fields.empty()) return 0.0f;
+    if (index < 0 || size_t(index) >= fields.size()) index = 0;
+    const ParameterDescription& description = descriptions[size_t(index)];
+    return std::visit([&](auto field) { return description.Read(this->*field); }, fields[size_t(index)]);
+}
 
 void Device::LoadState(const uint8_t* block, int32_t size) {
     // The count comes from the size alone; the trailing size word is not read.

@@ -1,8 +1,13 @@
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 
+#include "devices/parameter_description.h"
+#include "devices/parameter_field.h"
 #include "devices/parameter_values.h"
 
 // One element of a track's chain, instrument or effect. Parameters cross
@@ -11,6 +16,13 @@
 // deleted; they allocate while loading (Reserve last) and never in Process.
 class Device {
 public:
+    // A device whose parameters are fields: descriptions[i] converts what
+    // parameter i stores in fields[i].
+    template <size_t count>
+    Device(const std::array<ParameterDescription, count>& descriptions,
+           const std::array<ParameterField, count>& fields)
+        : parameterCount(int32_t(count)), descriptions(descriptions), fields(fields) {}
+    // A device that keeps its parameters itself (or has none).
     explicit Device(int32_t parameterCount) : parameterCount(parameterCount) {}
     virtual ~Device() = default;
     Device(const Device&) = delete;
@@ -27,8 +39,12 @@ public:
     // Both write the engine-wide settings that every device reads.
     virtual void SetSampleRate(float rate);
     virtual void SetTempo(int32_t bpm);
-    virtual void SetParameter(int32_t /*index*/, float /*value*/) {}
-    virtual float GetParameter(int32_t /*index*/) { return 0.0f; }
+    // Stores x through the parameter's conversion; an index outside the
+    // table is ignored.
+    virtual void SetParameter(int32_t index, float x);
+    // What the parameter holds, normalised again; an index outside the table
+    // reads index 0, and a device without parameters reads 0.
+    virtual float GetParameter(int32_t index);
     // Saved state (StateBlock): parameterCount floats, then the block size as int32.
     virtual void LoadState(const uint8_t* block, int32_t size);
     // The block stays owned by the device; a later call reuses it.
@@ -42,5 +58,7 @@ public:
     const int32_t parameterCount;
 
 private:
+    std::span<const ParameterDescription> descriptions;
+    std::span<const ParameterField> fields;
     std::unique_ptr<uint8_t[]> savedState;
 };

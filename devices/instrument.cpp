@@ -39,7 +39,7 @@ void Instrument::Process(double position, float** /*inputs*/, float** outputs, i
 }
 
 void Instrument::RenderVoices(double position, float* c0, float* c1, int32_t n) {
-    if (workers != nullptr && workers->ThreadCount() > 1 && RendersVoicesApart()) {
+    if (workers != nullptr && workers->ThreadCount() > 1 && storingVoices[0] != nullptr) {
         // A few voices are not worth the threads' meeting.
         int32_t count = 0;
         for (auto& voice : voices) count += voice->sounding ? 1 : 0;
@@ -63,19 +63,19 @@ void Instrument::RenderVoices(double position, float* c0, float* c1, int32_t n) 
 // shared noise state is read and written only when a voice draws, so an
 // instrument that draws nothing can render while another track draws.
 void Instrument::RenderVoicesApart(float* c0, float* c1, int32_t n) {
-    std::array<Voice*, VoicePoolSize> sounding;
+    std::array<StoringVoice*, VoicePoolSize> sounding;
     std::array<int32_t, VoicePoolSize> seeds;  // each voice's own place in the sequence
     int32_t count = 0;
     int32_t seed = 0;
     bool draws = false;
-    for (auto& voice : voices) {
+    for (StoringVoice* voice : storingVoices) {
         if (!voice->sounding) continue;
         const int32_t voiceDraws = voice->NoiseDraws(n);
         if (voiceDraws > 0 && !draws) {
             draws = true;
             seed = randomSeed;  // the voices before this one draw nothing
         }
-        sounding[size_t(count)] = voice.get();
+        sounding[size_t(count)] = voice;
         seeds[size_t(count)] = seed;
         seed = SkipRandom(seed, voiceDraws);
         ++count;
@@ -158,29 +158,4 @@ QueuedEvent* Instrument::Queue(int32_t kind, int32_t note, int32_t offset) {
         return &event;
     }
     return nullptr;  // a full queue drops the call
-}
-
-void Instrument::SetCommonParameter(CommonParam which, float x) {
-    const ParameterDescription& parameter = kInstrumentParameters[size_t(which)];
-    switch (which) {
-        case VoiceCount: parameter.Store(voiceCount, x); break;
-        case VoiceDetune: parameter.Store(voiceDetune, x); break;
-        case VoiceSpread: parameter.Store(voiceSpread, x); break;
-        case VibratoFreq: parameter.Store(vibratoFreq, x); break;
-        case VibratoAmount: parameter.Store(vibratoAmount, x); break;
-        case PitchOffset: parameter.Store(pitchOffset, x); break;
-    }
-}
-
-float Instrument::GetCommonParameter(CommonParam which) const {
-    const ParameterDescription& parameter = kInstrumentParameters[size_t(which)];
-    switch (which) {
-        case VoiceCount: return parameter.Read(voiceCount);
-        case VoiceDetune: return parameter.Read(voiceDetune);
-        case VoiceSpread: return parameter.Read(voiceSpread);
-        case VibratoFreq: return parameter.Read(vibratoFreq);
-        case VibratoAmount: return parameter.Read(vibratoAmount);
-        case PitchOffset: return parameter.Read(pitchOffset);
-    }
-    return 0.0f;
 }

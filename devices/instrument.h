@@ -7,6 +7,7 @@
 #include "devices/device.h"
 #include "devices/instrument_parameters.h"
 #include "devices/queued_event.h"
+#include "devices/storing_voice.h"
 #include "devices/voice.h"
 #include "devices/voice_workers.h"
 
@@ -20,8 +21,20 @@ public:
 
     // Indices of the six common settings within an instrument's table,
     // counted from the instrument's first common parameter.
-    enum CommonParam : int32_t { VoiceCount, VoiceDetune, VoiceSpread, VibratoFreq, VibratoAmount, PitchOffset };
+    enum CommonParam : int32_t {
+        VoiceCount,
+        VoiceDetune,
+        VoiceSpread,
+        VibratoFreq,
+        VibratoAmount,
+        PitchOffset,
+        CommonCount
+    };
 
+    template <size_t count>
+    Instrument(const std::array<ParameterDescription, count>& descriptions,
+               const std::array<ParameterField, count>& fields)
+        : Device(descriptions, fields) {}
     explicit Instrument(int32_t parameterCount) : Device(parameterCount) {}
 
     void Process(double position, float** inputs, float** outputs, int32_t count) override;
@@ -47,22 +60,19 @@ public:
     // units of 24 semitones
     float pitchOffset = kInstrumentParameters[PitchOffset].Initial<float>();
     std::array<std::unique_ptr<Voice>, VoicePoolSize> voices;  // filled by the derived constructor
+    // The same voices where they can store their samples; all null where
+    // they cannot. Filled by the derived constructor.
+    std::array<StoringVoice*, VoicePoolSize> storingVoices{};
     std::array<QueuedEvent, EventQueueSize> queue{};
-    // When set, the voices of an instrument that RendersVoicesApart render
+    // When set, the voices of an instrument with storingVoices render
     // side by side on the threads that help on this board; not owned.
     VoiceWorkers* workers = nullptr;
 
 protected:
-    // Whether the voices implement NoiseDraws and Render.
-    virtual bool RendersVoicesApart() const { return false; }
     // Whether starting a voice may draw noise (an FM voice draws its start
     // phase), and whether sounding voices may with the current settings.
     virtual bool StartsDrawNoise() const { return true; }
     virtual bool VoicesDrawNoise() const { return false; }
-
-    // The common settings for derived SetParameter / GetParameter.
-    void SetCommonParameter(CommonParam which, float x);
-    float GetCommonParameter(CommonParam which) const;
 
 private:
     QueuedEvent* Queue(int32_t kind, int32_t note, int32_t offset);
@@ -70,3 +80,11 @@ private:
     void RenderVoices(double position, float* c0, float* c1, int32_t n);
     void RenderVoicesApart(float* c0, float* c1, int32_t n);
 };
+
+// The fields of kInstrumentParameters, which each instrument's table carries
+// at the place of its descriptions.
+inline constexpr std::array<ParameterField, Instrument::CommonCount> kInstrumentFields{
+    FieldOf(&Instrument::voiceCount),  FieldOf(&Instrument::voiceDetune),   FieldOf(&Instrument::voiceSpread),
+    FieldOf(&Instrument::vibratoFreq), FieldOf(&Instrument::vibratoAmount), FieldOf(&Instrument::pitchOffset),
+};
+static_assert(kInstrumentFields.size() == kInstrumentParameters.size(), "one field per common parameter");

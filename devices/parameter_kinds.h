@@ -75,15 +75,14 @@ constexpr ParameterDescription StepsIn(std::string_view unit, std::string_view n
             choices};
 }
 
-// Tables one after another: an instrument's own parameters around the
-// common ones.
-template <size_t... counts>
-constexpr std::array<ParameterDescription, (counts + ...)> Joined(
-    const std::array<ParameterDescription, counts>&... parts) {
-    std::array<ParameterDescription, (counts + ...)> joined{};
+// Tables one after another: an instrument's own parameters (or fields)
+// around the common ones.
+template <typename Entry, size_t... counts>
+constexpr std::array<Entry, (counts + ...)> Joined(const std::array<Entry, counts>&... parts) {
+    std::array<Entry, (counts + ...)> joined{};
     size_t at = 0;
-    for (const std::span<const ParameterDescription> part : {std::span<const ParameterDescription>(parts)...}) {
-        for (const ParameterDescription& entry : part) joined[at++] = entry;
+    for (const std::span<const Entry> part : {std::span<const Entry>(parts)...}) {
+        for (const Entry& entry : part) joined[at++] = entry;
     }
     return joined;
 }

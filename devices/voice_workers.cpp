@@ -17,7 +17,7 @@ VoiceWorkers::VoiceWorkers(int32_t threads) : values(size_t(kMaxVoices) * 2 * kC
     for (int32_t t = 0; t <= threads; ++t) memos.push_back(std::make_unique<SineMemo>());
 }
 
-void VoiceWorkers::Render(Voice* const* voices, int32_t* seeds, int32_t count, int32_t samples) {
+void VoiceWorkers::Render(StoringVoice* const* voices, int32_t* seeds, int32_t count, int32_t samples) {
     jobVoices = voices;
     jobSeeds = seeds;
     jobCount = count;
@@ -50,7 +50,7 @@ bool VoiceWorkers::RenderVoices(SineMemo& sines) {
     for (int32_t k = nextVoice.fetch_add(1, std::memory_order_relaxed); k < jobCount;
          k = nextVoice.fetch_add(1, std::memory_order_relaxed)) {
         double* left = &values[size_t(k) * 2 * kChunk];
-        rendered[size_t(k)] = jobVoices[k]->Render(left, left + kChunk, jobSamples, jobSeeds[k], sines);
+        rendered[size_t(k)] = jobVoices[k]->Store(left, left + kChunk, jobSamples, jobSeeds[k], sines);
         any = true;
     }
     return any;

@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "devices/voice.h"
+#include "devices/storing_voice.h"
 #include "dsp/sine_memo.h"
 
 // A board on which one instrument at a time posts the voices of one chunk
@@ -37,7 +37,7 @@ public:
     // samples each, voice k drawing its noise from seeds[k], which moves on;
     // voice k's values land in Left(k) and Right(k) and the number it stored
     // in Rendered(k). Returns when all are done.
-    void Render(Voice* const* voices, int32_t* seeds, int32_t count, int32_t samples);
+    void Render(StoringVoice* const* voices, int32_t* seeds, int32_t count, int32_t samples);
 
     // For any other thread: renders voices of the posted chunk, if there is
     // one, with thread's SineMemo. Returns whether it rendered any.
@@ -63,7 +63,7 @@ private:
 
     std::atomic<bool> owned{false};
     // The chunk, written by Render before it opens it.
-    Voice* const* jobVoices = nullptr;
+    StoringVoice* const* jobVoices = nullptr;
     int32_t* jobSeeds = nullptr;
     int32_t jobCount = 0;
     int32_t jobSamples = 0;

@@ -57,6 +57,20 @@ public:
 
     void Advance() { Advance(1000.0 / globalSampleRate); }
 
+    // Of the next count Advance(step) calls, the one (1..count) after which
+    // the envelope has finished, or 0 when it runs on through them all. Only
+    // a release finishes, so an envelope in its attack, decay or sustain
+    // runs on without being stepped here.
+    int32_t FinishesOn(int32_t count, double step) const {
+        if (state != EnvelopeState::Release && state != EnvelopeState::Finished) return 0;
+        Envelope ahead = *this;
+        for (int32_t i = 0; i < count; ++i) {
+            ahead.Advance(step);
+            if (ahead.IsFinished()) return i + 1;
+        }
+        return 0;
+    }
+
     // The same with the step (ms per sample, 1000 / globalSampleRate) worked
     // out once by a caller that advances many times.
     void Advance(double step) {

@@ -2,6 +2,12 @@
 
 #include <cmath>
 
+constinit const std::array<ParameterField, 3> Bitcrusher::kFields{
+    FieldOf(&Bitcrusher::bitReduction),
+    FieldOf(&Bitcrusher::rateReduction),
+    FieldOf(&Bitcrusher::mix),
+};
+
 void Bitcrusher::Process(double /*position*/, float** inputs, float** outputs, int32_t count) {
     const float step = float(1.0 / Exp2((1.0 - double(bitReduction)) * 15.0 + 1.0));
     const double r = 1.0 - double(rateReduction);
@@ -25,26 +31,5 @@ void Bitcrusher::Process(double /*position*/, float** inputs, float** outputs, i
         }
         holdPhase[c] = phase;
         heldSample[c] = held;
-    }
-}
-
-void Bitcrusher::SetParameter(int32_t index, float value) {
-    if (index < 0 || index >= parameterCount) return;
-    const ParameterDescription& parameter = kBitcrusherParameters[size_t(index)];
-    switch (index) {
-        case BitReduction: parameter.Store(bitReduction, value); break;
-        case RateReduction: parameter.Store(rateReduction, value); break;
-        case Mix: parameter.Store(mix, value); break;
-        default: break;
-    }
-}
-
-float Bitcrusher::GetParameter(int32_t index) {
-    if (index < 0 || index >= parameterCount) index = 0;  // any index outside the table reads index 0
-    const ParameterDescription& parameter = kBitcrusherParameters[size_t(index)];
-    switch (index) {
-        case RateReduction: return parameter.Read(rateReduction);
-        case Mix: return parameter.Read(mix);
-        default: return parameter.Read(bitReduction);
     }
 }

@@ -13,13 +13,12 @@ class Bitcrusher final : public Device {
 public:
     enum Param : int32_t { BitReduction, RateReduction, Mix };
 
-    Bitcrusher() : Device(int32_t(kBitcrusherParameters.size())) {}
+    Bitcrusher() : Device(kBitcrusherParameters, kFields) {}
 
     void Process(double position, float** inputs, float** outputs, int32_t count) override;
-    void SetParameter(int32_t index, float value) override;
-    float GetParameter(int32_t index) override;
 
 private:
+    static const std::array<ParameterField, 3> kFields;  // in Param order
     float bitReduction = kBitcrusherParameters[BitReduction].Initial<float>();  // 0..1: grid 2^-16 .. 2^-1
     float rateReduction =
         kBitcrusherParameters[RateReduction].Initial<float>();  // 0..1: 0 takes a new sample every sample, 1 never

@@ -6,6 +6,16 @@
 #include "dsp/globals.h"
 #include "dsp/powers.h"
 
+constinit const std::array<ParameterField, 7> Compressor::kFields{
+    FieldOf(&Compressor::sideChain),
+    FieldOf(&Compressor::inputGain),
+    FieldOf(&Compressor::threshold),
+    FieldOf(&Compressor::ratio),
+    FieldOf(&Compressor::attackTime),
+    FieldOf(&Compressor::releaseTime),
+    FieldOf(&Compressor::outputGain),
+};
+
 namespace {
 
 // Every 6 dB doubles the factor.
@@ -66,33 +76,4 @@ void Compressor::Process(double /*position*/, float** inputs, float** outputs, i
     leftLine.Store(left);
     rightLine.Store(right);
     detectorLevel = level;
-}
-
-void Compressor::SetParameter(int32_t index, float value) {
-    if (index < 0 || index >= parameterCount) return;
-    const ParameterDescription& parameter = kCompressorParameters[size_t(index)];
-    switch (index) {
-        case SideChain: parameter.Store(sideChain, value); break;
-        case InputGain: parameter.Store(inputGain, value); break;
-        case Threshold: parameter.Store(threshold, value); break;
-        case Ratio: parameter.Store(ratio, value); break;
-        case AttackTime: parameter.Store(attackTime, value); break;
-        case ReleaseTime: parameter.Store(releaseTime, value); break;
-        case OutputGain: parameter.Store(outputGain, value); break;
-        default: break;
-    }
-}
-
-float Compressor::GetParameter(int32_t index) {
-    if (index < 0 || index >= parameterCount) index = 0;  // any index outside the table reads index 0
-    const ParameterDescription& parameter = kCompressorParameters[size_t(index)];
-    switch (index) {
-        case InputGain: return parameter.Read(inputGain);
-        case Threshold: return parameter.Read(threshold);
-        case Ratio: return parameter.Read(ratio);
-        case AttackTime: return parameter.Read(attackTime);
-        case ReleaseTime: return parameter.Read(releaseTime);
-        case OutputGain: return parameter.Read(outputGain);
-        default: return parameter.Read(sideChain);
-    }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "devices/device.h"
@@ -17,14 +18,13 @@ public:
 
     static constexpr float kLookAheadMs = 2.0f;  // length of the two delay lines
 
-    Compressor() : Device(int32_t(kCompressorParameters.size())) {}
+    Compressor() : Device(kCompressorParameters, kFields) {}
 
     void Process(double position, float** inputs, float** outputs, int32_t count) override;
     void Reserve(const ParameterValues& automated) override;
-    void SetParameter(int32_t index, float value) override;
-    float GetParameter(int32_t index) override;
 
 private:
+    static const std::array<ParameterField, 7> kFields;  // in Param order
     // In the units of kCompressorParameters, whose descriptions give the defaults.
     bool sideChain = kCompressorParameters[SideChain].Initial<bool>();        // detector listens to channels 2 and 3
     float inputGain = kCompressorParameters[InputGain].Initial<float>();      // dB, before the detector and the lines

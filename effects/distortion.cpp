@@ -4,6 +4,14 @@
 
 #include "dsp/pi.h"
 
+constinit const std::array<ParameterField, 5> Distortion::kFields{
+    FieldOf(&Distortion::drive),
+    FieldOf(&Distortion::threshold),
+    FieldOf(&Distortion::fold),
+    FieldOf(&Distortion::mix),
+    FieldOf(&Distortion::shape),
+};
+
 void Distortion::Process(double /*position*/, float** inputs, float** outputs, int32_t count) {
     if (count <= 0) return;
     if (threshold == 0.0f) {
@@ -54,30 +62,5 @@ void Distortion::Process(double /*position*/, float** inputs, float** outputs, i
             if (v > 1.0) v = 1.0;
             out[i] = float(wet * (v * thresholdLevel) + dry * u);
         }
-    }
-}
-
-void Distortion::SetParameter(int32_t index, float value) {
-    if (index < 0 || index >= parameterCount) return;
-    const ParameterDescription& parameter = kDistortionParameters[size_t(index)];
-    switch (index) {
-        case Drive: parameter.Store(drive, value); break;
-        case Threshold: parameter.Store(threshold, value); break;
-        case Fold: parameter.Store(fold, value); break;
-        case Mix: parameter.Store(mix, value); break;
-        case Shape: parameter.Store(shape, value); break;
-        default: break;
-    }
-}
-
-float Distortion::GetParameter(int32_t index) {
-    if (index < 0 || index >= parameterCount) index = 0;  // any index outside the table reads index 0
-    const ParameterDescription& parameter = kDistortionParameters[size_t(index)];
-    switch (index) {
-        case Threshold: return parameter.Read(threshold);
-        case Fold: return parameter.Read(fold);
-        case Mix: return parameter.Read(mix);
-        case Shape: return parameter.Read(shape);
-        default: return parameter.Read(drive);
     }
 }

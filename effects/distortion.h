@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "devices/device.h"
@@ -13,13 +14,12 @@ public:
     enum Param : int32_t { Drive, Threshold, Fold, Mix, Shape };
     enum ShapeKind : int32_t { FoldBack = 0, Boosted = 1, Cubic = 2 };
 
-    Distortion() : Device(int32_t(kDistortionParameters.size())) {}
+    Distortion() : Device(kDistortionParameters, kFields) {}
 
     void Process(double position, float** inputs, float** outputs, int32_t count) override;
-    void SetParameter(int32_t index, float value) override;
-    float GetParameter(int32_t index) override;
 
 private:
+    static const std::array<ParameterField, 5> kFields;  // in Param order
     int32_t shape = kDistortionParameters[Shape]
                         .Initial<int32_t>();  // 0 fold-back clip, 1 boosted clip, 2 cubic clip; others: plain clip
     float drive = kDistortionParameters[Drive].Initial<float>();  // 0..1; 0.2 is a gain of exactly 1, 1.0 a gain of 81

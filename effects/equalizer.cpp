@@ -1,6 +1,22 @@
 #include "effects/equalizer.h"
 
-Equalizer::Equalizer() : Device(int32_t(kEqualizerParameters.size())) {
+constinit const std::array<ParameterField, 13> Equalizer::kFields{
+    FieldOf(&Equalizer::highPassFreq),
+    FieldOf(&Equalizer::highPassQ),
+    FieldOf(&Equalizer::band1Freq),
+    FieldOf(&Equalizer::band1Gain),
+    FieldOf(&Equalizer::band1Q),
+    FieldOf(&Equalizer::band2Freq),
+    FieldOf(&Equalizer::band2Gain),
+    FieldOf(&Equalizer::band2Q),
+    FieldOf(&Equalizer::band3Freq),
+    FieldOf(&Equalizer::band3Gain),
+    FieldOf(&Equalizer::band3Q),
+    FieldOf(&Equalizer::lowPassFreq),
+    FieldOf(&Equalizer::lowPassQ),
+};
+
+Equalizer::Equalizer() : Device(kEqualizerParameters, kFields) {
     for (int32_t c = 0; c < 2; ++c) {
         highPassFilter[c].type = BiquadType::HighPass;
         band1Filter[c].type = BiquadType::Peaking;
@@ -79,46 +95,5 @@ void Equalizer::Process(double /*position*/, float** inputs, float** outputs, in
         band2Filter[c] = s[c][2];
         band3Filter[c] = s[c][3];
         lowPassFilter[c] = s[c][4];
-    }
-}
-
-void Equalizer::SetParameter(int32_t index, float value) {
-    if (index < 0 || index >= parameterCount) return;
-    const ParameterDescription& parameter = kEqualizerParameters[size_t(index)];
-    switch (index) {
-        case HighPassFreq: parameter.Store(highPassFreq, value); break;
-        case HighPassQ: parameter.Store(highPassQ, value); break;
-        case Band1Freq: parameter.Store(band1Freq, value); break;
-        case Band1Gain: parameter.Store(band1Gain, value); break;
-        case Band1Q: parameter.Store(band1Q, value); break;
-        case Band2Freq: parameter.Store(band2Freq, value); break;
-        case Band2Gain: parameter.Store(band2Gain, value); break;
-        case Band2Q: parameter.Store(band2Q, value); break;
-        case Band3Freq: parameter.Store(band3Freq, value); break;
-        case Band3Gain: parameter.Store(band3Gain, value); break;
-        case Band3Q: parameter.Store(band3Q, value); break;
-        case LowPassFreq: parameter.Store(lowPassFreq, value); break;
-        case LowPassQ: parameter.Store(lowPassQ, value); break;
-        default: break;
-    }
-}
-
-float Equalizer::GetParameter(int32_t index) {
-    if (index < 0 || index >= parameterCount) index = 0;  // any index outside the table reads index 0
-    const ParameterDescription& parameter = kEqualizerParameters[size_t(index)];
-    switch (index) {
-        case HighPassQ: return parameter.Read(highPassQ);
-        case Band1Freq: return parameter.Read(band1Freq);
-        case Band1Gain: return parameter.Read(band1Gain);
-        case Band1Q: return parameter.Read(band1Q);
-        case Band2Freq: return parameter.Read(band2Freq);
-        case Band2Gain: return parameter.Read(band2Gain);
-        case Band2Q: return parameter.Read(band2Q);
-        case Band3Freq: return parameter.Read(band3Freq);
-        case Band3Gain: return parameter.Read(band3Gain);
-        case Band3Q: return parameter.Read(band3Q);
-        case LowPassFreq: return parameter.Read(lowPassFreq);
-        case LowPassQ: return parameter.Read(lowPassQ);
-        default: return parameter.Read(highPassFreq);
     }
 }

@@ -31,10 +31,9 @@ public:
     Equalizer();
 
     void Process(double position, float** inputs, float** outputs, int32_t count) override;
-    void SetParameter(int32_t index, float value) override;
-    float GetParameter(int32_t index) override;
 
 private:
+    static const std::array<ParameterField, 13> kFields;  // in Param order
     static Biquad Prepared(const Biquad& filter, float frequency, float q);
     float highPassFreq = kEqualizerParameters[HighPassFreq].Initial<float>();  // Hz
     float highPassQ = kEqualizerParameters[HighPassQ].Initial<float>();

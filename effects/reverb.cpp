@@ -4,7 +4,15 @@
 
 #include "dsp/globals.h"
 
-Reverb::Reverb() : Device(int32_t(kReverbParameters.size())) {
+constinit const std::array<ParameterField, 5> Reverb::kFields{
+    FieldOf(&Reverb::roomSize),
+    FieldOf(&Reverb::feedback),
+    FieldOf(&Reverb::highPassFreq),
+    FieldOf(&Reverb::lowPassFreq),
+    FieldOf(&Reverb::mix),
+};
+
+Reverb::Reverb() : Device(kReverbParameters, kFields) {
     for (int32_t c = 0; c < 2; ++c) {
         highPassFilter[c].type = SvFilterType::High;
         lowPassFilter[c].type = SvFilterType::Low;
@@ -73,29 +81,4 @@ void Reverb::Process(double /*position*/, float** inputs, float** outputs, int32
     for (int32_t k = 0; k < kLineCount; ++k) lines[k].position = position[k];
     highPassFilter = highPass;
     lowPassFilter = lowPass;
-}
-
-void Reverb::SetParameter(int32_t index, float value) {
-    if (index < 0 || index >= parameterCount) return;
-    const ParameterDescription& parameter = kReverbParameters[size_t(index)];
-    switch (index) {
-        case RoomSize: parameter.Store(roomSize, value); break;
-        case Feedback: parameter.Store(feedback, value); break;
-        case HighPassFreq: parameter.Store(highPassFreq, value); break;
-        case LowPassFreq: parameter.Store(lowPassFreq, value); break;
-        case Mix: parameter.Store(mix, value); break;
-        default: break;
-    }
-}
-
-float Reverb::GetParameter(int32_t index) {
-    if (index < 0 || index >= parameterCount) index = 0;  // any index outside the table reads index 0
-    const ParameterDescription& parameter = kReverbParameters[size_t(index)];
-    switch (index) {
-        case Feedback: return parameter.Read(feedback);
-        case HighPassFreq: return parameter.Read(highPassFreq);
-        case LowPassFreq: return parameter.Read(lowPassFreq);
-        case Mix: return parameter.Read(mix);
-        default: return parameter.Read(roomSize);
-    }
 }

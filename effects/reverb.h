@@ -30,10 +30,9 @@ public:
 
     void Process(double position, float** inputs, float** outputs, int32_t count) override;
     void Reserve(const ParameterValues& automated) override;
-    void SetParameter(int32_t index, float value) override;
-    float GetParameter(int32_t index) override;
 
 private:
+    static const std::array<ParameterField, 5> kFields;  // in Param order
     // Only sizes outside 0..2 (from values outside 0..1) have no factor of
     // their own; they get the nearest there is.
     static int32_t SizeFactor(int32_t size) { return ReverbSizeFactors[size_t(std::clamp(size, 0, 2))]; }

@@ -2,7 +2,19 @@
 
 #include "dsp/globals.h"
 
-StereoDelay::StereoDelay() : Device(int32_t(kStereoDelayParameters.size())) {
+constinit const std::array<ParameterField, 9> StereoDelay::kFields{
+    FieldOf(&StereoDelay::leftSteps),
+    FieldOf(&StereoDelay::leftOffset),
+    FieldOf(&StereoDelay::rightSteps),
+    FieldOf(&StereoDelay::rightOffset),
+    FieldOf(&StereoDelay::highPassFreq),
+    FieldOf(&StereoDelay::lowPassFreq),
+    FieldOf(&StereoDelay::feedback),
+    FieldOf(&StereoDelay::crossFeed),
+    FieldOf(&StereoDelay::mix),
+};
+
+StereoDelay::StereoDelay() : Device(kStereoDelayParameters, kFields) {
     for (int32_t c = 0; c < 2; ++c) {
         highPassFilter[c].type = SvFilterType::High;
         lowPassFilter[c].type = SvFilterType::Low;
@@ -74,37 +86,4 @@ void StereoDelay::Process(double /*position*/, float** inputs, float** outputs, 
     highPassFilter[1] = highPassR;
     lowPassFilter[0] = lowPassL;
     lowPassFilter[1] = lowPassR;
-}
-
-void StereoDelay::SetParameter(int32_t index, float value) {
-    if (index < 0 || index >= parameterCount) return;
-    const ParameterDescription& parameter = kStereoDelayParameters[size_t(index)];
-    switch (index) {
-        case LeftSteps: parameter.Store(leftSteps, value); break;
-        case LeftOffset: parameter.Store(leftOffset, value); break;
-        case RightSteps: parameter.Store(rightSteps, value); break;
-        case RightOffset: parameter.Store(rightOffset, value); break;
-        case HighPassFreq: parameter.Store(highPassFreq, value); break;
-        case LowPassFreq: parameter.Store(lowPassFreq, value); break;
-        case Feedback: parameter.Store(feedback, value); break;
-        case CrossFeed: parameter.Store(crossFeed, value); break;
-        case Mix: parameter.Store(mix, value); break;
-        default: break;
-    }
-}
-
-float StereoDelay::GetParameter(int32_t index) {
-    if (index < 0 || index >= parameterCount) index = 0;  // any index outside the table reads index 0
-    const ParameterDescription& parameter = kStereoDelayParameters[size_t(index)];
-    switch (index) {
-        case LeftOffset: return parameter.Read(leftOffset);
-        case RightSteps: return parameter.Read(rightSteps);
-        case RightOffset: return parameter.Read(rightOffset);
-        case HighPassFreq: return parameter.Read(highPassFreq);
-        case LowPassFreq: return parameter.Read(lowPassFreq);
-        case Feedback: return parameter.Read(feedback);
-        case CrossFeed: return parameter.Read(crossFeed);
-        case Mix: return parameter.Read(mix);
-        default: return parameter.Read(leftSteps);
-    }
 }

@@ -34,10 +34,9 @@ public:
 
     void Process(double position, float** inputs, float** outputs, int32_t count) override;
     void Reserve(const ParameterValues& automated) override;
-    void SetParameter(int32_t index, float value) override;
-    float GetParameter(int32_t index) override;
 
 private:
+    static const std::array<ParameterField, 9> kFields;  // in Param order
     static float LineMilliseconds(int32_t tempo, int32_t steps, int32_t offset);
 
     int32_t leftSteps = kStereoDelayParameters[LeftSteps].Initial<int32_t>();      // sixteenth notes, 0..16

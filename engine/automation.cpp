@@ -1,18 +1,6 @@
 #include "engine/automation.h"
 
 #include "devices/device.h"
-#include "engine/song.h"
-#include "engine/song_reader.h"
-
-Automation::Automation(Song* song, Device* device) : device(device) {
-    parameter = ReadField<int32_t>(song->cursor);
-    const int32_t pointCount = ReadField<int32_t>(song->cursor);
-    points.resize(size_t(pointCount));
-    for (AutomationPoint& point : points) {
-        point.time = ReadField<int32_t>(song->cursor);
-        point.value = ReadField<float>(song->cursor);
-    }
-}
 
 void Automation::Process(int32_t n) {
     const int32_t pointCount = int32_t(points.size());

@@ -6,14 +6,13 @@
 #include "engine/automation_point.h"
 
 class Device;
-class Song;
 
 // A parameter curve of one device of a track: once per block it sends the
 // value at the block's first sample, interpolated linearly between points.
 class Automation {
 public:
-    // Reads the parameter index, point count and points at the song's cursor.
-    Automation(Song* song, Device* device);
+    // The loader fills points, in time order.
+    Automation(Device* device, int32_t parameter) : device(device), parameter(parameter) {}
 
     void Process(int32_t n);
 

@@ -6,17 +6,17 @@
 #include "dsp/globals.h"
 #include "dsp/rounding.h"
 #include "engine/output_value.h"
-#include "engine/song_reader.h"
 
-Song::Song(const uint8_t* data) : cursor(data) {
+Song::Song(const uint8_t* data) : reader(data) {
     // The noise sequence starts at 1 with the program. Loading draws from it
     // (start phases), so a song loaded later in the same process starts from
     // 1 too and sounds the same as in a process of its own.
     randomSeed = 1;
-    tempo = ReadField<int32_t>(cursor);
-    sampleRate = ReadField<int32_t>(cursor);
-    length = ReadField<double>(cursor);
-    trackCount = ReadField<int32_t>(cursor);
+    const auto header = reader.Read<song_records::Header>();
+    tempo = header.tempo;
+    sampleRate = header.sampleRate;
+    length = header.length;
+    trackCount = reader.Count();
     tracks.resize(size_t(trackCount));
     for (auto& track : tracks) track = std::make_unique<Track>(this);
     // Rendering always draws the same noise, whatever loading drew.

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "devices/voice_workers.h"
+#include "engine/trusted_reader.h"
 #include "engine/track.h"
 #include "engine/track_workers.h"
 
@@ -31,7 +32,7 @@ public:
     // Song length in samples per channel: length × rate, nearest integer.
     int32_t LengthInSamples() const;
 
-    const uint8_t* cursor;   // read position while loading; then just past the data
+    TrustedReader reader;    // while loading: where it reads; then just past the data
     int32_t tempo = 0;       // beats per minute
     int32_t sampleRate = 0;  // samples per second
     double length = 0.0;     // seconds

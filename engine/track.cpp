@@ -5,50 +5,41 @@
 #include "dsp/globals.h"
 #include "engine/create_device.h"
 #include "engine/song.h"
-#include "engine/song_reader.h"
 
 Track::Track(Song* song) : song(song) {
     for (size_t c = 0; c < channels.size(); ++c) {
         channels[c].resize(size_t(song->sampleRate));
         channelPointers[c] = channels[c].data();
     }
-    const uint8_t*& cursor = song->cursor;
-    gain = ReadField<float>(cursor);
-
-    inputs.resize(size_t(ReadField<int32_t>(cursor)));
-    for (TrackInput& input : inputs) {
-        input.sourceTrack = ReadField<int32_t>(cursor);
-        input.firstChannel = ReadField<int32_t>(cursor);
-        input.gain = ReadField<float>(cursor);
-    }
-
-    devices.resize(size_t(ReadField<int32_t>(cursor)));
+    TrustedReader& reader = song->reader;
+    gain = reader.Read<song_records::TrackHead>().gain;
+    inputs.resize(size_t(reader.Count()));
+    for (TrackInput& input : inputs) input = reader.Read<TrackInput>();
+    devices.resize(size_t(reader.Count()));
     for (auto& device : devices) {
-        device = CreateDevice(ReadField<uint8_t>(cursor));
+        const auto head = reader.Read<song_records::DeviceHead>();
+        device = CreateDevice(head.type);
         device->SetSampleRate(float(song->sampleRate));
         device->SetTempo(song->tempo);
-        const int32_t blockSize = ReadField<int32_t>(cursor);
-        device->LoadState(cursor, blockSize);
-        cursor += blockSize;
+        device->LoadState(reader.cursor, head.blockSize);
+        reader.Skip(head.blockSize);
     }
-
-    events.resize(size_t(ReadField<int32_t>(cursor)));
+    events.resize(size_t(reader.Count()));
     for (NoteEvent& event : events) {
-        event.delta = ReadField<int32_t>(cursor);
-        event.kind = ReadField<uint8_t>(cursor);
-        event.note = ReadField<uint8_t>(cursor);
-        event.velocity = ReadField<uint8_t>(cursor);
+        const auto record = reader.Read<song_records::Event>();
+        event = {record.delta, record.kind, record.note, record.velocity};
     }
-
     // Every value the automations will set, per device and parameter, so
     // that each device makes room for its largest buffers now.
     std::vector<ParameterValues> automated(devices.size());
-    automations.resize(size_t(ReadField<int32_t>(cursor)));
+    automations.resize(size_t(reader.Count()));
     for (auto& automation : automations) {
-        const int32_t deviceIndex = ReadField<int32_t>(cursor);
-        automation = std::make_unique<Automation>(song, devices[size_t(deviceIndex)].get());
-        ParameterValues& values = automated[size_t(deviceIndex)];
-        const size_t parameter = size_t(automation->parameter);
+        const auto head = reader.Read<song_records::AutomationHead>();
+        automation = std::make_unique<Automation>(devices[size_t(head.device)].get(), head.parameter);
+        automation->points.resize(size_t(head.pointCount));
+        for (AutomationPoint& point : automation->points) point = reader.Read<AutomationPoint>();
+        ParameterValues& values = automated[size_t(head.device)];
+        const size_t parameter = size_t(head.parameter);
         if (values.size() <= parameter) values.resize(parameter + 1);
         for (const AutomationPoint& point : automation->points) values[parameter].push_back(point.value);
     }

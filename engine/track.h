@@ -17,7 +17,7 @@ class Song;
 // automation. Process renders its next n samples: Prepare, then Render.
 class Track {
 public:
-    // Reads one track record at the song's cursor.
+    // Reads one track record with the song's reader.
     explicit Track(Song* song);
 
     void Process(int32_t n);

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "engine/song.h"
-#include "engine/song_check.h"
+#include "song_file/song_check.h"
 #include "tools/song_source/song_compiler.h"
 #include "tools/song_source/song_dumper.h"
 

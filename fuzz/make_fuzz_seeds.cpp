@@ -13,7 +13,7 @@
 
 #include "devices/device_type.h"
 #include "engine/create_device.h"
-#include "engine/song_writer.h"
+#include "song_file/song_writer.h"
 #include "instruments/gsm_sampler_block.h"
 #include "tools/song_source/song_compiler.h"
 #include "tools/song_source/song_dumper.h"

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "devices/instrument.h"
@@ -29,20 +30,12 @@ public:
         Op2Sustain,
         Op2Release,
         Volume,
-        VoiceCount,  // the six common settings, in the base's order
-        VoiceDetune,
-        VoiceSpread,
-        VibratoFreq,
-        VibratoAmount,
-        PitchOffset,
-        ParamCount
+        Common,  // the six common settings, Common + Instrument::CommonParam
+        ParamCount = Common + CommonCount
     };
     static_assert(ParamCount == kFmSynthParameters.size(), "one description per parameter");
 
     FmSynth();
-
-    void SetParameter(int32_t index, float value) override;
-    float GetParameter(int32_t index) override;
 
     // In the units of kFmSynthParameters, whose descriptions give the defaults.
     float op1Harmonics = kFmSynthParameters[Op1Harmonics].Initial<float>();
@@ -63,4 +56,7 @@ public:
     float op2Sustain = kFmSynthParameters[Op2Sustain].Initial<float>();
     float op2Release = kFmSynthParameters[Op2Release].Initial<float>();
     float volume = kFmSynthParameters[Volume].Initial<float>();
+
+private:
+    static const std::array<ParameterField, ParamCount> kFields;  // in Param order
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "devices/instrument.h"
@@ -43,13 +44,8 @@ public:
         FilterSustain,
         FilterRelease,
         Volume,
-        VoiceCount,  // the six common settings, in the base's order
-        VoiceDetune,
-        VoiceSpread,
-        VibratoFreq,
-        VibratoAmount,
-        PitchOffset,
-        PitchAttack,
+        Common,  // the six common settings, Common + Instrument::CommonParam
+        PitchAttack = Common + CommonCount,
         PitchDecay,
         PitchSustain,
         PitchRelease,
@@ -59,9 +55,6 @@ public:
     static_assert(ParamCount == kSubtractiveSynthParameters.size(), "one description per parameter");
 
     SubtractiveSynth();
-
-    void SetParameter(int32_t index, float value) override;
-    float GetParameter(int32_t index) override;
 
     // In the units of kSubtractiveSynthParameters, whose descriptions give the defaults.
     float osc1Shape = kSubtractiveSynthParameters[Osc1Shape].Initial<float>();
@@ -104,8 +97,10 @@ public:
     SineMemo sines;
 
 protected:
-    bool RendersVoicesApart() const override { return true; }
     // Its voices draw their start phases when they are built, not when they start.
     bool StartsDrawNoise() const override { return false; }
     bool VoicesDrawNoise() const override { return noiseLevel != 0.0f; }
+
+private:
+    static const std::array<ParameterField, ParamCount> kFields;  // in Param order
 };

@@ -13,7 +13,7 @@ constexpr double kMaxCutoff = 19980.0;  // Hz; also the filter envelope's full s
 
 }  // namespace
 
-SubtractiveVoice::SubtractiveVoice(SubtractiveSynth* synth) : Voice(synth) {
+SubtractiveVoice::SubtractiveVoice(SubtractiveSynth* synth) : StoringVoice(synth) {
     // Start a few samples either side of 0 (possibly negative; a negative
     // phase climbs until it wraps normally). Three draws, in oscillator order.
     osc1.phase = 2.0 * kPi * Random();
@@ -64,29 +64,22 @@ void SubtractiveVoice::Process(double /*position*/, float** outputs, int32_t cou
     Run(AddToChannels{outputs[0], outputs[1]}, count, randomSeed, synth.sines);
 }
 
-int32_t SubtractiveVoice::Render(double* left, double* right, int32_t count, int32_t& seed, SineMemo& sines) {
+int32_t SubtractiveVoice::Store(double* left, double* right, int32_t count, int32_t& seed, SineMemo& sines) {
     return Run(StoreValues{left, right}, count, seed, sines);
+}
+
+int32_t SubtractiveVoice::EndsOn(int32_t count) const {
+    // Its amplitude envelope finishing ends it.
+    return ampEnv.FinishesOn(count, 1000.0 / globalSampleRate);
 }
 
 int32_t SubtractiveVoice::NoiseDraws(int32_t count) const {
     const SubtractiveSynth& synth = *static_cast<const SubtractiveSynth*>(instrument);
     const float levelNoise = float(double(synth.noiseLevel) * synth.noiseLevel);
-    if (!(levelNoise > 0.0f)) return 0;
-    // One draw per sample rendered: up to the one on which the amplitude
-    // envelope ends, as Run stops there. Attack, decay and sustain never
-    // end it (a release comes between pieces, never inside one), so then a
-    // voice draws on every sample.
-    const EnvelopeState state = ampEnv.state;
-    if (state == EnvelopeState::Attack || state == EnvelopeState::Decay || state == EnvelopeState::Sustain) {
-        return count > 0 ? count : 0;
-    }
-    Envelope amp = ampEnv;
-    const double envelopeStep = 1000.0 / globalSampleRate;
-    for (int32_t i = 0; i < count; ++i) {
-        amp.Advance(envelopeStep);
-        if (amp.IsFinished()) return i + 1;
-    }
-    return count > 0 ? count : 0;
+    if (!(levelNoise > 0.0f) || count <= 0) return 0;
+    // One draw per sample rendered.
+    const int32_t end = EndsOn(count);
+    return end != 0 ? end : count;
 }
 
 template <typename Sink>
@@ -128,8 +121,9 @@ int32_t SubtractiveVoice::Run(Sink sink, int32_t count, int32_t& seed, SineMemo&
     // leaves seed alone: other threads may be drawing from it meanwhile.
     const bool drawsNoise = levelNoise > 0.0f;
     int32_t noise = drawsNoise ? seed : 0;
-    int32_t rendered = count;
-    for (int32_t i = 0; i < count; ++i) {
+    const int32_t end = EndsOn(count);
+    const int32_t rendered = end != 0 ? end : count;
+    for (int32_t i = 0; i < rendered; ++i) {
         double c = cutoff + filterEnv.Value() * kMaxCutoff * filterDirection;
         if (c < 0.0) c = 0.0;
         if (c > kMaxCutoff) c = kMaxCutoff;
@@ -155,16 +149,13 @@ int32_t SubtractiveVoice::Run(Sink sink, int32_t count, int32_t& seed, SineMemo&
         sink(i, s * left, s * right);
 
         ampEnv.Advance(envelopeStep);
-        if (ampEnv.IsFinished()) {
-            sounding = false;
-            rendered = i + 1;
-            break;
-        }
+        if (i + 1 == end) break;  // the vibrato and the other envelopes stop with the voice
         phase += vibratoStep;
         filterEnv.Advance(envelopeStep);
         pitchEnv.Advance(envelopeStep);
     }
     vibratoPhase = phase;
+    if (end != 0) sounding = false;
     if (drawsNoise) seed = noise;
     return rendered;
 }

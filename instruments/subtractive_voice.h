@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "devices/voice.h"
+#include "devices/storing_voice.h"
 #include "dsp/envelope.h"
 #include "dsp/sine_memo.h"
 #include "dsp/sv_filter.h"
@@ -15,7 +15,7 @@ class SubtractiveSynth;
 // them. Construction draws three start phases from the shared noise sequence.
 // Voices rendered side by side write their state on every sample: each has
 // cache lines of its own, so that two threads never write to one line.
-class alignas(64) SubtractiveVoice final : public Voice {
+class alignas(64) SubtractiveVoice final : public StoringVoice {
 public:
     explicit SubtractiveVoice(SubtractiveSynth* synth);
 
@@ -23,7 +23,7 @@ public:
     void NoteOn(int32_t note, int32_t velocity, float detune, float pan) override;
     void NoteOff() override;
     int32_t NoiseDraws(int32_t count) const override;
-    int32_t Render(double* left, double* right, int32_t count, int32_t& seed, SineMemo& sines) override;
+    int32_t Store(double* left, double* right, int32_t count, int32_t& seed, SineMemo& sines) override;
 
     Envelope ampEnv;  // its end ends the voice
     Envelope filterEnv;
@@ -34,6 +34,9 @@ public:
     SvFilter filter;
 
 private:
+    // Of the next count samples, the one (1..count) on which the voice ends,
+    // or 0 when it sounds through them all: the one account of when it ends.
+    int32_t EndsOn(int32_t count) const;
     // The voice's loop, writing through sink; returns the samples rendered.
     template <typename Sink>
     int32_t Run(Sink sink, int32_t count, int32_t& seed, SineMemo& sines);

@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "engine/song_writer.h"
+#include "song_file/song_writer.h"
 #include "tests/app/child_process.h"
 
 namespace {

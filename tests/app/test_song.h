@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/song_writer.h"
+#include "song_file/song_writer.h"
 
 namespace test {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/song.h"
-#include "engine/song_writer.h"
+#include "song_file/song_writer.h"
 
 namespace {
 

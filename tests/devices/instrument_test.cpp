@@ -38,12 +38,10 @@ public:
 
 class TestInstrument final : public Instrument {
 public:
-    TestInstrument() : Instrument(0) {
+    TestInstrument() : Instrument(kInstrumentParameters, kInstrumentFields) {
         for (auto& voice : voices) voice = std::make_unique<TestVoice>(this);
     }
     TestVoice& voice(int i) { return static_cast<TestVoice&>(*voices[size_t(i)]); }
-    using Instrument::GetCommonParameter;
-    using Instrument::SetCommonParameter;
 };
 
 // Renders count samples into fresh channels (2 and 3 preset to 7).
@@ -238,8 +236,8 @@ TEST(Instrument, CommonParameters) {
     TestInstrument exposed;
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.which));
-        exposed.SetCommonParameter(c.which, c.x);
-        EXPECT_NEAR(exposed.GetCommonParameter(c.which), c.readBack, 1e-6);
+        exposed.SetParameter(c.which, c.x);
+        EXPECT_NEAR(exposed.GetParameter(c.which), c.readBack, 1e-6);
     }
     EXPECT_EQ(exposed.voiceCount, 9);
     EXPECT_DOUBLE_EQ(exposed.vibratoFreq, (0.25 + 0.1) * 70);

@@ -17,7 +17,7 @@
 #include "effects/stereo_delay.h"
 #include "engine/create_device.h"
 #include "engine/song.h"
-#include "engine/song_writer.h"
+#include "song_file/song_writer.h"
 #include "tests/effects/effect_test_helpers.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include "devices/device_type.h"
 #include "engine/song.h"
-#include "engine/song_writer.h"
+#include "song_file/song_writer.h"
 
 namespace {
 
@@ -64,7 +64,7 @@ std::vector<int16_t> Render(const std::vector<uint8_t>& bytes, int32_t total, in
 TEST(AllDevices, EveryTypeCodeLoads) {
     const std::vector<uint8_t> bytes = BusySong(true);
     Song song(bytes.data());
-    EXPECT_EQ(song.cursor, bytes.data() + bytes.size());
+    EXPECT_EQ(song.reader.cursor, bytes.data() + bytes.size());
     EXPECT_EQ(song.tracks[2]->devices.size(), 6u);
     EXPECT_EQ(song.tracks[0]->automations.size(), 1u);
 }

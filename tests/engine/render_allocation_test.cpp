@@ -11,7 +11,7 @@
 #include "data/song_data.h"
 #include "devices/device_type.h"
 #include "engine/song.h"
-#include "engine/song_writer.h"
+#include "song_file/song_writer.h"
 #include "tests/support/counting_allocator.h"
 #include "tests/support/globals_guard.h"
 

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "engine/song.h"
-#include "engine/song_check.h"
-#include "engine/song_writer.h"
+#include "song_file/song_check.h"
+#include "song_file/song_writer.h"
 #include "tests/support/counting_allocator.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "engine/song_check.h"
+#include "song_file/song_check.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 #include "dsp/globals.h"
 #include "engine/create_device.h"
 #include "engine/song.h"
-#include "engine/song_writer.h"
+#include "song_file/song_writer.h"
 #include "tests/support/globals_guard.h"
 #include "tests/support/song_bytes.h"
 
@@ -364,7 +364,7 @@ TEST(SongCheck, GathersTheStatisticsOfAValidSong) {
 
     // The loader reads the same layout: it stops where the walk stopped.
     const Song song(bytes.data());
-    EXPECT_EQ(song.cursor, bytes.data() + bytes.size());
+    EXPECT_EQ(song.reader.cursor, bytes.data() + bytes.size());
 }
 
 TEST(SongCheck, LeavesTheEngineWideSettingsAlone) {
@@ -419,7 +419,7 @@ TEST(SongCheck, WhatPassesAfterAnyOneByteChangeLoadsAndRenders) {
                 if (!check.passed) continue;
                 ++passedCount;
                 Song song(bytes.data());
-                ASSERT_EQ(song.cursor, bytes.data() + bytes.size());
+                ASSERT_EQ(song.reader.cursor, bytes.data() + bytes.size());
                 std::vector<int16_t> out(2 * 100);
                 song.Render(out.data(), 200);
                 song.Render(out.data(), 200);

@@ -1,6 +1,6 @@
 // The one bounds-checked reader of song data: what it hands a visitor, the
 // structural faults it reports by itself, and what it leaves to the visitor.
-#include "engine/song_decoder.h"
+#include "song_file/song_decoder.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/song_writer.h"
+#include "song_file/song_writer.h"
 #include "tests/support/song_bytes.h"
 
 namespace {

@@ -9,7 +9,7 @@
 
 #include "dsp/globals.h"
 #include "dsp/random.h"
-#include "engine/song_writer.h"
+#include "song_file/song_writer.h"
 #include "tests/engine/test_devices.h"
 
 namespace {
@@ -29,7 +29,7 @@ TEST(SongLoader, ReadsHeaderTracksAndEventsToTheLastByte) {
     const std::vector<uint8_t> bytes = writer.Bytes();
     randomSeed = 77;
     Song song(bytes.data());
-    EXPECT_EQ(song.cursor, bytes.data() + bytes.size());
+    EXPECT_EQ(song.reader.cursor, bytes.data() + bytes.size());
     EXPECT_EQ(randomSeed, 1);
     EXPECT_EQ(song.tempo, 128);
     EXPECT_EQ(song.sampleRate, 44100);
@@ -57,7 +57,7 @@ TEST(SongLoader, EmptyTrackIsTwentyBytes) {
     const std::vector<uint8_t> bytes = writer.Bytes();
     EXPECT_EQ(bytes.size(), 20u + 20u);
     Song song(bytes.data());
-    EXPECT_EQ(song.cursor - bytes.data(), 40);
+    EXPECT_EQ(song.reader.cursor - bytes.data(), 40);
 }
 
 // Renders the given block sizes in turn and returns all output values.
@@ -146,30 +146,10 @@ TEST(SongRender, LongRequestsAreRenderedInOneSecondBlocks) {
     EXPECT_EQ(out.back(), 0);
 }
 
-// Automation reads its record at the song's cursor; build one in memory.
-std::vector<uint8_t> AutomationRecord(int32_t parameter, const std::vector<AutomationPoint>& points) {
-    std::vector<uint8_t> bytes(8 + 8 * points.size());
-    const int32_t count = int32_t(points.size());
-    std::memcpy(bytes.data(), &parameter, 4);
-    std::memcpy(bytes.data() + 4, &count, 4);
-    for (size_t i = 0; i < points.size(); ++i) {
-        std::memcpy(bytes.data() + 8 + 8 * i, &points[i].time, 4);
-        std::memcpy(bytes.data() + 12 + 8 * i, &points[i].value, 4);
-    }
-    return bytes;
-}
-
 TEST(Automation, SendsTheValueAtEachBlocksFirstSample) {
-    SongWriter writer(120, 1000, 1.0);
-    writer.AddTrack();
-    const std::vector<uint8_t> songBytes = writer.Bytes();
-    Song song(songBytes.data());
-    const std::vector<uint8_t> record =
-        AutomationRecord(3, {{10, 0.2f}, {20, 0.6f}, {30, 0.0f}, {30, 1.0f}, {40, 0.5f}});
     RecordingDevice device;
-    song.cursor = record.data();
-    Automation automation(&song, &device);
-    EXPECT_EQ(song.cursor, record.data() + record.size());
+    Automation automation(&device, 3);
+    automation.points = {{10, 0.2f}, {20, 0.6f}, {30, 0.0f}, {30, 1.0f}, {40, 0.5f}};
 
     struct Step {
         int32_t n;

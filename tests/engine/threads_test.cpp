@@ -4,12 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <iterator>
 #include <vector>
 
 #include "devices/device_type.h"
 #include "dsp/globals.h"
 #include "engine/song.h"
-#include "engine/song_writer.h"
+#include "song_file/song_writer.h"
 
 namespace {
 
@@ -99,6 +100,47 @@ std::vector<uint8_t> TracksSideBySide() {
     return song.Bytes();
 }
 
+// A noisy unison pad whose notes are released in their attack (one on its
+// first sample), in their decay and in their sustain, with releases short
+// enough to end inside a block and long enough to span several: voices end
+// from every stage, on samples of every kind of offset into a block.
+std::vector<uint8_t> ReleasedFromEveryStage() {
+    SongWriter song(120, 44100, 2.0);
+    std::vector<float> pad(40, 0.0f);
+    pad[2] = 0.8f;    // osc1 level
+    pad[15] = 0.6f;   // noise level
+    pad[17] = 0.5f;   // cutoff
+    pad[20] = 0.2f;   // amp attack: 201 ms, 8864 samples
+    pad[21] = 0.2f;   // amp decay: 201 ms
+    pad[22] = 0.5f;   // amp sustain
+    pad[23] = 0.05f;  // amp release: 13.5 ms, 595 samples
+    pad[28] = 0.6f;   // volume
+    pad[29] = 0.2f;   // unison: 4 voices
+    pad[32] = 0.5f;   // vibrato rate
+    pad[33] = 0.1f;   // vibrato depth: the voice's phase runs on from note to note
+    SongWriter::Track& shortRelease = song.AddTrack();
+    shortRelease.AddDevice(uint8_t(DeviceType::SubtractiveSynth), pad);
+    struct Note {
+        int32_t start, length;  // samples
+    };
+    // In the attack (8864 samples), the decay (to 17728), the sustain.
+    const Note notes[] = {{0, 1},         {0, 3001},     {1000, 12007}, {2000, 25013}, {30011, 8863},
+                          {30500, 8865},  {31000, 17727}, {40000, 17729}, {60000, 1},   {60001, 2},
+                          {61003, 20000}, {61004, 113}};
+    for (size_t k = 0; k < std::size(notes); ++k) {
+        shortRelease.Note(notes[k].start, notes[k].length, uint8_t(48 + (k * 5) % 24));
+    }
+    pad[15] = 0.3f;
+    pad[23] = 0.3f;  // amp release: 451 ms, spanning many blocks
+    SongWriter::Track& longRelease = song.AddTrack();
+    longRelease.AddDevice(uint8_t(DeviceType::SubtractiveSynth), pad);
+    for (size_t k = 0; k < std::size(notes); ++k) {
+        longRelease.Note(notes[k].start + 5, notes[k].length, uint8_t(50 + (k * 7) % 24));
+    }
+    song.AddTrack().Input(0).Input(1);
+    return song.Bytes();
+}
+
 std::vector<int16_t> Render(const std::vector<uint8_t>& bytes, int32_t threads, int32_t blockSamples,
                             int32_t* seedAfter) {
     Song song(bytes.data());
@@ -120,7 +162,9 @@ TEST(ThreadsTest, SeveralThreadsRenderExactlyWhatOneRenders) {
         const char* name;
         std::vector<uint8_t> bytes;
     };
-    const TestSong songs[] = {{"noisy pads", NoisySong()}, {"tracks side by side", TracksSideBySide()}};
+    const TestSong songs[] = {{"noisy pads", NoisySong()},
+                              {"tracks side by side", TracksSideBySide()},
+                              {"released from every stage", ReleasedFromEveryStage()}};
     struct Case {
         int32_t threads, blockSamples;
     };

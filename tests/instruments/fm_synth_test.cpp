@@ -54,14 +54,14 @@ TEST_F(FmSynthTest, ParametersAreStoredInTheirUnits) {
     EXPECT_EQ(synth->op1Attack, 5001.0f);
     synth->SetParameter(FmSynth::Op2Release, 0.5f);
     EXPECT_EQ(synth->op2Release, 1251.0f);
-    synth->SetParameter(FmSynth::VoiceCount, 0.5f);  // 7.5 goes to 8
+    synth->SetParameter(int32_t(FmSynth::Common) + Instrument::VoiceCount, 0.5f);  // 7.5 goes to 8
     EXPECT_EQ(synth->voiceCount, 9);
-    synth->SetParameter(FmSynth::VoiceCount, 1.0f);
+    synth->SetParameter(int32_t(FmSynth::Common) + Instrument::VoiceCount, 1.0f);
     EXPECT_EQ(synth->voiceCount, 16);
-    EXPECT_NEAR(synth->GetParameter(FmSynth::VoiceCount), 1.0f, 1e-6);
-    synth->SetParameter(FmSynth::VibratoFreq, 1.0f);
+    EXPECT_NEAR(synth->GetParameter(int32_t(FmSynth::Common) + Instrument::VoiceCount), 1.0f, 1e-6);
+    synth->SetParameter(int32_t(FmSynth::Common) + Instrument::VibratoFreq, 1.0f);
     EXPECT_EQ(synth->vibratoFreq, 77.0);
-    synth->SetParameter(FmSynth::PitchOffset, 0.25f);
+    synth->SetParameter(int32_t(FmSynth::Common) + Instrument::PitchOffset, 0.25f);
     EXPECT_EQ(synth->pitchOffset, 0.25f);
 }
 
@@ -194,9 +194,9 @@ TEST_F(FmSynthTest, ModulationDepthGivesBesselSidebands) {
 }
 
 TEST_F(FmSynthTest, UnisonVoicesGetTheirDetuneAndPan) {
-    synth->SetParameter(FmSynth::VoiceCount, 2.0f / 15.0f);  // 3 voices
-    synth->SetParameter(FmSynth::VoiceDetune, 0.2f);
-    synth->SetParameter(FmSynth::VoiceSpread, 1.0f);
+    synth->SetParameter(int32_t(FmSynth::Common) + Instrument::VoiceCount, 2.0f / 15.0f);  // 3 voices
+    synth->SetParameter(int32_t(FmSynth::Common) + Instrument::VoiceDetune, 0.2f);
+    synth->SetParameter(int32_t(FmSynth::Common) + Instrument::VoiceSpread, 1.0f);
     Play(*synth, {{0, true, 60}}, 1);
     const float detunes[] = {0.2f, 0.1f, 0.0f};
     const float pans[] = {1.0f, 0.5f, 0.0f};
@@ -211,7 +211,7 @@ TEST_F(FmSynthTest, UnisonVoicesGetTheirDetuneAndPan) {
 }
 
 TEST_F(FmSynthTest, PanOfZeroIsHardLeft) {
-    synth->SetParameter(FmSynth::VoiceSpread, 1.0f);  // a single voice sits at 1 - spread
+    synth->SetParameter(int32_t(FmSynth::Common) + Instrument::VoiceSpread, 1.0f);  // a single voice sits at 1 - spread
     const Stereo out = Play(*synth, {{0, true, 69}}, 1000);
     EXPECT_EQ(Peak(out.right, 0, 1000), 0.0);
     EXPECT_NEAR(Peak(out.left, 500, 1000), 0.1024 * 0.75, 0.1024 * 0.75 * 2e-3);
@@ -226,8 +226,8 @@ TEST_F(FmSynthTest, EachNoteStartDrawsOneNoiseValueForItsStartPhase) {
 
 TEST_F(FmSynthTest, BlockSplitsDoNotChangeTheOutput) {
     const float settings[][2] = {{FmSynth::ModDepth, 0.4f},    {FmSynth::Op1Feedback, 0.5f},
-                                 {FmSynth::Op2Feedback, 0.3f}, {FmSynth::VibratoAmount, 0.5f},
-                                 {FmSynth::VoiceCount, 0.2f},  {FmSynth::VoiceDetune, 0.3f}};
+                                 {FmSynth::Op2Feedback, 0.3f}, {int32_t(FmSynth::Common) + Instrument::VibratoAmount, 0.5f},
+                                 {int32_t(FmSynth::Common) + Instrument::VoiceCount, 0.2f},  {int32_t(FmSynth::Common) + Instrument::VoiceDetune, 0.3f}};
     for (const auto& s : settings) synth->SetParameter(int32_t(s[0]), s[1]);
     const std::vector<TestNote> notes = {{3, true, 60}, {300, true, 67}, {700, false, 60}, {900, false, 67}};
     randomSeed = 1;

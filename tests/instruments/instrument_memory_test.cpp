@@ -8,7 +8,7 @@
 
 #include "devices/device_type.h"
 #include "engine/create_device.h"
-#include "engine/device_memory.h"
+#include "song_file/device_memory.h"
 
 #if defined(__GLIBC__)
 #include <malloc.h>

@@ -10,7 +10,7 @@
 #include "dsp/globals.h"
 #include "engine/create_device.h"
 #include "engine/song.h"
-#include "engine/song_writer.h"
+#include "song_file/song_writer.h"
 #include "instruments/fm_synth.h"
 #include "instruments/gsm_sampler.h"
 #include "instruments/subtractive_synth.h"

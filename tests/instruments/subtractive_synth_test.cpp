@@ -86,9 +86,9 @@ TEST_F(SubtractiveSynthTest, ParametersAreStoredInTheirUnits) {
         synth.SetParameter(P::FilterType, x);
         EXPECT_EQ(synth.filterType, type);
     }
-    synth.SetParameter(P::VoiceCount, 0.5f);
+    synth.SetParameter(int32_t(P::Common) + Instrument::VoiceCount, 0.5f);
     EXPECT_EQ(synth.voiceCount, 9);
-    synth.SetParameter(P::VibratoFreq, 1.0f);
+    synth.SetParameter(int32_t(P::Common) + Instrument::VibratoFreq, 1.0f);
     EXPECT_EQ(synth.vibratoFreq, 77.0);
 }
 
@@ -205,8 +205,8 @@ Stereo NoiseRender(int32_t voices, int32_t seed) {
     SubtractiveSynth synth;
     synth.SetParameter(P::Osc1Level, 0.0f);
     synth.SetParameter(P::NoiseLevel, 1.0f);
-    synth.SetParameter(P::VoiceCount, float(voices - 1) / 15.0f);
-    synth.SetParameter(P::VoiceSpread, 1.0f);  // voice 0 right, the last voice left
+    synth.SetParameter(int32_t(P::Common) + Instrument::VoiceCount, float(voices - 1) / 15.0f);
+    synth.SetParameter(int32_t(P::Common) + Instrument::VoiceSpread, 1.0f);  // voice 0 right, the last voice left
     randomSeed = seed;
     return Play(synth, {{0, true, 69}}, 200);
 }
@@ -360,9 +360,9 @@ TEST_F(SubtractiveSynthTest, BlockSplitsDoNotChangeTheOutput) {
     auto configure = [](SubtractiveSynth& s) {
         s.SetParameter(P::Osc2Level, 0.7f);
         s.SetParameter(P::Osc2Shape, 0.6f);
-        s.SetParameter(P::VoiceCount, 0.1f);
-        s.SetParameter(P::VoiceDetune, 0.2f);
-        s.SetParameter(P::VibratoAmount, 0.5f);
+        s.SetParameter(int32_t(P::Common) + Instrument::VoiceCount, 0.1f);
+        s.SetParameter(int32_t(P::Common) + Instrument::VoiceDetune, 0.2f);
+        s.SetParameter(int32_t(P::Common) + Instrument::VibratoAmount, 0.5f);
         s.SetParameter(P::FilterEnvAmount, 0.2f);
     };
     const std::vector<TestNote> notes = {{3, true, 60}, {300, true, 67}, {700, false, 60}, {900, false, 67}};

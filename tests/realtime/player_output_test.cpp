@@ -3,7 +3,7 @@
 // WAV that songtool render writes for the same file.
 #include <gtest/gtest.h>
 
-#include "engine/song_writer.h"
+#include "song_file/song_writer.h"
 #include "tests/app/child_process.h"
 #include "tests/app/test_song.h"
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine/song.h"
-#include "engine/song_check.h"
+#include "song_file/song_check.h"
 #include "tests/song_source/source_test_helpers.h"
 #include "tools/song_source/song_dumper.h"
 

@@ -10,8 +10,8 @@
 
 #include "devices/device_type.h"
 #include "engine/create_device.h"
-#include "engine/song_decoder.h"
-#include "engine/song_writer.h"
+#include "song_file/song_decoder.h"
+#include "song_file/song_writer.h"
 #include "tests/song_source/source_test_helpers.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/song_decoder.h"
-#include "engine/song_writer.h"
+#include "song_file/song_decoder.h"
+#include "song_file/song_writer.h"
 #include "tools/song_source/song_compiler.h"
 #include "tools/song_source/wav_file.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/song_writer.h"
+#include "song_file/song_writer.h"
 #include "tests/tools/pcm_wav.h"
 #include "tests/tools/tool_fixture.h"
 

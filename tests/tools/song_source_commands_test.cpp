@@ -9,7 +9,7 @@
 #include "devices/device_type.h"
 #include "dsp/rounding.h"
 #include "engine/song.h"
-#include "engine/song_writer.h"
+#include "song_file/song_writer.h"
 #include "tests/tools/tool_fixture.h"
 #include "tests/tools/pcm_wav.h"
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "devices/device_type.h"
-#include "engine/song_writer.h"
+#include "song_file/song_writer.h"
 #include "tests/support/song_bytes.h"
 #include "tests/tools/tool_fixture.h"
 

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/song_check.h"
+#include "song_file/song_check.h"
 #include "tools/song_source/song_source.h"
 #include "tools/song_source/source_error.h"
 

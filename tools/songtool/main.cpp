@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/song_check.h"
+#include "song_file/song_check.h"
 #include "tools/songtool/exit_code.h"
 #include "tools/songtool/output_file.h"
 #include "tools/songtool/song_file.h"

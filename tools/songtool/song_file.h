@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/song_check.h"
+#include "song_file/song_check.h"
 #include "tools/song_source/song_names.h"
 
 // A song read into memory and validated: what every command that takes a

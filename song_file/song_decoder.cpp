@@ -1,10 +1,10 @@
-#include "engine/song_decoder.h"
+#include "song_file/song_decoder.h"
 
 #include "devices/device_type.h"
 #include "devices/packed_field.h"
-#include "engine/decimal_text.h"
-#include "engine/song_layout.h"
-#include "engine/song_writer.h"
+#include "song_file/decimal_text.h"
+#include "engine/song_records.h"
+#include "song_file/song_writer.h"
 
 namespace {
 
@@ -64,8 +64,7 @@ bool SongDecoder::Decode(std::span<const uint8_t> data, SongWriter* song, std::s
 bool SongDecoder::Walk(Visitor& visitor) {
     HeaderRecord header;
     int32_t trackCount = 0;
-    if (!Read(&header.tempo, "tempo") || !Read(&header.sampleRate, "sample rate") || !Read(&header.length, "length") ||
-        !visitor.Header(*this, header) || !ReadCount(&trackCount, "track", SongLayout::kTrackBytes) ||
+    if (!Read(header) || !visitor.Header(*this, header) || !ReadCount(trackCount, "track", song_records::kTrackBytes) ||
         !visitor.TrackCount(*this, trackCount)) {
         return false;
     }
@@ -73,23 +72,23 @@ bool SongDecoder::Walk(Visitor& visitor) {
         if (!Track(visitor, t)) return false;
     }
     whereTrack = -1;
-    const int64_t left = int64_t(data.size()) - cursor;
-    if (left > 0) return Fail(cursor, DecimalText(left) + " trailing bytes after the last track");
+    const int64_t left = reader.Left();
+    if (left > 0) return Fail(Position(), DecimalText(left) + " trailing bytes after the last track");
     return true;
 }
 
 bool SongDecoder::Track(Visitor& visitor, int32_t index) {
     whereTrack = index;
-    const int64_t at = cursor;
-    float gain = 0.0f;
-    return Read(&gain, "track gain") && visitor.TrackStart(*this, index, at, gain) && Inputs(visitor) &&
-           Devices(visitor) && Events(visitor) && Automations(visitor) && visitor.TrackEnd(*this, index);
+    const int64_t at = Position();
+    song_records::TrackHead head;
+    return Read(head) && visitor.TrackStart(*this, index, at, head.gain) && Inputs(visitor) && Devices(visitor) &&
+           Events(visitor) && Automations(visitor) && visitor.TrackEnd(*this, index);
 }
 
 template <typename ReadOne>
 bool SongDecoder::List(const char* item, int64_t recordBytes, ReadOne readOne) {
     int32_t count = 0;
-    if (!ReadCount(&count, item, recordBytes)) return false;
+    if (!ReadCount(count, item, recordBytes)) return false;
     for (int32_t i = 0; i < count; ++i) {
         whereItem = item;
         whereItemIndex = i;
@@ -100,36 +99,36 @@ bool SongDecoder::List(const char* item, int64_t recordBytes, ReadOne readOne) {
 }
 
 bool SongDecoder::Inputs(Visitor& visitor) {
-    return List("input", SongLayout::kInputBytes, [&](int32_t) {
+    return List("input", song_records::Bytes<TrackInput>(), [&](int32_t) {
         InputRecord record;
-        record.at = cursor;
-        TrackInput& input = record.input;
-        return Read(&input.sourceTrack, "source track") && Read(&input.firstChannel, "first channel") &&
-               Read(&input.gain, "input gain") && visitor.Input(*this, record);
+        record.at = Position();
+        return Read(record.input) && visitor.Input(*this, record);
     });
 }
 
 bool SongDecoder::Devices(Visitor& visitor) {
     int32_t count = 0;
-    if (!ReadCount(&count, "device", SongLayout::kDeviceBytes)) return false;
+    if (!ReadCount(count, "device", song_records::Bytes<song_records::DeviceHead>())) return false;
     for (int32_t d = 0; d < count; ++d) {
         whereDevice = d;
         whereType = -1;
         DeviceRecord record;
-        record.at = cursor;
-        if (!Read(&record.type, "type code")) return false;
-        if (record.type < kDeviceTypeCount) whereType = record.type;
-        const int64_t sizeAt = cursor;
-        int32_t size = 0;
-        if (!Read(&size, "block size")) return false;
+        record.at = Position();
+        song_records::DeviceHead head;
+        const bool read = reader.Read(head);
+        // Once its type code is read, messages name the device's type.
+        if (Position() > record.at && head.type < kDeviceTypeCount) whereType = head.type;
+        if (!read) return Fail(reader.faultAt, reader.fault);
+        record.type = head.type;
+        const int64_t sizeAt = record.at + song_records::At<song_records::DeviceHead>("block size");
+        const int32_t size = head.blockSize;
         if (size < 0) return Fail(sizeAt, "negative block size " + DecimalText(size));
-        const int64_t left = int64_t(data.size()) - cursor;
+        const int64_t left = reader.Left();
         if (size > left) {
             return Fail(sizeAt,
                         "truncated: a block of " + DecimalText(size) + " bytes, only " + DecimalText(left) + " left");
         }
-        record.block = data.subspan(size_t(cursor), size_t(size));
-        cursor += size;
+        record.block = reader.Take(size);
         if (!visitor.Device(*this, record)) return false;
     }
     whereDevice = -1;
@@ -139,69 +138,56 @@ bool SongDecoder::Devices(Visitor& visitor) {
 
 bool SongDecoder::Events(Visitor& visitor) {
     int64_t time = 0;  // the renderer keeps it in int32
-    return List("event", SongLayout::kEventBytes, [&](int32_t) {
+    return List("event", song_records::Bytes<song_records::Event>(), [&](int32_t) {
         EventRecord record;
-        record.at = cursor;
-        int32_t delta = 0;
-        if (!Read(&delta, "delta") || !Read(&record.kind, "kind") || !Read(&record.note, "note") ||
-            !Read(&record.velocity, "velocity")) {
-            return false;
-        }
-        if (delta < 0) return Fail(record.at, "negative delta " + DecimalText(delta));
-        time += delta;
+        record.at = Position();
+        song_records::Event event;
+        if (!Read(event)) return false;
+        if (event.delta < 0) return Fail(record.at, "negative delta " + DecimalText(event.delta));
+        time += event.delta;
         if (time > INT32_MAX) {
-            return Fail(record.at, "delta " + DecimalText(delta) + " takes the event time to " + DecimalText(time) +
-                                       " samples, past the 32-bit limit " + DecimalText(INT32_MAX));
+            return Fail(record.at, "delta " + DecimalText(event.delta) + " takes the event time to " +
+                                       DecimalText(time) + " samples, past the 32-bit limit " + DecimalText(INT32_MAX));
         }
         record.time = int32_t(time);
+        record.kind = event.kind;
+        record.note = event.note;
+        record.velocity = event.velocity;
         return visitor.Event(*this, record);
     });
 }
 
 bool SongDecoder::Automations(Visitor& visitor) {
-    return List("automation", SongLayout::kAutomationBytes, [&](int32_t) {
+    return List("automation", song_records::Bytes<song_records::AutomationHead>(), [&](int32_t) {
         AutomationRecord record;
-        record.at = cursor;
-        if (!Read(&record.device, "device index") || !Read(&record.parameter, "parameter index") ||
-            !ReadCount(&record.pointCount, "point", SongLayout::kPointBytes) || !visitor.Automation(*this, record)) {
-            return false;
+        record.at = Position();
+        song_records::AutomationHead head;
+        const int64_t countAt = record.at + song_records::At<song_records::AutomationHead>("point count");
+        if (!Read(head)) return false;
+        if (!reader.CheckCount(head.pointCount, countAt, "point", song_records::Bytes<AutomationPoint>())) {
+            return Fail(reader.faultAt, reader.fault);
         }
+        record.device = head.device;
+        record.parameter = head.parameter;
+        record.pointCount = head.pointCount;
+        if (!visitor.Automation(*this, record)) return false;
         for (int32_t k = 0; k < record.pointCount; ++k) {
             PointRecord point;
-            point.at = cursor;
+            point.at = Position();
             point.index = k;
-            if (!Read(&point.point.time, "point time") || !Read(&point.point.value, "point value") ||
-                !visitor.Point(*this, point)) {
-                return false;
-            }
+            if (!Read(point.point) || !visitor.Point(*this, point)) return false;
         }
         return true;
     });
 }
 
-template <typename T>
-bool SongDecoder::Read(T* value, const char* field) {
-    const int64_t left = int64_t(data.size()) - cursor;
-    if (left < int64_t(sizeof(T))) {
-        return Fail(cursor, std::string("truncated: the data ends inside the ") + field + " (" +
-                                DecimalText(sizeof(T)) + " bytes needed, " + DecimalText(left) + " left)");
-    }
-    *value = LoadField<T>(data.data() + cursor);
-    cursor += int64_t(sizeof(T));
-    return true;
+template <typename Record>
+bool SongDecoder::Read(Record& record) {
+    return reader.Read(record) || Fail(reader.faultAt, reader.fault);
 }
 
-bool SongDecoder::ReadCount(int32_t* count, const char* what, int64_t recordBytes) {
-    const int64_t at = cursor;
-    const std::string field = std::string(what) + " count";
-    if (!Read(count, field.c_str())) return false;
-    if (*count < 0) return Fail(at, "negative " + field + " " + DecimalText(*count));
-    const int64_t left = int64_t(data.size()) - cursor;
-    if (*count * recordBytes > left) {
-        return Fail(at, field + " " + DecimalText(*count) + " cannot fit: at least " + DecimalText(recordBytes) +
-                            " bytes each, only " + DecimalText(left) + " bytes left");
-    }
-    return true;
+bool SongDecoder::ReadCount(int32_t& count, const char* what, int64_t recordBytes) {
+    return reader.Count(count, what, recordBytes) || Fail(reader.faultAt, reader.fault);
 }
 
 bool SongDecoder::Fail(int64_t offset, const std::string& what) {

@@ -5,14 +5,15 @@
 #include <string>
 
 #include "engine/automation_point.h"
+#include "engine/song_records.h"
 #include "engine/track_input.h"
+#include "song_file/checked_reader.h"
 
 class SongWriter;
 
-// The one bounds-checked reader of song data from an untrusted source (the
-// loader, which trusts its data, reads only what passed it). Walks the
-// layout front to back, every read checked against the end of the data,
-// and hands each record to a Visitor; the first fault stops the walk and
+// Walks song data from an untrusted source front to back with the
+// CheckedReader (the loader, which trusts its data, reads only what passed
+// SongCheck), and hands each record to a Visitor; the first fault stops the walk and
 // says why and where:
 //
 //     "byte B, track T, device D (name), event E: what is wrong"
@@ -25,11 +26,7 @@ class SongWriter;
 // One pass; nothing is copied but what the visitor keeps.
 class SongDecoder {
 public:
-    struct HeaderRecord {
-        int32_t tempo = 0;       // beats per minute
-        int32_t sampleRate = 0;  // samples per second
-        double length = 0.0;     // seconds
-    };
+    using HeaderRecord = song_records::Header;
     struct InputRecord {
         int64_t at = 0;  // offset of the record in the data
         TrackInput input;
@@ -79,7 +76,7 @@ public:
         virtual bool TrackEnd(SongDecoder&, int32_t /*index*/) { return true; }
     };
 
-    explicit SongDecoder(std::span<const uint8_t> data) : data(data) {}
+    explicit SongDecoder(std::span<const uint8_t> data) : reader(data) {}
 
     // Walks the whole data; true if every record lies within it and the
     // visitor accepted each one.
@@ -97,7 +94,7 @@ public:
     bool FailAtDevice(int64_t offset, int32_t device, int32_t type, const std::string& what);
 
     // Where the walk stopped: the end of the data once it passed.
-    int64_t Position() const { return cursor; }
+    int64_t Position() const { return reader.Position(); }
 
     // "byte B, track T, ...: what"; empty while there is no fault.
     std::string error;
@@ -116,15 +113,14 @@ private:
     // record with readOne(index), which messages place as `item` index.
     template <typename ReadOne>
     bool List(const char* item, int64_t recordBytes, ReadOne readOne);
-    // Reads one packed little-endian field, or fails naming it.
-    template <typename T>
-    bool Read(T* value, const char* field);
+    // Reads one record, or fails where the reader found the data broken.
+    template <typename Record>
+    bool Read(Record& record);
     // Reads a record count that must be >= 0 and leave room for that many
     // records of at least recordBytes each.
-    bool ReadCount(int32_t* count, const char* what, int64_t recordBytes);
+    bool ReadCount(int32_t& count, const char* what, int64_t recordBytes);
 
-    std::span<const uint8_t> data;
-    int64_t cursor = 0;
+    CheckedReader reader;
     // Where the walk is, for messages; -1 where it does not apply.
     int32_t whereTrack = -1;
     int32_t whereDevice = -1;

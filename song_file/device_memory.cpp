@@ -1,4 +1,4 @@
-#include "engine/device_memory.h"
+#include "song_file/device_memory.h"
 
 #include <algorithm>
 

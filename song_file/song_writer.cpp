@@ -1,9 +1,10 @@
-#include "engine/song_writer.h"
+#include "song_file/song_writer.h"
 
 #include <algorithm>
 
 #include "devices/packed_field.h"
 #include "devices/state_block.h"
+#include "engine/song_records.h"
 
 SongWriter::Track& SongWriter::Track::Input(int32_t source, float inputGain, int32_t firstChannel) {
     inputs.push_back({source, firstChannel, inputGain});
@@ -43,46 +44,52 @@ std::vector<uint8_t> SongWriter::ParameterBlock(const std::vector<float>& parame
     return block;
 }
 
+namespace {
+
+// Appends each field of a record, little-endian.
+struct Appender {
+    std::vector<uint8_t>& out;
+    template <typename T>
+    bool operator()(const T& field, const char* /*name*/) {
+        AppendField(out, field);
+        return true;
+    }
+    template <typename Record>
+    void Write(Record record) {
+        song_records::Fields(*this, record);
+    }
+    void Count(size_t count) { AppendField(out, int32_t(count)); }
+};
+
+}  // namespace
+
 std::vector<uint8_t> SongWriter::Bytes() const {
     std::vector<uint8_t> out;
-    AppendField(out, tempo);
-    AppendField(out, sampleRate);
-    AppendField(out, length);
-    AppendField(out, int32_t(tracks.size()));
+    Appender append{out};
+    append.Write(song_records::Header{tempo, sampleRate, length});
+    append.Count(tracks.size());
     for (const Track& track : tracks) {
-        AppendField(out, track.gain);
-        AppendField(out, int32_t(track.inputs.size()));
-        for (const TrackInput& input : track.inputs) {
-            AppendField(out, input.sourceTrack);
-            AppendField(out, input.firstChannel);
-            AppendField(out, input.gain);
-        }
-        AppendField(out, int32_t(track.devices.size()));
+        append.Write(song_records::TrackHead{track.gain});
+        append.Count(track.inputs.size());
+        for (const TrackInput& input : track.inputs) append.Write(input);
+        append.Count(track.devices.size());
         for (const Device& device : track.devices) {
-            AppendField(out, device.type);
-            AppendField(out, int32_t(device.state.size()));
+            append.Write(song_records::DeviceHead{device.type, int32_t(device.state.size())});
             out.insert(out.end(), device.state.begin(), device.state.end());
         }
         std::vector<Event> events = track.events;
         std::stable_sort(events.begin(), events.end(), [](const Event& a, const Event& b) { return a.time < b.time; });
-        AppendField(out, int32_t(events.size()));
+        append.Count(events.size());
         int32_t previous = 0;
         for (const Event& event : events) {
-            AppendField(out, event.time - previous);
+            append.Write(song_records::Event{event.time - previous, event.kind, event.note, event.velocity});
             previous = event.time;
-            AppendField(out, event.kind);
-            AppendField(out, event.note);
-            AppendField(out, event.velocity);
         }
-        AppendField(out, int32_t(track.automations.size()));
+        append.Count(track.automations.size());
         for (const AutomationRecord& automation : track.automations) {
-            AppendField(out, automation.device);
-            AppendField(out, automation.parameter);
-            AppendField(out, int32_t(automation.points.size()));
-            for (const AutomationPoint& point : automation.points) {
-                AppendField(out, point.time);
-                AppendField(out, point.value);
-            }
+            append.Write(song_records::AutomationHead{automation.device, automation.parameter,
+                                                      int32_t(automation.points.size())});
+            for (const AutomationPoint& point : automation.points) append.Write(point);
         }
     }
     return out;

@@ -1,4 +1,4 @@
-#include "engine/song_check.h"
+#include "song_file/song_check.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,14 +7,32 @@
 #include "devices/state_block.h"
 #include "engine/automation.h"
 #include "engine/create_device.h"
-#include "engine/decimal_text.h"
-#include "engine/device_memory.h"
-#include "engine/song_layout.h"
+#include "engine/song_records.h"
 #include "engine/track.h"
 #include "instruments/gsm_decoder.h"
 #include "instruments/gsm_sampler_block.h"
+#include "song_file/decimal_text.h"
+#include "song_file/device_memory.h"
 
 namespace {
+
+// Where the fields the checks refuse stand in their records.
+constexpr int64_t kAutomationDeviceAt = song_records::At<song_records::AutomationHead>("device index");
+constexpr int64_t kAutomationParameterAt = song_records::At<song_records::AutomationHead>("parameter index");
+constexpr int64_t kAutomationPointCountAt = song_records::At<song_records::AutomationHead>("point count");
+constexpr int64_t kDeviceBlockSizeAt = song_records::At<song_records::DeviceHead>("block size");
+constexpr int64_t kDeviceBytes = song_records::Bytes<song_records::DeviceHead>();
+constexpr int64_t kInputChannelAt = song_records::At<TrackInput>("first channel");
+constexpr int64_t kInputGainAt = song_records::At<TrackInput>("input gain");
+constexpr int64_t kInputSourceAt = song_records::At<TrackInput>("source track");
+constexpr int64_t kLengthAt = song_records::At<song_records::Header>("length");
+constexpr int64_t kSampleRateAt = song_records::At<song_records::Header>("sample rate");
+constexpr int64_t kTempoAt = song_records::At<song_records::Header>("tempo");
+constexpr int64_t kTrackCountAt = song_records::Bytes<song_records::Header>();
+static_assert(kAutomationDeviceAt >= 0 && kAutomationParameterAt >= 0 && kAutomationPointCountAt >= 0 &&
+              kDeviceBlockSizeAt >= 0 && kDeviceBytes >= 0 && kInputChannelAt >= 0 && kInputGainAt >= 0 &&
+              kInputSourceAt >= 0 && kLengthAt >= 0 && kSampleRateAt >= 0 && kTempoAt >= 0 &&
+              kTrackCountAt >= 0, "fields named as in song_records");
 
 // Bytes as whole megabytes, rounded up: a need is never understated.
 int64_t Megabytes(int64_t bytes) { return (bytes + (int64_t(1) << 20) - 1) >> 20; }
@@ -43,22 +61,22 @@ bool SongCheck::Header(SongDecoder& decoder, const SongDecoder::HeaderRecord& he
     sampleRate = header.sampleRate;
     length = header.length;
     if (tempo < kMinTempo || tempo > kMaxTempo) {
-        return decoder.Fail(SongLayout::kTempoAt, "tempo " + DecimalText(tempo) + " bpm outside " +
+        return decoder.Fail(kTempoAt, "tempo " + DecimalText(tempo) + " bpm outside " +
                                                       DecimalText(kMinTempo) + ".." + DecimalText(kMaxTempo));
     }
     if (sampleRate < kMinSampleRate || sampleRate > kMaxSampleRate) {
-        return decoder.Fail(SongLayout::kSampleRateAt, "sample rate " + DecimalText(sampleRate) + " Hz outside " +
+        return decoder.Fail(kSampleRateAt, "sample rate " + DecimalText(sampleRate) + " Hz outside " +
                                                            DecimalText(kMinSampleRate) + ".." +
                                                            DecimalText(kMaxSampleRate));
     }
     if (!std::isfinite(length) || length < 0.0) {
-        return decoder.Fail(SongLayout::kLengthAt,
+        return decoder.Fail(kLengthAt,
                             "length " + DecimalText(length) + " s is not a finite number of seconds >= 0");
     }
     // The same rounding as the renderer's, which counts samples in int32.
     const double samples = std::nearbyint(double(sampleRate) * length);
     if (samples > double(INT32_MAX)) {
-        return decoder.Fail(SongLayout::kLengthAt, "length " + DecimalText(length) + " s at " +
+        return decoder.Fail(kLengthAt, "length " + DecimalText(length) + " s at " +
                                                        DecimalText(sampleRate) + " Hz makes " + DecimalText(samples) +
                                                        " samples, more than " + DecimalText(INT32_MAX));
     }
@@ -69,10 +87,10 @@ bool SongCheck::Header(SongDecoder& decoder, const SongDecoder::HeaderRecord& he
 bool SongCheck::TrackCount(SongDecoder& decoder, int32_t count) {
     trackCount = count;
     if (trackCount == 0)
-        return decoder.Fail(SongLayout::kTrackCountAt, "no tracks: a song needs at least its master track");
+        return decoder.Fail(kTrackCountAt, "no tracks: a song needs at least its master track");
     const int64_t channelBytes = int64_t(trackCount) * sampleRate * 4 * int64_t(sizeof(float));
     if (channelBytes > maxMemory) {
-        decoder.Fail(SongLayout::kTrackCountAt, DecimalText(trackCount) + " tracks at " + DecimalText(sampleRate) +
+        decoder.Fail(kTrackCountAt, DecimalText(trackCount) + " tracks at " + DecimalText(sampleRate) +
                                                     " Hz need " + DecimalText(Megabytes(channelBytes)) +
                                                     " MB of channel buffers, more than " +
                                                     DecimalText(maxMemory >> 20) + " MB");
@@ -128,15 +146,15 @@ bool SongCheck::Input(SongDecoder& decoder, const SongDecoder::InputRecord& reco
     trackItemBytes += int64_t(sizeof(TrackInput));
     if (input.sourceTrack < 0 || input.sourceTrack >= trackIndex) {
         const std::string earlier = trackIndex == 0 ? "the first track has none" : "0.." + DecimalText(trackIndex - 1);
-        return decoder.Fail(record.at + SongLayout::kInputSourceAt, "source track " + DecimalText(input.sourceTrack) +
+        return decoder.Fail(record.at + kInputSourceAt, "source track " + DecimalText(input.sourceTrack) +
                                                                         " is not an earlier track (" + earlier + ")");
     }
     if (input.firstChannel < 0 || input.firstChannel > 2) {
-        return decoder.Fail(record.at + SongLayout::kInputChannelAt,
+        return decoder.Fail(record.at + kInputChannelAt,
                             "first channel " + DecimalText(input.firstChannel) + " outside 0..2");
     }
     if (!std::isfinite(input.gain)) {
-        return decoder.Fail(record.at + SongLayout::kInputGainAt,
+        return decoder.Fail(record.at + kInputGainAt,
                             "input gain " + DecimalText(input.gain) + " is not finite");
     }
     ++inputCount;
@@ -180,7 +198,7 @@ bool SongCheck::CheckParameterBlock(SongDecoder& decoder, const SongDecoder::Dev
     // word; a count that differs from the device's own parameter count is allowed.
     const int32_t size = int32_t(record.block.size());
     if (size < StateBlock::Size(0) || size % StateBlock::kValueBytes != 0) {
-        return decoder.Fail(record.at + SongLayout::kDeviceBlockSizeAt,
+        return decoder.Fail(record.at + kDeviceBlockSizeAt,
                             "parameter block of " + DecimalText(size) +
                                 " bytes; expected 4 x count + 4 (count values and the size) for a count >= 0");
     }
@@ -194,7 +212,7 @@ bool SongCheck::CheckSamplerBlock(SongDecoder& decoder, const SongDecoder::Devic
         return true;
     }
     if (const char* fault = GsmSamplerBlock::Check(record.block.data(), size)) {
-        return decoder.Fail(record.at + SongLayout::kDeviceBytes,
+        return decoder.Fail(record.at + kDeviceBytes,
                             "sampler block of " + DecimalText(size) + " bytes: " + fault);
     }
     const GsmSamplerBlock parts = *GsmSamplerBlock::Parts(record.block.data(), size);
@@ -225,7 +243,7 @@ bool SongCheck::Automation(SongDecoder& decoder, const SongDecoder::AutomationRe
     const int32_t deviceCount = int32_t(devices.size());
     if (record.device < 0 || record.device >= deviceCount) {
         const std::string range = deviceCount == 0 ? "the track has no devices" : "0.." + DecimalText(deviceCount - 1);
-        return decoder.Fail(record.at + SongLayout::kAutomationDeviceAt,
+        return decoder.Fail(record.at + kAutomationDeviceAt,
                             "device index " + DecimalText(record.device) + " out of range (" + range + ")");
     }
     DeviceSeen& seen = devices[size_t(record.device)];
@@ -236,12 +254,12 @@ bool SongCheck::Automation(SongDecoder& decoder, const SongDecoder::AutomationRe
     if (parameter < 0 || parameter >= parameterCount) {
         const std::string range = parameterCount == 0 ? target + " has no parameters"
                                                       : target + " has 0.." + DecimalText(parameterCount - 1);
-        return decoder.Fail(record.at + SongLayout::kAutomationParameterAt,
+        return decoder.Fail(record.at + kAutomationParameterAt,
                             "parameter index " + DecimalText(parameter) + " out of range (" + range + ")");
     }
     const int32_t points = record.pointCount;
     if (points == 0) {
-        return decoder.Fail(record.at + SongLayout::kAutomationPointCountAt,
+        return decoder.Fail(record.at + kAutomationPointCountAt,
                             "no points: an automation needs at least one");
     }
     trackItemBytes += int64_t(sizeof(std::unique_ptr<::Automation>) + sizeof(::Automation)) +

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "devices/device_type.h"
-#include "engine/song_decoder.h"
+#include "song_file/song_decoder.h"
 
 // Validates song data from an untrusted source (a file) before the loader,
 // which trusts what it reads, is allowed near it; on the way it gathers the
