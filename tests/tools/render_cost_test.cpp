@@ -8,8 +8,8 @@
 
 #include "devices/device_type.h"
 #include "engine/create_device.h"
-#include "engine/song_check.h"
-#include "engine/song_writer.h"
+#include "song_file/song_check.h"
+#include "song_file/song_writer.h"
 #include "tests/support/song_bytes.h"
 
 namespace {

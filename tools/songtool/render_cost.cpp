@@ -12,9 +12,9 @@
 #include "app/render_forecast.h"
 #include "devices/device_type.h"
 #include "engine/create_device.h"
-#include "engine/song_check.h"
-#include "engine/song_decoder.h"
-#include "engine/song_writer.h"
+#include "song_file/song_check.h"
+#include "song_file/song_decoder.h"
+#include "song_file/song_writer.h"
 
 namespace {
 
