@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "tools/song_source/number_text.h"
+#include "tools/song_source/quoted.h"
 
 namespace {
 
@@ -19,8 +20,6 @@ bool EqualIgnoringCase(std::string_view a, std::string_view b) {
     }
     return true;
 }
-
-std::string Quoted(std::string_view text) { return std::string("\"").append(text).append("\""); }
 
 std::string UnitSuffix(const ParameterDescription& entry) {
     return entry.unit.empty() ? "" : std::string(" ").append(entry.unit);

@@ -28,6 +28,7 @@
 #include "tools/song_source/number_text.h"
 #include "tools/song_source/parameter_table.h"
 #include "tools/song_source/parameter_value.h"
+#include "tools/song_source/quoted.h"
 #include "tools/song_source/sample_import.h"
 #include "tools/song_source/song_parser.h"
 #include "tools/song_source/song_warnings.h"
@@ -44,8 +45,6 @@ constexpr uint16_t kGsmBlockAlign = GsmDecoder::kBlockBytes;
 constexpr uint16_t kGsmSamplesPerBlock = GsmDecoder::kBlockSamples;
 // Keeps a runaway "times" from filling memory; far beyond any song.
 constexpr size_t kMaxTrackEvents = size_t(1) << 22;
-
-std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
 int64_t Megabytes(int64_t bytes) { return (bytes + (int64_t(1) << 20) - 1) >> 20; }
 

@@ -13,12 +13,11 @@
 #include "dsp/curves.h"
 #include "tools/song_source/beat_time.h"
 #include "tools/song_source/note_name.h"
+#include "tools/song_source/quoted.h"
 
 namespace {
 
 using Place = SongSource::Place;
-
-std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
 // "bar 3 beat 2", or "bar 3 beat 2.50" between beats, for a sample. A sample
 // that a position on the tick grid lands on is named by that position, so a
