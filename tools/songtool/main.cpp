@@ -179,7 +179,6 @@ int Run(const Command& command, int argc, char** argv) {
         std::fprintf(stderr, "songtool: out of memory: the song needs more than this system allows\n");
         return kExitSystemFailure;
     }
-    const bool choices = std::strstr(command.usage, "CHOICES") != nullptr;
     if (code == kExitOk && (std::fflush(stdout) != 0 || std::ferror(stdout))) {
         // What a command prints is its result: losing it is a failure.
         std::fprintf(stderr, "songtool: standard output: write failed: %s\n", std::strerror(errno));
@@ -187,7 +186,7 @@ int Run(const Command& command, int argc, char** argv) {
     }
     if (code != kExitShowUsage) return code;
     std::fprintf(stderr, "usage: songtool %s %s\n", command.name, command.usage);
-    if (choices) {
+    if (std::strstr(command.usage, "CHOICES") != nullptr) {
         std::fprintf(stderr, "CHOICES: --bars A-B, --from-bar N, --solo TRACK, --mute TRACK (see songtool %s --help)\n",
                      command.name);
     }
