@@ -1,11 +1,12 @@
 #include "tools/song_source/parameter_value.h"
 
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <optional>
 
 #include "tools/song_source/number_text.h"
+#include "tools/song_source/quoted.h"
 
 namespace {
 
@@ -19,8 +20,6 @@ bool EqualIgnoringCase(std::string_view a, std::string_view b) {
     }
     return true;
 }
-
-std::string Quoted(std::string_view text) { return std::string("\"").append(text).append("\""); }
 
 std::string UnitSuffix(const ParameterDescription& entry) {
     return entry.unit.empty() ? "" : std::string(" ").append(entry.unit);
@@ -93,6 +92,71 @@ bool TakesHz(const ParameterDescription& entry) {
     return entry.unit == "Hz" || (entry.also && entry.also->unit == "Hz");
 }
 
+// "0.25 norm" or "0x3f000000 bits": the stored value itself.
+ParameterValue::Parsed ParseStored(std::string_view text, std::string_view unit) {
+    float value = 0.0f;
+    if (unit == "norm") {
+        if (!NumberText::ParseFloat(text, &value)) {
+            return Fail("expected a number before \"norm\", found " + Quoted(text));
+        }
+        return Ok(value);
+    }
+    if (!NumberText::ParseBits(text, &value)) {
+        return Fail("expected eight hex digits such as 0x3f000000 before \"bits\", found " + Quoted(text));
+    }
+    return Ok(value);
+}
+
+// A value beyond the device's table: only the normalised form.
+ParameterValue::Parsed ParseBeyondTable(std::string_view text, std::string_view unit) {
+    if (!unit.empty()) return Fail("expected \"norm\" or nothing after the value, found " + Quoted(unit), true);
+    float value = 0.0f;
+    if (!NumberText::ParseFloat(text, &value)) return Fail("expected " + Expected(nullptr) + ", found " + Quoted(text));
+    return Ok(value);
+}
+
+// A number with a unit other than entry's: read in entry's second unit, or
+// refused with an example.
+ParameterValue::Parsed ParseInOtherUnit(const ParameterDescription& entry, std::string_view text,
+                                        std::string_view unit) {
+    if (entry.also && ParameterValue::SameUnit(unit, entry.also->unit)) {
+        ParameterDescription other = *entry.also;
+        other.name = entry.name;
+        return ParameterValue::Parse(&other, text, unit);
+    }
+    const std::string wanted = entry.unit.empty() ? "no unit" : "the unit " + std::string(entry.unit);
+    const std::string orAlso = entry.also ? Quoted(entry.also->unit) + ", or " : "";
+    return Fail(std::string(entry.name) + " takes " + wanted + " (or " + orAlso + "\"norm\"), found " + Quoted(unit) +
+                    "; for example " + (entry.also ? Example(*entry.also, entry.name) : Example(entry)),
+                true);
+}
+
+// A number in entry's unit, stored if it is whole where it must be and
+// within the range.
+ParameterValue::Parsed StoreInRange(const ParameterDescription& entry, std::string_view text, std::string_view unit,
+                                    double number) {
+    if (entry.whole && number != std::floor(number)) {
+        return Fail(std::string(entry.name) + " takes whole numbers " + RangeText(entry) + ", found " + Quoted(text));
+    }
+    // The ends of the range are 32-bit field values: 0.33 stands for the Q
+    // field's 0.33000001.
+    const float near = float(number);
+    if (!(near >= float(entry.Lowest()) && near <= float(entry.Highest()))) {
+        if (entry.also && unit.empty()) {
+            return Fail(std::string(entry.name) + " takes " + RangeText(entry) + ", found " + Quoted(text) + "; in " +
+                        std::string(entry.also->unit) + " write it with the unit, for example " +
+                        Example(*entry.also, entry.name));
+        }
+        // Whole numbers beyond the range mean nothing to the device; other
+        // values may go past it on purpose.
+        if (entry.whole)
+            return Fail(std::string(entry.name) + " takes " + RangeText(entry) + ", found " + Quoted(text));
+        return Fail(std::string(entry.name) + " takes " + RangeText(entry) + ", found " + Quoted(text) +
+                    " (a value outside that range can be given normalised, such as \"1.5 norm\")");
+    }
+    return Ok(entry.toParam(number));
+}
+
 }  // namespace
 
 bool ParameterValue::SameUnit(std::string_view written, std::string_view unit) {
@@ -104,32 +168,13 @@ bool ParameterValue::SameUnit(std::string_view written, std::string_view unit) {
 }
 
 ParameterValue::Parsed ParameterValue::Parse(const ParameterDescription* entry, std::string_view text, std::string_view unit) {
-    if (unit == "norm") {
-        float value = 0.0f;
-        if (!NumberText::ParseFloat(text, &value)) {
-            return Fail("expected a number before \"norm\", found " + Quoted(text));
-        }
-        return Ok(value);
-    }
-    if (unit == "bits") {
-        float value = 0.0f;
-        if (!NumberText::ParseBits(text, &value)) {
-            return Fail("expected eight hex digits such as 0x3f000000 before \"bits\", found " + Quoted(text));
-        }
-        return Ok(value);
-    }
+    if (unit == "norm" || unit == "bits") return ParseStored(text, unit);
     if (entry && EqualIgnoringCase(unit, "kHz") && TakesHz(*entry)) {
         const std::optional<std::string> hz = Thousand(text);
         if (!hz) return Fail("expected a number before \"kHz\", found " + Quoted(text));
         return Parse(entry, *hz, "Hz");
     }
-    if (!entry) {
-        if (!unit.empty()) return Fail("expected \"norm\" or nothing after the value, found " + Quoted(unit), true);
-        float value = 0.0f;
-        if (!NumberText::ParseFloat(text, &value))
-            return Fail("expected " + Expected(entry) + ", found " + Quoted(text));
-        return Ok(value);
-    }
+    if (!entry) return ParseBeyondTable(text, unit);
     for (size_t i = 0; i < entry->choices.size(); ++i) {
         if (text != entry->choices[i]) continue;
         if (!unit.empty()) return Fail("expected nothing after " + Quoted(text) + ", found " + Quoted(unit), true);
@@ -139,38 +184,8 @@ ParameterValue::Parsed ParameterValue::Parse(const ParameterDescription* entry, 
     if (!NumberText::ParseDouble(text, &number)) {
         return Fail("expected " + Expected(entry) + ", found " + Quoted(text));
     }
-    if (!unit.empty() && !SameUnit(unit, entry->unit)) {
-        if (entry->also && SameUnit(unit, entry->also->unit)) {
-            ParameterDescription other = *entry->also;
-            other.name = entry->name;
-            return Parse(&other, text, unit);
-        }
-        const std::string wanted = entry->unit.empty() ? "no unit" : "the unit " + std::string(entry->unit);
-        const std::string orAlso = entry->also ? Quoted(entry->also->unit) + ", or " : "";
-        return Fail(std::string(entry->name) + " takes " + wanted + " (or " + orAlso + "\"norm\"), found " +
-                        Quoted(unit) + "; for example " +
-                        (entry->also ? Example(*entry->also, entry->name) : Example(*entry)),
-                    true);
-    }
-    if (entry->whole && number != std::floor(number)) {
-        return Fail(std::string(entry->name) + " takes whole numbers " + RangeText(*entry) + ", found " + Quoted(text));
-    }
-    // The ends of the range are 32-bit field values: 0.33 stands for the Q
-    // field's 0.33000001.
-    const float near = float(number);
-    if (!(near >= float(entry->Lowest()) && near <= float(entry->Highest()))) {
-        if (entry->also && unit.empty()) {
-            return Fail(std::string(entry->name) + " takes " + RangeText(*entry) + ", found " + Quoted(text) +
-                        "; in " + std::string(entry->also->unit) + " write it with the unit, for example " +
-                        Example(*entry->also, entry->name));
-        }
-        // Whole numbers beyond the range mean nothing to the device; other
-        // values may go past it on purpose.
-        if (entry->whole) return Fail(std::string(entry->name) + " takes " + RangeText(*entry) + ", found " + Quoted(text));
-        return Fail(std::string(entry->name) + " takes " + RangeText(*entry) + ", found " + Quoted(text) +
-                    " (a value outside that range can be given normalised, such as \"1.5 norm\")");
-    }
-    return Ok(entry->toParam(number));
+    if (!unit.empty() && !SameUnit(unit, entry->unit)) return ParseInOtherUnit(*entry, text, unit);
+    return StoreInRange(*entry, text, unit, number);
 }
 
 std::string ParameterValue::Format(const ParameterDescription* entry, float value) {

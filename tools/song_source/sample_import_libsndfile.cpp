@@ -65,84 +65,82 @@ private:
     uint32_t state = 0x9E3779B9u;
 };
 
-}  // namespace
-
-bool SampleImport::Convert(std::span<const uint8_t> bytes, int32_t rate, Result* result, std::string* error) {
-    Memory memory{bytes, 0};
-    SF_VIRTUAL_IO io{Length, Seek, Read, Write, Tell};
-    SF_INFO info{};
-    SNDFILE* file = sf_open_virtual(&io, SFM_READ, &info, &memory);
+// Opens a WAV file that holds at least one channel at a real rate; null
+// with *error otherwise.
+SNDFILE* OpenWav(Memory* memory, SF_VIRTUAL_IO* io, SF_INFO* info, std::string* error) {
+    SNDFILE* file = sf_open_virtual(io, SFM_READ, info, memory);
     if (!file) {
         *error = sf_strerror(nullptr);
-        return false;
+        return nullptr;
     }
-    const int major = info.format & SF_FORMAT_TYPEMASK;
+    const int major = info->format & SF_FORMAT_TYPEMASK;
     if (major != SF_FORMAT_WAV && major != SF_FORMAT_WAVEX && major != SF_FORMAT_RF64 && major != SF_FORMAT_W64) {
         sf_close(file);
         *error = "not a WAV file";
-        return false;
+        return nullptr;
     }
-    if (info.channels < 1 || info.samplerate < 1) {
+    if (info->channels < 1 || info->samplerate < 1) {
         sf_close(file);
-        *error = "not a recording that can be used (" + std::to_string(info.channels) + " channels, " +
-                 std::to_string(info.samplerate) + " Hz)";
-        return false;
+        *error = "not a recording that can be used (" + std::to_string(info->channels) + " channels, " +
+                 std::to_string(info->samplerate) + " Hz)";
+        return nullptr;
     }
+    return file;
+}
 
-    // Mono: the mean of the channels, in full scale 1 = 32768. Read a piece
-    // at a time: the header's frame count is not to be trusted.
+// Mono: the mean of the channels, in full scale 1 = 32768. Read a piece at
+// a time: the header's frame count is not to be trusted. *onSteps: every
+// value is a whole 16-bit step already.
+bool ReadMono(SNDFILE* file, int channels, std::vector<float>* mono, bool* onSteps, std::string* error) {
     constexpr sf_count_t kPiece = 4096;
-    std::vector<double> piece(size_t(kPiece) * size_t(info.channels));
-    std::vector<float> mono;
-    bool onSteps = true;  // every value is a whole 16-bit step already
+    std::vector<double> piece(size_t(kPiece) * size_t(channels));
+    *onSteps = true;
     for (;;) {
         const sf_count_t got = sf_readf_double(file, piece.data(), kPiece);
         if (got <= 0) break;
-        if (int64_t(mono.size()) + got > kMaxSamples) {
-            sf_close(file);
+        if (int64_t(mono->size()) + got > kMaxSamples) {
             *error = "longer than " + std::to_string(kMaxSamples) + " samples";
             return false;
         }
         for (sf_count_t i = 0; i < got; ++i) {
             double sum = 0.0;
-            for (int c = 0; c < info.channels; ++c) sum += piece[size_t(i) * size_t(info.channels) + size_t(c)];
-            const double x = sum / info.channels * 32768.0;
-            mono.push_back(float(x));
-            if (x != std::floor(x) || double(mono.back()) != x) onSteps = false;
+            for (int c = 0; c < channels; ++c) sum += piece[size_t(i) * size_t(channels) + size_t(c)];
+            const double x = sum / channels * 32768.0;
+            mono->push_back(float(x));
+            if (x != std::floor(x) || double(mono->back()) != x) *onSteps = false;
         }
     }
-    sf_close(file);
-    std::vector<std::string> done;
-    const std::string encoding = Encoding(info.format);
-    if (info.channels > 1) done.push_back("mixed " + std::to_string(info.channels) + " channels to mono");
+    return true;
+}
 
-    result->sampleRate = rate > 0 ? rate : info.samplerate;
-    if (result->sampleRate != info.samplerate && !mono.empty()) {
-        const double ratio = double(result->sampleRate) / info.samplerate;
-        if (double(mono.size()) * ratio > double(kMaxSamples)) {
-            *error = "longer than " + std::to_string(kMaxSamples) + " samples at the song's rate";
-            return false;
-        }
-        std::vector<float> converted(size_t(std::ceil(double(mono.size()) * ratio)) + 16);
-        SRC_DATA data{};
-        data.data_in = mono.data();
-        data.input_frames = long(mono.size());
-        data.data_out = converted.data();
-        data.output_frames = long(converted.size());
-        data.src_ratio = ratio;
-        const int failed = src_simple(&data, SRC_SINC_BEST_QUALITY, 1);
-        if (failed) {
-            *error = std::string("cannot convert its rate: ") + src_strerror(failed);
-            return false;
-        }
-        converted.resize(size_t(data.output_frames_gen));
-        mono = std::move(converted);
-        onSteps = false;
-        done.push_back("resampled from " + std::to_string(info.samplerate) + " to " +
-                       std::to_string(result->sampleRate) + " Hz");
+// Converts *mono from one rate to another with the best sinc converter.
+bool Resample(std::vector<float>* mono, int32_t from, int32_t to, std::string* error) {
+    const double ratio = double(to) / from;
+    if (double(mono->size()) * ratio > double(kMaxSamples)) {
+        *error = "longer than " + std::to_string(kMaxSamples) + " samples at the song's rate";
+        return false;
     }
+    std::vector<float> converted(size_t(std::ceil(double(mono->size()) * ratio)) + 16);
+    SRC_DATA data{};
+    data.data_in = mono->data();
+    data.input_frames = long(mono->size());
+    data.data_out = converted.data();
+    data.output_frames = long(converted.size());
+    data.src_ratio = ratio;
+    const int failed = src_simple(&data, SRC_SINC_BEST_QUALITY, 1);
+    if (failed) {
+        *error = std::string("cannot convert its rate: ") + src_strerror(failed);
+        return false;
+    }
+    converted.resize(size_t(data.output_frames_gen));
+    *mono = std::move(converted);
+    return true;
+}
 
-    result->samples.resize(mono.size());
+// Rounds to 16-bit steps, dithered unless every value is on one already;
+// returns how many values were clipped at full scale.
+int64_t Quantize(const std::vector<float>& mono, bool onSteps, std::vector<int16_t>* samples) {
+    samples->resize(mono.size());
     Noise noise;
     int64_t clipped = 0;
     for (size_t i = 0; i < mono.size(); ++i) {
@@ -151,20 +149,53 @@ bool SampleImport::Convert(std::span<const uint8_t> bytes, int32_t rate, Result*
         const int32_t value = RoundToInt(x);
         const int32_t kept = std::clamp(value, -32768, 32767);
         if (kept != value) ++clipped;
-        result->samples[i] = int16_t(kept);
+        (*samples)[i] = int16_t(kept);
     }
+    return clipped;
+}
+
+// "24-bit 2-channel at 48000 Hz: mixed 2 channels to mono, ...".
+std::string Description(const SF_INFO& info, const std::vector<std::string>& done) {
+    std::string text = Encoding(info.format);
+    if (info.channels > 1) {
+        text.append(" ").append(std::to_string(info.channels)).append("-channel");
+    } else {
+        text.append(" mono");
+    }
+    text.append(" at ").append(std::to_string(info.samplerate)).append(" Hz");
+    if (!done.empty()) {
+        text += ": ";
+        for (size_t i = 0; i < done.size(); ++i) text += (i ? ", " : "") + done[i];
+    }
+    return text;
+}
+
+}  // namespace
+
+bool SampleImport::Convert(std::span<const uint8_t> bytes, int32_t rate, Result* result, std::string* error) {
+    Memory memory{bytes, 0};
+    SF_VIRTUAL_IO io{Length, Seek, Read, Write, Tell};
+    SF_INFO info{};
+    SNDFILE* file = OpenWav(&memory, &io, &info, error);
+    if (!file) return false;
+    std::vector<float> mono;
+    bool onSteps = true;
+    const bool read = ReadMono(file, info.channels, &mono, &onSteps, error);
+    sf_close(file);
+    if (!read) return false;
+    std::vector<std::string> done;
+    if (info.channels > 1) done.push_back("mixed " + std::to_string(info.channels) + " channels to mono");
+
+    result->sampleRate = rate > 0 ? rate : info.samplerate;
+    if (result->sampleRate != info.samplerate && !mono.empty()) {
+        if (!Resample(&mono, info.samplerate, result->sampleRate, error)) return false;
+        onSteps = false;
+        done.push_back("resampled from " + std::to_string(info.samplerate) + " to " +
+                       std::to_string(result->sampleRate) + " Hz");
+    }
+    const int64_t clipped = Quantize(mono, onSteps, &result->samples);
     if (!onSteps) done.push_back("dithered to 16 bits");
     if (clipped > 0) done.push_back(std::to_string(clipped) + " values clipped at full scale");
-    result->done = encoding;
-    if (info.channels > 1) {
-        result->done.append(" ").append(std::to_string(info.channels)).append("-channel");
-    } else {
-        result->done.append(" mono");
-    }
-    result->done.append(" at ").append(std::to_string(info.samplerate)).append(" Hz");
-    if (!done.empty()) {
-        result->done += ": ";
-        for (size_t i = 0; i < done.size(); ++i) result->done += (i ? ", " : "") + done[i];
-    }
+    result->done = Description(info, done);
     return true;
 }

@@ -28,6 +28,7 @@
 #include "tools/song_source/number_text.h"
 #include "tools/song_source/parameter_table.h"
 #include "tools/song_source/parameter_value.h"
+#include "tools/song_source/quoted.h"
 #include "tools/song_source/sample_import.h"
 #include "tools/song_source/song_parser.h"
 #include "tools/song_source/song_warnings.h"
@@ -44,8 +45,6 @@ constexpr uint16_t kGsmBlockAlign = GsmDecoder::kBlockBytes;
 constexpr uint16_t kGsmSamplesPerBlock = GsmDecoder::kBlockSamples;
 // Keeps a runaway "times" from filling memory; far beyond any song.
 constexpr size_t kMaxTrackEvents = size_t(1) << 22;
-
-std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
 int64_t Megabytes(int64_t bytes) { return (bytes + (int64_t(1) << 20) - 1) >> 20; }
 
@@ -256,18 +255,7 @@ private:
         std::vector<float> values = ParameterTable::Defaults(device.type);
         std::optional<int32_t> sizeField;
         std::map<std::string, int32_t> setOn;  // parameter name -> line, for duplicates
-        // The value count first: it decides which parameters exist.
-        for (const SongSource::Setting& setting : device.settings) {
-            if (setting.name != "values") continue;
-            int64_t count = 0;
-            if (!NumberText::ParseInt(setting.value, &count) || count < 0 || count > 100000 || !setting.unit.empty()) {
-                return Fail(setting.valuePlace,
-                            "expected the number of stored values (a whole number 0..100000), "
-                            "found " +
-                                Quoted(setting.value));
-            }
-            values.resize(size_t(count), 0.0f);
-        }
+        if (!ValueCount(device, &values)) return false;
         for (const SongSource::Setting& setting : device.settings) {
             if (setting.name == "values") continue;
             if (setting.name == "sizeField") {
@@ -278,23 +266,9 @@ private:
                 sizeField = int32_t(size);
                 continue;
             }
-            int32_t index = ParameterTable::Find(device.type, setting.name);
             std::string_view impliedUnit;  // of a second name such as op1Ratio
-            if (index < 0) index = ParameterTable::FindAlias(device.type, setting.name, &impliedUnit);
-            if (index < 0 && setting.name.size() > 1 && setting.name[0] == 'p') {
-                int64_t number = 0;
-                if (NumberText::ParseInt(std::string_view(setting.name).substr(1), &number) && number >= 0 &&
-                    number < 100000 && setting.name[1] != '+' && setting.name[1] != '-') {
-                    index = int32_t(number);
-                }
-            }
-            if (index < 0) return UnknownParameter(device, setting.name, setting.namePlace);
-            if (size_t(index) >= values.size()) {
-                return Fail(setting.namePlace,
-                            "this " + std::string(kDeviceTypes[size_t(device.type)].name) + " stores " +
-                                std::to_string(values.size()) + " values (values = " + std::to_string(values.size()) +
-                                "), so " + setting.name + " (index " + std::to_string(index) + ") is not among them");
-            }
+            const int32_t index = ParameterIndex(device, setting, values.size(), &impliedUnit);
+            if (index < 0) return false;
             const std::string key = std::to_string(index);
             if (const auto earlier = setOn.find(key); earlier != setOn.end()) {
                 return Fail(setting.namePlace,
@@ -317,6 +291,49 @@ private:
         for (const float value : values) AppendField(*block, value);
         AppendField(*block, sizeField.value_or(StateBlock::Size(int32_t(values.size()))));
         return true;
+    }
+
+    // "values = N" resizes *values first: it decides which parameters exist.
+    bool ValueCount(const SongSource::Device& device, std::vector<float>* values) {
+        for (const SongSource::Setting& setting : device.settings) {
+            if (setting.name != "values") continue;
+            int64_t count = 0;
+            if (!NumberText::ParseInt(setting.value, &count) || count < 0 || count > 100000 || !setting.unit.empty()) {
+                return Fail(setting.valuePlace,
+                            "expected the number of stored values (a whole number 0..100000), "
+                            "found " +
+                                Quoted(setting.value));
+            }
+            values->resize(size_t(count), 0.0f);
+        }
+        return true;
+    }
+
+    // The index of the stored value a setting names (its name, a second
+    // name with *impliedUnit, or pN), below valueCount; -1 after saying why.
+    int32_t ParameterIndex(const SongSource::Device& device, const SongSource::Setting& setting, size_t valueCount,
+                           std::string_view* impliedUnit) {
+        int32_t index = ParameterTable::Find(device.type, setting.name);
+        if (index < 0) index = ParameterTable::FindAlias(device.type, setting.name, impliedUnit);
+        if (index < 0 && setting.name.size() > 1 && setting.name[0] == 'p') {
+            int64_t number = 0;
+            if (NumberText::ParseInt(std::string_view(setting.name).substr(1), &number) && number >= 0 &&
+                number < 100000 && setting.name[1] != '+' && setting.name[1] != '-') {
+                index = int32_t(number);
+            }
+        }
+        if (index < 0) {
+            UnknownParameter(device, setting.name, setting.namePlace);
+            return -1;
+        }
+        if (size_t(index) >= valueCount) {
+            Fail(setting.namePlace, "this " + std::string(kDeviceTypes[size_t(device.type)].name) + " stores " +
+                                        std::to_string(valueCount) + " values (values = " + std::to_string(valueCount) +
+                                        "), so " + setting.name + " (index " + std::to_string(index) +
+                                        ") is not among them");
+            return -1;
+        }
+        return index;
     }
 
     bool UnknownParameter(const SongSource::Device& device, const std::string& name, Place place) {
@@ -353,22 +370,67 @@ private:
         return true;
     }
 
-    // The sampler block: N, U, the wave format record, N bytes of GSM blocks,
-    // the total size. Empty when no recording is named.
-    bool Sampler(const SongSource::Device& device, std::vector<uint8_t>* block) {
+    // A sampler's settings, as the source gives them.
+    struct SamplerSettings {
         const SongSource::Setting* sample = nullptr;
         std::optional<int64_t> uncompressed;
         const SongSource::Setting* resample = nullptr;  // "on": a 16-bit mono file is converted too
         const SongSource::Setting* dcBlock = nullptr;   // "on": a high-pass removes any DC offset
+    };
+
+    // A recording as the sampler block holds it.
+    struct GsmRecording {
+        std::vector<uint8_t> record;      // the wave format record
+        std::vector<uint8_t> compressed;  // whole GSM blocks
+        int64_t size = 0;                 // in bytes, decoded to 16-bit
+    };
+
+    // The sampler block: N, U, the wave format record, N bytes of GSM blocks,
+    // the total size. Empty when no recording is named.
+    bool Sampler(const SongSource::Device& device, std::vector<uint8_t>* block) {
+        SamplerSettings settings;
+        if (!ReadSamplerSettings(device, &settings)) return false;
+        block->clear();
+        const SongSource::Setting* sample = settings.sample;
+        if (!sample) {
+            if (settings.uncompressed) return Fail(device.place, "uncompressedSize needs a sample = FILE.wav");
+            return true;
+        }
+        if (!sample->unit.empty()) {
+            return Fail(sample->unitPlace, "unexpected " + Quoted(sample->unit) +
+                                               " after the file name (quote a name "
+                                               "with spaces: \"my kick.wav\")");
+        }
+        std::vector<uint8_t> bytes;
+        GsmRecording recording;
+        if (!ReadSample(*sample, &bytes) || !Recording(settings, bytes, &recording)) return false;
+        if (settings.uncompressed) recording.size = *settings.uncompressed;
+        const int64_t total =
+            GsmSamplerBlock::Size(int64_t(recording.record.size()), int64_t(recording.compressed.size()));
+        if (recording.size > INT32_MAX || total > INT32_MAX / 2) {
+            return Fail(sample->valuePlace, "the sample " + Quoted(sample->value) + " is too long");
+        }
+        // The block, built here and kept twice by the player, and the
+        // recording it decodes to (16-bit, then floats).
+        const int64_t decodedSamples = int64_t(recording.compressed.size() / kGsmBlockAlign) * kGsmSamplesPerBlock;
+        if (!Charge(3 * total + decodedSamples * int64_t(sizeof(int16_t) + sizeof(float)), sample->valuePlace)) {
+            return false;
+        }
+        *block = GsmSamplerBlock::Build(recording.record, int32_t(recording.size), recording.compressed);
+        return true;
+    }
+
+    bool ReadSamplerSettings(const SongSource::Device& device, SamplerSettings* settings) {
         for (const SongSource::Setting& setting : device.settings) {
             if (setting.name == "resample" || setting.name == "dcBlock") {
                 if (setting.value != "on" && setting.value != "off") {
                     return Fail(setting.valuePlace, setting.name + " takes on or off, found " + Quoted(setting.value));
                 }
-                (setting.name == "resample" ? resample : dcBlock) = setting.value == "on" ? &setting : nullptr;
+                (setting.name == "resample" ? settings->resample : settings->dcBlock) =
+                    setting.value == "on" ? &setting : nullptr;
             } else if (setting.name == "sample") {
-                if (sample) return Fail(setting.namePlace, "the sampler's sample is already set");
-                sample = &setting;
+                if (settings->sample) return Fail(setting.namePlace, "the sampler's sample is already set");
+                settings->sample = &setting;
             } else if (setting.name == "uncompressedSize") {
                 int64_t size = 0;
                 // Stored as it stands; the decoder never relies on it, so even
@@ -378,101 +440,101 @@ private:
                                                         std::to_string(INT32_MIN) + ".." + std::to_string(INT32_MAX) +
                                                         "), found " + Quoted(setting.value));
                 }
-                uncompressed = size;
+                settings->uncompressed = size;
             } else {
                 return Fail(setting.namePlace, "a sampler has no parameter " + Quoted(setting.name) +
                                                    "; it takes sample = FILE.wav, resample = on, dcBlock = on (and, "
                                                    "rarely, uncompressedSize = N)");
             }
         }
-        block->clear();
-        if (!sample) {
-            if (uncompressed) return Fail(device.place, "uncompressedSize needs a sample = FILE.wav");
-            return true;
-        }
-        if (!sample->unit.empty()) {
-            return Fail(sample->unitPlace, "unexpected " + Quoted(sample->unit) +
-                                               " after the file name (quote a name "
-                                               "with spaces: \"my kick.wav\")");
-        }
-        std::filesystem::path path(sample->value);
+        return true;
+    }
+
+    // The file the sample setting names, relative to the source's folder.
+    bool ReadSample(const SongSource::Setting& sample, std::vector<uint8_t>* bytes) {
+        std::filesystem::path path(sample.value);
         if (path.is_relative()) path = std::filesystem::path(directory) / path;
         // Reading a recording holds it, and decoding it holds its samples
         // beside it (as many bytes again, or more): refuse before that.
         std::error_code sizeError;
         const uintmax_t fileSize = std::filesystem::file_size(path, sizeError);
-        if (!sizeError && !Room(2 * int64_t(std::min<uintmax_t>(fileSize, INT64_MAX / 4)), sample->valuePlace)) {
+        if (!sizeError && !Room(2 * int64_t(std::min<uintmax_t>(fileSize, INT64_MAX / 4)), sample.valuePlace)) {
             return false;
         }
-        std::vector<uint8_t> bytes;
         std::string reason;
-        if (!readFile(path.string(), &bytes, &reason)) {
-            return Fail(sample->valuePlace,
-                        "cannot read the sample " + Quoted(sample->value) + " (" + path.string() + "): " + reason);
+        if (!readFile(path.string(), bytes, &reason)) {
+            return Fail(sample.valuePlace,
+                        "cannot read the sample " + Quoted(sample.value) + " (" + path.string() + "): " + reason);
         }
+        return true;
+    }
+
+    // A GSM 6.10 file as it is; anything else converted and encoded.
+    bool Recording(const SamplerSettings& settings, const std::vector<uint8_t>& bytes, GsmRecording* recording) {
         WavFile wav;
+        std::string reason;
         const bool plain = wav.Read(bytes, &reason);  // 16-bit mono PCM or GSM, taken as they are
-        if (plain && wav.formatTag == WavFile::kGsmTag && (resample || dcBlock)) {
-            return Fail((resample ? resample : dcBlock)->namePlace,
-                        "the sample " + Quoted(sample->value) +
+        if (plain && wav.formatTag == WavFile::kGsmTag && (settings.resample || settings.dcBlock)) {
+            return Fail((settings.resample ? settings.resample : settings.dcBlock)->namePlace,
+                        "the sample " + Quoted(settings.sample->value) +
                             " is GSM 6.10 already: it is copied as it is, so it cannot be resampled or filtered");
         }
-        std::vector<uint8_t> record;
-        std::vector<uint8_t> compressed;
-        int64_t size = 0;
-        if (!plain || wav.formatTag == WavFile::kPcmTag) {
-            std::vector<int16_t> samples = std::move(wav.samples);
-            uint32_t rate = wav.sampleRate;
-            if (!plain || resample) {
-                SampleImport::Result imported;
-                std::string importError;
-                if (!SampleImport::Convert(bytes, song.sampleRate, &imported, &importError)) {
-                    return Fail(sample->valuePlace, "the sample " + Quoted(sample->value) + ": " +
-                                                        (plain ? importError : reason) +
-                                                        "; expected a WAV file (8, 16, 24 or 32-bit, or float; "
-                                                        "any channels and rate) or a GSM 6.10 WAV file");
-                }
-                samples = std::move(imported.samples);
-                rate = uint32_t(imported.sampleRate);
-                Note(sample->valuePlace, "the sample " + Quoted(sample->value) + " is " + imported.done);
-            } else if (int32_t(rate) != song.sampleRate) {
-                Note(sample->valuePlace, "the sample " + Quoted(sample->value) + " is at " + std::to_string(rate) +
-                                             " Hz and plays at the song's " + std::to_string(song.sampleRate) +
-                                             " Hz, so faster or slower; \"resample = on\" converts it");
-            }
-            if (dcBlock) {
-                SampleImport::BlockDc(&samples, int32_t(rate));
-                Note(dcBlock->namePlace, "the sample " + Quoted(sample->value) + " went through the DC blocker");
-            }
-            compressed = GsmEncoder::Encode(samples);
-            AppendField(record, WavFile::kGsmTag);
-            AppendField(record, uint16_t(1));
-            AppendField(record, rate);
-            AppendField(record, GsmEncoder::AverageBytesPerSecond(rate));
-            AppendField(record, kGsmBlockAlign);
-            AppendField(record, uint16_t(0));
-            AppendField(record, uint16_t(2));
-            AppendField(record, kGsmSamplesPerBlock);
-            size = int64_t(samples.size()) * 2;
-        } else {
-            record = wav.formatRecord;
-            compressed = wav.data;
-            size = wav.hasFact ? int64_t(wav.factSamples) * 2
-                               : int64_t(compressed.size() / kGsmBlockAlign) * kGsmSamplesPerBlock * 2;
-        }
-        if (uncompressed) size = *uncompressed;
-        const int64_t total = GsmSamplerBlock::Size(int64_t(record.size()), int64_t(compressed.size()));
-        if (size > INT32_MAX || total > INT32_MAX / 2) {
-            return Fail(sample->valuePlace, "the sample " + Quoted(sample->value) + " is too long");
-        }
-        // The block, built here and kept twice by the player, and the
-        // recording it decodes to (16-bit, then floats).
-        const int64_t decodedSamples = int64_t(compressed.size() / kGsmBlockAlign) * kGsmSamplesPerBlock;
-        if (!Charge(3 * total + decodedSamples * int64_t(sizeof(int16_t) + sizeof(float)), sample->valuePlace)) {
-            return false;
-        }
-        *block = GsmSamplerBlock::Build(record, int32_t(size), compressed);
+        if (!plain || wav.formatTag == WavFile::kPcmTag) return Encode(settings, bytes, plain, reason, &wav, recording);
+        recording->record = wav.formatRecord;
+        recording->compressed = wav.data;
+        recording->size = wav.hasFact
+                              ? int64_t(wav.factSamples) * 2
+                              : int64_t(recording->compressed.size() / kGsmBlockAlign) * kGsmSamplesPerBlock * 2;
         return true;
+    }
+
+    // Encodes a recording to GSM: a plain 16-bit mono file as it is (unless
+    // resample = on), any other through the sample import; the DC blocker
+    // if asked for. plain: whether wav read it (else reason says why not).
+    bool Encode(const SamplerSettings& settings, const std::vector<uint8_t>& bytes, bool plain,
+                const std::string& reason, WavFile* wav, GsmRecording* recording) {
+        const SongSource::Setting& sample = *settings.sample;
+        std::vector<int16_t> samples = std::move(wav->samples);
+        uint32_t rate = wav->sampleRate;
+        if (!plain || settings.resample) {
+            SampleImport::Result imported;
+            std::string importError;
+            if (!SampleImport::Convert(bytes, song.sampleRate, &imported, &importError)) {
+                return Fail(sample.valuePlace, "the sample " + Quoted(sample.value) + ": " +
+                                                   (plain ? importError : reason) +
+                                                   "; expected a WAV file (8, 16, 24 or 32-bit, or float; "
+                                                   "any channels and rate) or a GSM 6.10 WAV file");
+            }
+            samples = std::move(imported.samples);
+            rate = uint32_t(imported.sampleRate);
+            Note(sample.valuePlace, "the sample " + Quoted(sample.value) + " is " + imported.done);
+        } else if (int32_t(rate) != song.sampleRate) {
+            Note(sample.valuePlace, "the sample " + Quoted(sample.value) + " is at " + std::to_string(rate) +
+                                        " Hz and plays at the song's " + std::to_string(song.sampleRate) +
+                                        " Hz, so faster or slower; \"resample = on\" converts it");
+        }
+        if (settings.dcBlock) {
+            SampleImport::BlockDc(&samples, int32_t(rate));
+            Note(settings.dcBlock->namePlace, "the sample " + Quoted(sample.value) + " went through the DC blocker");
+        }
+        recording->compressed = GsmEncoder::Encode(samples);
+        recording->record = GsmFormatRecord(rate);
+        recording->size = int64_t(samples.size()) * 2;
+        return true;
+    }
+
+    // The wave format record of mono GSM 6.10 at rate.
+    static std::vector<uint8_t> GsmFormatRecord(uint32_t rate) {
+        std::vector<uint8_t> record;
+        AppendField(record, WavFile::kGsmTag);
+        AppendField(record, uint16_t(1));
+        AppendField(record, rate);
+        AppendField(record, GsmEncoder::AverageBytesPerSecond(rate));
+        AppendField(record, kGsmBlockAlign);
+        AppendField(record, uint16_t(0));
+        AppendField(record, uint16_t(2));
+        AppendField(record, kGsmSamplesPerBlock);
+        return record;
     }
 
     bool Samples(const SongSource::Time& time, int64_t* samples) {
@@ -486,48 +548,53 @@ private:
         return true;
     }
 
+    // The notes of a pattern played on track, each as a start and a release.
+    bool PlayEvents(const SongSource::Track& track, const SongSource::Play& play, std::vector<OrderedEvent>* events) {
+        const auto found = patternIndex.find(play.pattern);
+        const SongSource::Pattern* pattern = found == patternIndex.end() ? nullptr : &song.patterns[found->second];
+        if (!pattern) return Fail(play.place, "no pattern named " + Quoted(play.pattern) + PatternGuess(play.pattern));
+        for (int32_t k = 0; k < play.times && !pattern->notes.empty(); ++k) {
+            std::optional<BeatTime> start = pattern->length.Times(BeatTime::Beats(k));
+            if (start) start = start->Plus(play.at);
+            for (const SongSource::Note& note : pattern->notes) {
+                const int32_t pitch = note.note + play.transpose;
+                if (pitch < 0 || pitch > 255) {
+                    return Fail(play.place, "transposing note " + std::to_string(note.note) + " by " +
+                                                std::to_string(play.transpose) + " gives " + std::to_string(pitch) +
+                                                ", outside 0..255");
+                }
+                // Swing moves the times of the grid, the pattern's from
+                // its start, the track's from the song's.
+                const std::optional<BeatTime> end = note.start.Plus(note.length);
+                std::optional<BeatTime> on = start ? start->Plus(pattern->swing.Apply(note.start)) : std::nullopt;
+                std::optional<BeatTime> off = start && end ? start->Plus(pattern->swing.Apply(*end)) : std::nullopt;
+                if (on) on = track.swing.Apply(*on);
+                if (off) off = track.swing.Apply(*off);
+                // A note shorter than the swing it is moved by keeps its length.
+                if (on && off && *off < *on) off = on->Plus(note.length);
+                std::optional<int32_t> onSample = on ? on->ToSamples(song.tempo, song.sampleRate) : std::nullopt;
+                std::optional<int32_t> offSample = off ? off->ToSamples(song.tempo, song.sampleRate) : std::nullopt;
+                if (!onSample || !offSample) {
+                    return Fail(play.place, "this play reaches beyond what a song can hold (" +
+                                                std::to_string(INT32_MAX) + " samples)");
+                }
+                if (events->size() >= kMaxTrackEvents) {
+                    return Fail(play.place,
+                                "too many notes in this track (more than " + std::to_string(kMaxTrackEvents / 2) + ")");
+                }
+                if (!Charge(2 * kEventBytes, play.place)) return false;
+                events->push_back({*onSample, 1, {0, 0, uint8_t(pitch), uint8_t(note.velocity)}, play.place});
+                events->push_back({*offSample, 0, {0, 1, uint8_t(pitch), 0}, play.place});
+            }
+        }
+        return true;
+    }
+
     bool Events(size_t index, std::vector<SongWriter::Event>* out) {
         const SongSource::Track& track = song.tracks[index];
         std::vector<OrderedEvent> events;
         for (const SongSource::Play& play : track.plays) {
-            const auto found = patternIndex.find(play.pattern);
-            const SongSource::Pattern* pattern = found == patternIndex.end() ? nullptr : &song.patterns[found->second];
-            if (!pattern) return Fail(play.place, "no pattern named " + Quoted(play.pattern) + PatternGuess(play.pattern));
-            for (int32_t k = 0; k < play.times && !pattern->notes.empty(); ++k) {
-                std::optional<BeatTime> start = pattern->length.Times(BeatTime::Beats(k));
-                if (start) start = start->Plus(play.at);
-                for (const SongSource::Note& note : pattern->notes) {
-                    const int32_t pitch = note.note + play.transpose;
-                    if (pitch < 0 || pitch > 255) {
-                        return Fail(play.place, "transposing note " + std::to_string(note.note) + " by " +
-                                                    std::to_string(play.transpose) + " gives " + std::to_string(pitch) +
-                                                    ", outside 0..255");
-                    }
-                    // Swing moves the times of the grid, the pattern's from
-                    // its start, the track's from the song's.
-                    const std::optional<BeatTime> end = note.start.Plus(note.length);
-                    std::optional<BeatTime> on = start ? start->Plus(pattern->swing.Apply(note.start)) : std::nullopt;
-                    std::optional<BeatTime> off =
-                        start && end ? start->Plus(pattern->swing.Apply(*end)) : std::nullopt;
-                    if (on) on = track.swing.Apply(*on);
-                    if (off) off = track.swing.Apply(*off);
-                    // A note shorter than the swing it is moved by keeps its length.
-                    if (on && off && *off < *on) off = on->Plus(note.length);
-                    std::optional<int32_t> onSample = on ? on->ToSamples(song.tempo, song.sampleRate) : std::nullopt;
-                    std::optional<int32_t> offSample = off ? off->ToSamples(song.tempo, song.sampleRate) : std::nullopt;
-                    if (!onSample || !offSample) {
-                        return Fail(play.place, "this play reaches beyond what a song can hold (" +
-                                                    std::to_string(INT32_MAX) + " samples)");
-                    }
-                    if (events.size() >= kMaxTrackEvents) {
-                        return Fail(play.place, "too many notes in this track (more than " +
-                                                    std::to_string(kMaxTrackEvents / 2) + ")");
-                    }
-                    if (!Charge(2 * kEventBytes, play.place)) return false;
-                    events.push_back({*onSample, 1, {0, 0, uint8_t(pitch), uint8_t(note.velocity)}, play.place});
-                    events.push_back({*offSample, 0, {0, 1, uint8_t(pitch), 0}, play.place});
-                }
-            }
+            if (!PlayEvents(track, play, &events)) return false;
         }
         for (const SongSource::Event& event : track.events) {
             int64_t time = 0;
@@ -549,25 +616,8 @@ private:
 
     bool Automation(size_t index, const SongSource::Automation& automation, SongWriter::AutomationRecord* record) {
         const SongSource::Track& track = song.tracks[index];
-        int32_t found = -1;
-        int32_t matches = 0;
-        for (size_t d = 0; d < track.devices.size(); ++d) {
-            if (track.devices[d].name != automation.device) continue;
-            if (matches++ == 0) found = int32_t(d);
-        }
-        if (matches == 0) {
-            std::string names;
-            for (const SongSource::Device& device : track.devices) names += (names.empty() ? "" : ", ") + device.name;
-            return Fail(automation.devicePlace, "no device named " + Quoted(automation.device) + " in track " +
-                                                    Quoted(track.name) +
-                                                    (names.empty() ? " (it has none)" : " (it has " + names + ")"));
-        }
-        if (matches > 1) {
-            return Fail(automation.devicePlace, std::to_string(matches) + " devices of this track are called " +
-                                                    Quoted(automation.device) +
-                                                    "; name them (device TYPE NAME) and "
-                                                    "automate one by its name");
-        }
+        const int32_t found = AutomatedDevice(track, automation);
+        if (found < 0) return false;
         const SongSource::Device& device = track.devices[size_t(found)];
         const int32_t count = int32_t(DeviceParameters(device.type).size());
         int32_t parameter = ParameterTable::Find(device.type, automation.parameter);
@@ -592,6 +642,39 @@ private:
             entry = &named;
         }
         if (automation.hasLfo) return Lfo(index, automation.lfo, entry, impliedUnit, record);
+        return Points(index, automation, entry, impliedUnit, record);
+    }
+
+    // The index of the one device of track that automation names; -1 after
+    // saying why (none, or more than one, has that name).
+    int32_t AutomatedDevice(const SongSource::Track& track, const SongSource::Automation& automation) {
+        int32_t found = -1;
+        int32_t matches = 0;
+        for (size_t d = 0; d < track.devices.size(); ++d) {
+            if (track.devices[d].name != automation.device) continue;
+            if (matches++ == 0) found = int32_t(d);
+        }
+        if (matches == 0) {
+            std::string names;
+            for (const SongSource::Device& device : track.devices) names += (names.empty() ? "" : ", ") + device.name;
+            Fail(automation.devicePlace, "no device named " + Quoted(automation.device) + " in track " +
+                                             Quoted(track.name) +
+                                             (names.empty() ? " (it has none)" : " (it has " + names + ")"));
+            return -1;
+        }
+        if (matches > 1) {
+            Fail(automation.devicePlace, std::to_string(matches) + " devices of this track are called " +
+                                             Quoted(automation.device) +
+                                             "; name them (device TYPE NAME) and "
+                                             "automate one by its name");
+            return -1;
+        }
+        return found;
+    }
+
+    // An automation's points, in time order, each value in entry's terms.
+    bool Points(size_t index, const SongSource::Automation& automation, const ParameterDescription* entry,
+                std::string_view impliedUnit, SongWriter::AutomationRecord* record) {
         int64_t previous = 0;
         for (const SongSource::Point& point : automation.points) {
             int64_t time = 0;
@@ -629,20 +712,7 @@ private:
         if (to <= from) return Fail(lfo.place, "the lfo ends before it starts: give it \"to\" a later position");
         const double cycle = double(lfo.cycle.numerator) / double(lfo.cycle.denominator) * 60.0 / song.tempo *
                              song.sampleRate;  // samples
-        // Corners of one cycle: (phase, where between low and high).
-        std::vector<std::pair<double, double>> corners;
-        if (lfo.shape == "sine") {
-            for (int32_t k = 0; k < kSinePoints; ++k) {
-                corners.push_back({double(k) / kSinePoints, 0.5 + 0.5 * Sin(kTwoPi * k / kSinePoints)});
-            }
-            corners.push_back({1.0, corners.front().second});
-        } else if (lfo.shape == "triangle") {
-            corners = {{0.0, 0.5}, {0.25, 1.0}, {0.75, 0.0}, {1.0, 0.5}};
-        } else if (lfo.shape == "square") {
-            corners = {{0.0, 1.0}, {0.5, 1.0}, {0.5, 0.0}, {1.0, 0.0}};
-        } else {
-            corners = {{0.0, 0.0}, {1.0, 1.0}};
-        }
+        const std::vector<std::pair<double, double>> corners = LfoCorners(lfo.shape);
         const double cycles = double(to - from) / cycle;
         if (cycles * double(corners.size()) > double(kMaxLfoPoints)) {
             return Fail(lfo.place, "this lfo would take more than " + std::to_string(kMaxLfoPoints) +
@@ -681,6 +751,20 @@ private:
                 add(time, stored(corners[k].second));
             }
         }
+    }
+
+    // The corners of one cycle of a shape: (phase, where between low and
+    // high).
+    static std::vector<std::pair<double, double>> LfoCorners(const std::string& shape) {
+        if (shape == "triangle") return {{0.0, 0.5}, {0.25, 1.0}, {0.75, 0.0}, {1.0, 0.5}};
+        if (shape == "square") return {{0.0, 1.0}, {0.5, 1.0}, {0.5, 0.0}, {1.0, 0.0}};
+        if (shape != "sine") return {{0.0, 0.0}, {1.0, 1.0}};
+        std::vector<std::pair<double, double>> corners;
+        for (int32_t k = 0; k < kSinePoints; ++k) {
+            corners.push_back({double(k) / kSinePoints, 0.5 + 0.5 * Sin(kTwoPi * k / kSinePoints)});
+        }
+        corners.push_back({1.0, corners.front().second});
+        return corners;
     }
 
     static constexpr int32_t kSinePoints = 16;

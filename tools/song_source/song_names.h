@@ -67,4 +67,8 @@ public:
     std::vector<Pattern> patterns;
     std::vector<std::vector<Play>> plays;  // per track
     std::vector<SongSource::Swing> swings;  // per track
+
+private:
+    // Takes one line's words into names; false with *why.
+    static bool ReadLine(const std::vector<std::string_view>& words, SongNames* names, std::string* why);
 };

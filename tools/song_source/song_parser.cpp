@@ -9,6 +9,7 @@
 #include "dsp/powers.h"
 #include "tools/song_source/note_name.h"
 #include "tools/song_source/number_text.h"
+#include "tools/song_source/quoted.h"
 #include "tools/song_source/song_names.h"
 #include "tools/song_source/source_lexer.h"
 
@@ -23,8 +24,6 @@ constexpr int64_t kMaxBars = 1000000;
 constexpr int32_t kBeatsPerWholeNote = 4;
 
 Place At(const Token& token) { return {token.line, token.column}; }
-
-std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
 bool IsName(const std::string& text) { return SongNames::IsName(text); }
 

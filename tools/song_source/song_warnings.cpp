@@ -13,12 +13,11 @@
 #include "dsp/curves.h"
 #include "tools/song_source/beat_time.h"
 #include "tools/song_source/note_name.h"
+#include "tools/song_source/quoted.h"
 
 namespace {
 
 using Place = SongSource::Place;
-
-std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
 // "bar 3 beat 2", or "bar 3 beat 2.50" between beats, for a sample. A sample
 // that a position on the tick grid lands on is named by that position, so a
@@ -120,7 +119,17 @@ private:
     void Track(size_t t) {
         const SongWarnings::Track& track = tracks[t];
         const SongSource::Track& source = song.tracks[t];
-        // Overlaps: a note that starts while the same note still sounds.
+        const size_t starts = Notes(track, source);
+        if (track.pitched) StuckNotes(track, source);
+        LatePoints(track);
+        SideChain(track, source);
+        Devices(track, source, starts);
+    }
+
+    // Each note start: its pitch, a start at or after the song's end, and
+    // overlaps (a note that starts while the same note still sounds).
+    // Returns how many notes start.
+    size_t Notes(const SongWarnings::Track& track, const SongSource::Track& source) {
         std::map<int32_t, int64_t> sounding;  // note -> its latest start
         size_t starts = 0;
         for (const SongWarnings::Note& note : track.notes) {
@@ -152,28 +161,37 @@ private:
                 it->second = note.time;
             }
         }
-        // A release ends every voice of its note: a note started after its
-        // pitch's last release sounds to the end on a synth.
-        if (track.pitched) {
-            std::map<int32_t, const SongWarnings::Note*> unreleased;  // note -> its last start
-            for (const SongWarnings::Note& note : track.notes) {
-                if (note.kind == 0) unreleased[note.note] = &note;
-                if (note.kind == 1) unreleased.erase(note.note);
-            }
-            for (const auto& [pitch, note] : unreleased) {
-                const std::string name = NoteName::Format(pitch);
-                Warn(note->place, "stuck", "a stuck note: " + name + " starts at " + Where(song, note->time) +
-                                       " on track " + Quoted(source.name) +
-                                       " and nothing releases it, so it sounds to the end (add \"event POSITION "
-                                       "off " + name + "\")");
-            }
+        return starts;
+    }
+
+    // A release ends every voice of its note: a note started after its
+    // pitch's last release sounds to the end on a synth.
+    void StuckNotes(const SongWarnings::Track& track, const SongSource::Track& source) {
+        std::map<int32_t, const SongWarnings::Note*> unreleased;  // note -> its last start
+        for (const SongWarnings::Note& note : track.notes) {
+            if (note.kind == 0) unreleased[note.note] = &note;
+            if (note.kind == 1) unreleased.erase(note.note);
         }
+        for (const auto& [pitch, note] : unreleased) {
+            const std::string name = NoteName::Format(pitch);
+            Warn(note->place, "stuck", "a stuck note: " + name + " starts at " + Where(song, note->time) +
+                                   " on track " + Quoted(source.name) +
+                                   " and nothing releases it, so it sounds to the end (add \"event POSITION "
+                                   "off " + name + "\")");
+        }
+    }
+
+    void LatePoints(const SongWarnings::Track& track) {
         for (size_t p = 0; p < track.pointTimes.size(); ++p) {
             if (track.pointTimes[p] <= sampleCount) continue;
             Warn(track.pointPlaces[p], "late point", "an automation point after the song's end (" +
                                            Where(song, track.pointTimes[p]) + "; the song ends at " +
                                            Where(song, sampleCount) + ")");
         }
+    }
+
+    // A side-chain feed nobody listens to, or a compressor listening to none.
+    void SideChain(const SongWarnings::Track& track, const SongSource::Track& source) {
         if (track.hasSideChainInput && !track.compressorListens) {
             Warn(track.sideChainPlace, "side-chain", "a side-chain input, but no compressor of track " + Quoted(source.name) +
                                            " listens to it (add a compressor with \"sideChain = on\")");
@@ -184,6 +202,11 @@ private:
                                    " listens to the side-chain (sideChain = on), but the track has no side-chain "
                                    "input, so it never compresses (add \"sidechain TRACK\", or sideChain = off)");
         }
+    }
+
+    // Samplers without a recording, notes without an instrument, and an
+    // instrument without notes (starts: how many notes start).
+    void Devices(const SongWarnings::Track& track, const SongSource::Track& source, size_t starts) {
         for (const int32_t sampler : track.emptySamplers) {
             const SongSource::Device& device = source.devices[size_t(sampler)];
             Warn(device.place, "empty sampler", "the sampler " + Quoted(device.name) + " of track " +

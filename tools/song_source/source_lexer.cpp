@@ -11,6 +11,38 @@ bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 // UTF-8 continuation bytes do not start a character of their own.
 bool StartsCharacter(char c) { return (uint8_t(c) & 0xC0) != 0x80; }
 
+// Reads the token that starts at text[*i] into token's kind and text,
+// moving *i and *column past it; false at a quote left open.
+bool ReadToken(std::string_view text, size_t* i, int32_t* column, Token* token) {
+    const char c = text[*i];
+    if (c == '=' || c == '|') {
+        token->kind = c == '=' ? Token::Kind::Equals : Token::Kind::Bar;
+        token->text = std::string(1, c);
+        ++*i;
+        ++*column;
+    } else if (c == '"') {
+        token->kind = Token::Kind::Quoted;
+        ++*i;
+        ++*column;
+        while (true) {
+            if (*i >= text.size() || text[*i] == '\n') return false;
+            const char q = text[(*i)++];
+            if (StartsCharacter(q)) ++*column;
+            if (q == '"') break;
+            token->text += q;
+        }
+    } else {
+        while (*i < text.size()) {
+            const char w = text[*i];
+            if (IsSpace(w) || w == '\n' || w == '=' || w == '|' || w == '"' || uint8_t(w) < 0x20 || w == 0x7F) break;
+            token->text += w;
+            if (StartsCharacter(w)) ++*column;
+            ++*i;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 bool SourceLexer::Split(std::string_view text, std::vector<SourceLine>* lines, int32_t* errorLine, int32_t* errorColumn,
@@ -61,32 +93,7 @@ bool SourceLexer::Split(std::string_view text, std::vector<SourceLine>* lines, i
         Token token;
         token.line = lineNumber;
         token.column = column;
-        if (c == '=' || c == '|') {
-            token.kind = c == '=' ? Token::Kind::Equals : Token::Kind::Bar;
-            token.text = std::string(1, c);
-            ++i;
-            ++column;
-        } else if (c == '"') {
-            token.kind = Token::Kind::Quoted;
-            ++i;
-            ++column;
-            while (true) {
-                if (i >= text.size() || text[i] == '\n') return fail("unclosed quote: expected a closing \"");
-                const char q = text[i++];
-                if (StartsCharacter(q)) ++column;
-                if (q == '"') break;
-                token.text += q;
-            }
-        } else {
-            while (i < text.size()) {
-                const char w = text[i];
-                if (IsSpace(w) || w == '\n' || w == '=' || w == '|' || w == '"' || uint8_t(w) < 0x20 || w == 0x7F)
-                    break;
-                token.text += w;
-                if (StartsCharacter(w)) ++column;
-                ++i;
-            }
-        }
+        if (!ReadToken(text, &i, &column, &token)) return fail("unclosed quote: expected a closing \"");
         current.tokens.push_back(std::move(token));
         current.endColumn = column;
     }

@@ -38,6 +38,29 @@ bool WavFile::Read(std::span<const uint8_t> bytes, std::string* error) {
     }
     std::span<const uint8_t> fmt;
     std::span<const uint8_t> body;
+    if (!FindChunks(bytes, &fmt, &body, error)) return false;
+    formatTag = LoadField<uint16_t>(fmt.data());
+    const uint16_t channels = LoadField<uint16_t>(fmt.data() + 2);
+    sampleRate = LoadField<uint32_t>(fmt.data() + 4);
+    const uint16_t bits = LoadField<uint16_t>(fmt.data() + 14);
+    uint16_t pcmTag = formatTag;
+    // WAVE_FORMAT_EXTENSIBLE names its real format in the first two bytes of
+    // its sub-format GUID.
+    if (formatTag == kExtensibleTag && fmt.size() >= 26) pcmTag = LoadField<uint16_t>(fmt.data() + 24);
+    if (channels != 1) {
+        *error = std::to_string(channels) + " channels; a sample must be mono";
+        return false;
+    }
+    if (pcmTag == kPcmTag) return ReadPcm(body, bits, error);
+    if (formatTag != kGsmTag) {
+        *error = "format tag " + std::to_string(formatTag) + "; expected 16-bit PCM (1) or GSM 6.10 (49)";
+        return false;
+    }
+    return ReadGsm(fmt, body, error);
+}
+
+bool WavFile::FindChunks(std::span<const uint8_t> bytes, std::span<const uint8_t>* fmt, std::span<const uint8_t>* body,
+                         std::string* error) {
     bool haveFmt = false;
     bool haveData = false;
     size_t at = 12;
@@ -51,10 +74,10 @@ bool WavFile::Read(std::span<const uint8_t> bytes, std::string* error) {
         }
         const std::span<const uint8_t> chunk = bytes.subspan(at, size);
         if (id == "fmt " && !haveFmt) {
-            fmt = chunk;
+            *fmt = chunk;
             haveFmt = true;
         } else if (id == "data" && !haveData) {
-            body = chunk;
+            *body = chunk;
             haveData = true;
         } else if (id == "fact" && size >= 4 && !hasFact) {
             hasFact = true;
@@ -63,7 +86,7 @@ bool WavFile::Read(std::span<const uint8_t> bytes, std::string* error) {
         at += size;
         if (size % 2 != 0 && at < bytes.size()) ++at;
     }
-    if (!haveFmt || fmt.size() < 16) {
+    if (!haveFmt || fmt->size() < 16) {
         *error = "no format (\"fmt \") chunk";
         return false;
     }
@@ -71,38 +94,27 @@ bool WavFile::Read(std::span<const uint8_t> bytes, std::string* error) {
         *error = "no \"data\" chunk";
         return false;
     }
-    formatTag = LoadField<uint16_t>(fmt.data());
-    const uint16_t channels = LoadField<uint16_t>(fmt.data() + 2);
-    sampleRate = LoadField<uint32_t>(fmt.data() + 4);
-    const uint16_t bits = LoadField<uint16_t>(fmt.data() + 14);
-    uint16_t pcmTag = formatTag;
-    // WAVE_FORMAT_EXTENSIBLE names its real format in the first two bytes of
-    // its sub-format GUID.
-    if (formatTag == kExtensibleTag && fmt.size() >= 26) pcmTag = LoadField<uint16_t>(fmt.data() + 24);
-    if (channels != 1) {
-        *error = std::to_string(channels) + " channels; a sample must be mono";
+    return true;
+}
+
+bool WavFile::ReadPcm(std::span<const uint8_t> body, uint16_t bits, std::string* error) {
+    // A GSM recording is copied with whatever rate it states; a PCM one
+    // gets a new format record, which needs a real rate.
+    if (sampleRate == 0) {
+        *error = "a sample rate of 0 Hz";
         return false;
     }
-    if (pcmTag == kPcmTag) {
-        // A GSM recording is copied with whatever rate it states; a PCM one
-        // gets a new format record, which needs a real rate.
-        if (sampleRate == 0) {
-            *error = "a sample rate of 0 Hz";
-            return false;
-        }
-        if (bits != 16) {
-            *error = std::to_string(bits) + "-bit samples; expected 16-bit PCM";
-            return false;
-        }
-        formatTag = kPcmTag;
-        samples.resize(body.size() / 2);
-        if (!samples.empty()) std::memcpy(samples.data(), body.data(), samples.size() * 2);
-        return true;
-    }
-    if (formatTag != kGsmTag) {
-        *error = "format tag " + std::to_string(formatTag) + "; expected 16-bit PCM (1) or GSM 6.10 (49)";
+    if (bits != 16) {
+        *error = std::to_string(bits) + "-bit samples; expected 16-bit PCM";
         return false;
     }
+    formatTag = kPcmTag;
+    samples.resize(body.size() / 2);
+    if (!samples.empty()) std::memcpy(samples.data(), body.data(), samples.size() * 2);
+    return true;
+}
+
+bool WavFile::ReadGsm(std::span<const uint8_t> fmt, std::span<const uint8_t> body, std::string* error) {
     const uint16_t blockAlign = LoadField<uint16_t>(fmt.data() + 12);
     if (blockAlign != kGsmBlockBytes) {
         *error = "GSM blocks of " + std::to_string(blockAlign) + " bytes; expected 65";

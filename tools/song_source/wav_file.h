@@ -32,4 +32,14 @@ public:
     uint32_t factSamples = 0;      // the fact chunk: samples before compression
     std::vector<int16_t> samples;  // PCM
     std::vector<uint8_t> data;     // GSM: whole 65-byte blocks
+
+private:
+    // Finds the fmt and data chunks (and reads the fact chunk); false with
+    // *error if a chunk runs past the end or either is missing.
+    bool FindChunks(std::span<const uint8_t> bytes, std::span<const uint8_t>* fmt, std::span<const uint8_t>* body,
+                    std::string* error);
+    // Takes the samples of a 16-bit PCM file.
+    bool ReadPcm(std::span<const uint8_t> body, uint16_t bits, std::string* error);
+    // Takes the format record and blocks of a GSM 6.10 file.
+    bool ReadGsm(std::span<const uint8_t> fmt, std::span<const uint8_t> body, std::string* error);
 };

@@ -16,24 +16,46 @@
 #include "tools/songtool/output_file.h"
 #include "tools/songtool/song_file.h"
 
-int BuildCommand(const std::vector<std::string>& args) {
+namespace {
+
+// What the command line asks for.
+struct BuildOptions {
     std::string source;
-    std::string output;
+    std::string output;  // by default the source's name with .bin
     bool warningsAreErrors = false;
+};
+
+// Reads the arguments into *options: kExitOk, or the code to exit with.
+int ParseOptions(const std::vector<std::string>& args, BuildOptions* options) {
     for (size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "--werror") {
-            warningsAreErrors = true;
-        } else if (args[i] == "-o" && i + 1 < args.size() && output.empty()) {
-            output = args[++i];
-        } else if (source.empty() && !args[i].empty() && args[i][0] != '-') {
-            source = args[i];
+            options->warningsAreErrors = true;
+        } else if (args[i] == "-o" && i + 1 < args.size() && options->output.empty()) {
+            options->output = args[++i];
+        } else if (options->source.empty() && !args[i].empty() && args[i][0] != '-') {
+            options->source = args[i];
         } else {
             return kExitShowUsage;
         }
     }
-    if (source.empty()) return kExitShowUsage;
-    if (output.empty()) output = std::filesystem::path(source).replace_extension(".bin").string();
+    if (options->source.empty()) return kExitShowUsage;
+    if (options->output.empty()) {
+        options->output = std::filesystem::path(options->source).replace_extension(".bin").string();
+    }
+    return kExitOk;
+}
 
+// A build: the source parsed, the song data, what it said, the files read.
+struct Built {
+    SongSource parsed;
+    std::vector<uint8_t> data;
+    std::vector<SourceError> warnings;  // and notes
+    std::vector<std::string> inputs;    // the source and every recording
+};
+
+// Reads, parses and compiles the source; kExitOk, or the code to exit with
+// after saying why.
+int Compile(const std::string& source, Built* built) {
     std::vector<uint8_t> text;
     std::string reason;
     if (const InputFile::Result read = InputFile::Read(source, &text, &reason); read != InputFile::Result::Read) {
@@ -41,23 +63,26 @@ int BuildCommand(const std::vector<std::string>& args) {
         return InputFile::IsBadInput(read) ? kExitBadInput : kExitSystemFailure;
     }
     const std::string directory = std::filesystem::path(source).parent_path().string();
-    std::vector<uint8_t> data;
     SourceError error;
-    std::vector<SourceError> warnings;
-    SongSource parsed;
-    std::vector<std::string> inputs = {source};
+    std::vector<std::string>& inputs = built->inputs;
+    inputs = {source};
     const SongCompiler::FileReader reader = [&inputs](const std::string& file, std::vector<uint8_t>* read,
                                                       std::string* why) {
         inputs.push_back(file);
         return SongCompiler::ReadFromDisk(file, read, why);
     };
-    if (!SongParser::Parse(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()), &parsed,
+    if (!SongParser::Parse(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()), &built->parsed,
                            &error) ||
-        !SongCompiler::Compile(parsed, directory, reader, &data, &error, &warnings,
+        !SongCompiler::Compile(built->parsed, directory, reader, &built->data, &error, &built->warnings,
                                SongFile::maxMemory)) {
         std::fprintf(stderr, "%s\n", error.Text(source).c_str());
         return kExitBadInput;
     }
+    return kExitOk;
+}
+
+// Prints the warnings and notes; with --werror, warnings stop the build.
+int ReportWarnings(const std::string& source, const std::vector<SourceError>& warnings, bool warningsAreErrors) {
     size_t warningCount = 0;  // the rest are notes
     for (const SourceError& warning : warnings) {
         std::fprintf(stderr, "%s\n", warning.Text(source).c_str());
@@ -68,6 +93,14 @@ int BuildCommand(const std::vector<std::string>& args) {
                      source.c_str(), warningCount, warningCount == 1 ? "" : "s");
         return kExitBadInput;
     }
+    return kExitOk;
+}
+
+// Writes the song data to output and its names beside it, unless either
+// would replace a file to keep; kExitOk, or the code to exit with.
+int WriteSong(const BuildOptions& options, const Built& built) {
+    const std::string& source = options.source;
+    const std::string& output = options.output;
     if (OutputFile::Same(source, output)) {
         std::fprintf(stderr, "songtool: %s: is the song source itself; not overwriting it\n", output.c_str());
         return kExitBadInput;
@@ -83,12 +116,12 @@ int BuildCommand(const std::vector<std::string>& args) {
         return kExitBadInput;
     }
     const std::string names =
-        SongNames::FromSource(parsed).Text(std::filesystem::path(output).filename().string());
+        SongNames::FromSource(built.parsed).Text(std::filesystem::path(output).filename().string());
     const std::span namesBytes(reinterpret_cast<const uint8_t*>(names.data()), names.size());
     for (const std::string& keep :
-         {OutputFile::Keep(output, inputs, OutputFile::Kind::SongData),
+         {OutputFile::Keep(output, built.inputs, OutputFile::Kind::SongData),
           OutputFile::Same(source, namesPath) ? std::string()
-                                              : OutputFile::Keep(namesPath, inputs, OutputFile::Kind::Names)}) {
+                                              : OutputFile::Keep(namesPath, built.inputs, OutputFile::Kind::Names)}) {
         if (!keep.empty()) {
             std::fprintf(stderr, "songtool: %s\n", keep.c_str());
             return kExitBadInput;
@@ -96,11 +129,23 @@ int BuildCommand(const std::vector<std::string>& args) {
     }
     // The song and its names are put in place together, so that a failure
     // leaves neither beside the other's old version.
-    std::vector<OutputFile::Piece> pieces = {{output, data}};
+    std::vector<OutputFile::Piece> pieces = {{output, built.data}};
     if (!OutputFile::Same(source, namesPath)) pieces.push_back({namesPath, namesBytes});
+    std::string reason;
     if (!OutputFile::WriteTogether(pieces, &reason)) {
         std::fprintf(stderr, "songtool: %s\n", reason.c_str());
         return kExitSystemFailure;
     }
     return kExitOk;
+}
+
+}  // namespace
+
+int BuildCommand(const std::vector<std::string>& args) {
+    BuildOptions options;
+    if (const int code = ParseOptions(args, &options)) return code;
+    Built built;
+    if (const int code = Compile(options.source, &built)) return code;
+    if (const int code = ReportWarnings(options.source, built.warnings, options.warningsAreErrors)) return code;
+    return WriteSong(options, built);
 }

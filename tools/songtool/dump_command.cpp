@@ -14,33 +14,29 @@
 #include "tools/songtool/song_file.h"
 #include "tools/songtool/standard_output.h"
 
-int DumpCommand(const std::vector<std::string>& args) {
-    std::string input;
-    std::string output;
+namespace {
+
+// Reads "SONG [-o SONG.txt]" into *input and *output; kExitOk, or the code
+// to exit with.
+int ParseOptions(const std::vector<std::string>& args, std::string* input, std::string* output) {
     for (size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "-o" && i + 1 < args.size() && output.empty()) {
-            output = args[++i];
-        } else if (input.empty() && !args[i].empty() && args[i][0] != '-') {
-            input = args[i];
+        if (args[i] == "-o" && i + 1 < args.size() && output->empty()) {
+            *output = args[++i];
+        } else if (input->empty() && !args[i].empty() && args[i][0] != '-') {
+            *input = args[i];
         } else {
             return kExitShowUsage;
         }
     }
-    if (input.empty()) return kExitShowUsage;
-    if (StandardOutput::Named(output)) output.clear();  // where the source goes without -o
-    SongFile file;
-    if (const int code = file.Load(input)) return code;
+    return input->empty() ? kExitShowUsage : kExitOk;
+}
 
-    const std::filesystem::path named = output.empty() ? std::filesystem::path(input) : std::filesystem::path(output);
-    const std::filesystem::path directory = output.empty() ? std::filesystem::path() : named.parent_path();
-    std::string text;
-    std::vector<SongDumper::File> samples;
-    std::string error;
-    if (!SongDumper::Dump(file.bytes, named.stem().string(), &text, &samples, &error,
-                          file.names ? &*file.names : nullptr)) {
-        std::fprintf(stderr, "songtool: %s: %s\n", input.c_str(), error.c_str());
-        return kExitSystemFailure;
-    }
+// Refuses to write the source over the song, recordings without a source
+// file to go beside, or over a file to keep; kExitOk, or the code to exit
+// with.
+int CheckTargets(const SongFile& file, const std::string& output, const std::filesystem::path& directory,
+                 const std::vector<SongDumper::File>& samples) {
+    const std::string& input = file.path;
     if (!output.empty() && OutputFile::Same(input, output)) {
         std::fprintf(stderr, "songtool: %s: is the song file itself; not overwriting it\n", output.c_str());
         return kExitBadInput;
@@ -66,6 +62,14 @@ int DumpCommand(const std::vector<std::string>& args) {
         std::fprintf(stderr, "songtool: %s\n", keep.c_str());
         return kExitBadInput;
     }
+    return kExitOk;
+}
+
+// Writes the recordings into directory, then the source to output (empty:
+// standard output); kExitOk, or the code to exit with.
+int WriteDump(const std::string& output, const std::filesystem::path& directory, const std::string& text,
+              const std::vector<SongDumper::File>& samples) {
+    std::string error;
     for (const SongDumper::File& sample : samples) {
         const std::string path = (directory / sample.name).string();
         if (!OutputFile::Write(path, sample.bytes, &error)) {
@@ -83,4 +87,28 @@ int DumpCommand(const std::vector<std::string>& args) {
         return kExitSystemFailure;
     }
     return kExitOk;
+}
+
+}  // namespace
+
+int DumpCommand(const std::vector<std::string>& args) {
+    std::string input;
+    std::string output;
+    if (const int code = ParseOptions(args, &input, &output)) return code;
+    if (StandardOutput::Named(output)) output.clear();  // where the source goes without -o
+    SongFile file;
+    if (const int code = file.Load(input)) return code;
+
+    const std::filesystem::path named = output.empty() ? std::filesystem::path(input) : std::filesystem::path(output);
+    const std::filesystem::path directory = output.empty() ? std::filesystem::path() : named.parent_path();
+    std::string text;
+    std::vector<SongDumper::File> samples;
+    std::string error;
+    if (!SongDumper::Dump(file.bytes, named.stem().string(), &text, &samples, &error,
+                          file.names ? &*file.names : nullptr)) {
+        std::fprintf(stderr, "songtool: %s: %s\n", input.c_str(), error.c_str());
+        return kExitSystemFailure;
+    }
+    if (const int code = CheckTargets(file, output, directory, samples)) return code;
+    return WriteDump(output, directory, text, samples);
 }

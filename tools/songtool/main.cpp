@@ -131,6 +131,68 @@ bool TakeMaxMemory(Arguments* args) {
     return true;
 }
 
+// songtool COMMAND --help: the command's usage, options and defaults.
+void PrintCommandHelp(const Command& command) {
+    const bool takesSong = std::strstr(command.usage, "SONG") != nullptr && std::strcmp(command.name, "build") != 0;
+    std::printf("usage: songtool %s %s\n  %s\n\n%s%s", command.name, command.usage, command.summary,
+                takesSong ? kSong : "", command.details);
+    if (std::strcmp(command.name, "render") == 0 || std::strcmp(command.name, "play") == 0) {
+        std::fputs(kSelection, stdout);
+    }
+}
+
+// What follows the command's name, less the options every command takes
+// (--, --force, --max-memory); false after saying why.
+bool CommandArguments(int argc, char** argv, Arguments* args) {
+    args->assign(argv + 2, argv + argc);
+    // "--" ends the options: what follows are file names, even those
+    // that begin with "-", which the commands get as "./-name".
+    Arguments operands;
+    if (const auto end = std::find(args->begin(), args->end(), "--"); end != args->end()) {
+        for (auto it = end + 1; it != args->end(); ++it) {
+            operands.push_back(it->starts_with("-") ? "./" + *it : *it);
+        }
+        args->erase(end, args->end());
+    }
+    if (const auto force = std::find(args->begin(), args->end(), "--force"); force != args->end()) {
+        OutputFile::force = true;
+        args->erase(force);
+    }
+    if (!TakeMaxMemory(args)) {
+        std::fprintf(stderr, "songtool: --max-memory takes a number of megabytes, such as --max-memory 4096\n");
+        return false;
+    }
+    args->insert(args->end(), operands.begin(), operands.end());
+    return true;
+}
+
+// Runs the command; returns songtool's exit status, after printing the
+// command's usage if its arguments were wrong.
+int Run(const Command& command, int argc, char** argv) {
+    int code = kExitOk;
+    try {
+        Arguments args;
+        if (!CommandArguments(argc, argv, &args)) return kExitBadInput;
+        code = command.run(args);
+    } catch (const std::bad_alloc&) {
+        // Unwinding has removed any half-written output file.
+        std::fprintf(stderr, "songtool: out of memory: the song needs more than this system allows\n");
+        return kExitSystemFailure;
+    }
+    if (code == kExitOk && (std::fflush(stdout) != 0 || std::ferror(stdout))) {
+        // What a command prints is its result: losing it is a failure.
+        std::fprintf(stderr, "songtool: standard output: write failed: %s\n", std::strerror(errno));
+        return kExitSystemFailure;
+    }
+    if (code != kExitShowUsage) return code;
+    std::fprintf(stderr, "usage: songtool %s %s\n", command.name, command.usage);
+    if (std::strstr(command.usage, "CHOICES") != nullptr) {
+        std::fprintf(stderr, "CHOICES: --bars A-B, --from-bar N, --solo TRACK, --mute TRACK (see songtool %s --help)\n",
+                     command.name);
+    }
+    return kExitBadInput;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -145,55 +207,10 @@ int main(int argc, char** argv) {
     for (const Command& command : kCommands) {
         if (std::strcmp(argv[1], command.name) != 0) continue;
         if (argc >= 3 && IsHelp(argv[2])) {
-            const bool takesSong =
-                std::strstr(command.usage, "SONG") != nullptr && std::strcmp(command.name, "build") != 0;
-            std::printf("usage: songtool %s %s\n  %s\n\n%s%s", command.name, command.usage, command.summary,
-                        takesSong ? kSong : "", command.details);
-            if (std::strcmp(command.name, "render") == 0 || std::strcmp(command.name, "play") == 0) {
-                std::fputs(kSelection, stdout);
-            }
+            PrintCommandHelp(command);
             return kExitOk;
         }
-        int code = kExitOk;
-        try {
-            Arguments args(argv + 2, argv + argc);
-            // "--" ends the options: what follows are file names, even those
-            // that begin with "-", which the commands get as "./-name".
-            Arguments operands;
-            if (const auto end = std::find(args.begin(), args.end(), "--"); end != args.end()) {
-                for (auto it = end + 1; it != args.end(); ++it) {
-                    operands.push_back(it->starts_with("-") ? "./" + *it : *it);
-                }
-                args.erase(end, args.end());
-            }
-            if (const auto force = std::find(args.begin(), args.end(), "--force"); force != args.end()) {
-                OutputFile::force = true;
-                args.erase(force);
-            }
-            if (!TakeMaxMemory(&args)) {
-                std::fprintf(stderr, "songtool: --max-memory takes a number of megabytes, such as --max-memory 4096\n");
-                return kExitBadInput;
-            }
-            args.insert(args.end(), operands.begin(), operands.end());
-            code = command.run(args);
-        } catch (const std::bad_alloc&) {
-            // Unwinding has removed any half-written output file.
-            std::fprintf(stderr, "songtool: out of memory: the song needs more than this system allows\n");
-            return kExitSystemFailure;
-        }
-        const bool choices = std::strstr(command.usage, "CHOICES") != nullptr;
-        if (code == kExitOk && (std::fflush(stdout) != 0 || std::ferror(stdout))) {
-            // What a command prints is its result: losing it is a failure.
-            std::fprintf(stderr, "songtool: standard output: write failed: %s\n", std::strerror(errno));
-            return kExitSystemFailure;
-        }
-        if (code != kExitShowUsage) return code;
-        std::fprintf(stderr, "usage: songtool %s %s\n", command.name, command.usage);
-        if (choices) {
-            std::fprintf(stderr, "CHOICES: --bars A-B, --from-bar N, --solo TRACK, --mute TRACK (see songtool %s --help)\n",
-                         command.name);
-        }
-        return kExitBadInput;
+        return Run(command, argc, argv);
     }
     std::fprintf(stderr, "songtool: unknown command \"%s\"\n\n", argv[1]);
     PrintUsage(stderr);

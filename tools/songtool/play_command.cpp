@@ -66,50 +66,45 @@ int Watch(const std::string& path, const Selection& selection, bool watch, bool 
     return code;
 }
 
-}  // namespace
-
-int PlayCommand(const std::vector<std::string>& args) {
-    Selection selection;
-    std::string songPath;
-    bool watch = false;
-    bool loop = false;
+// Reads the arguments: the choices, --watch, --loop and the song; kExitOk,
+// or the code to exit with.
+int ParseOptions(const std::vector<std::string>& args, Selection* selection, std::string* songPath, bool* watch,
+                 bool* loop) {
     for (size_t i = 0; i < args.size();) {
-        const int taken = selection.Take(args, &i);
+        const int taken = selection->Take(args, &i);
         if (taken < 0) return taken;
         if (taken > 0) continue;
         if (args[i] == "--watch" || args[i] == "--loop") {
-            (args[i] == "--watch" ? watch : loop) = true;
+            *(args[i] == "--watch" ? watch : loop) = true;
             ++i;
             continue;
         }
-        if (!songPath.empty() || (args[i].size() > 1 && args[i][0] == '-')) return kExitShowUsage;
-        songPath = args[i++];
+        if (!songPath->empty() || (args[i].size() > 1 && args[i][0] == '-')) return kExitShowUsage;
+        *songPath = args[i++];
     }
-    if (songPath.empty()) return kExitShowUsage;
-    if (watch || loop) return Watch(songPath, selection, watch, loop);
-    SongFile file;
-    if (const int code = file.Load(songPath)) return code;
-    const bool whole = !selection.hasBars && selection.soloNames.empty() && selection.muteNames.empty();
-    if (whole) return PlayInRealTime(file.bytes.data(), "songtool", kInstead);
+    return songPath->empty() ? kExitShowUsage : kExitOk;
+}
 
-    Song song(file.bytes.data());
-    if (!selection.Apply(file, &song, WavWriter::SampleCount(song))) return kExitBadInput;
-    if (selection.fresh) {
-        // Rendered as it plays: the first sound comes as soon as the output
-        // asks for it, however far into the song the start lies.
-        std::fprintf(stderr, "playing %s\n", selection.Describe(file.trackNames, song.sampleRate).c_str());
-        const SongRender::Request request = selection.RenderRequest();
-        song.UseThreads(int32_t(std::max(1u, std::thread::hardware_concurrency())));
-        auto stream = std::make_shared<SongStream>(&song, request);
-        PlaybackFeed feed;
-        feed.ringMilliseconds = kAuditionRingMilliseconds;
-        feed.seconds = double(request.end) / song.sampleRate;
-        feed.render = [stream](int16_t* out, int32_t count) { stream->Fill(out, count); };
-        return PlayInRealTime(file.bytes.data(), "songtool", kInstead, &feed);
-    }
-    std::fprintf(stderr, "rendering first: %s\n", selection.Describe(file.trackNames, song.sampleRate).c_str());
+// A fresh start, rendered as it plays: the first sound comes as soon as the
+// output asks for it, however far into the song the start lies.
+int PlayAsRendered(const SongFile& file, Song* song, const Selection& selection) {
+    std::fprintf(stderr, "playing %s\n", selection.Describe(file.trackNames, song->sampleRate).c_str());
+    const SongRender::Request request = selection.RenderRequest();
+    song->UseThreads(int32_t(std::max(1u, std::thread::hardware_concurrency())));
+    auto stream = std::make_shared<SongStream>(song, request);
+    PlaybackFeed feed;
+    feed.ringMilliseconds = kAuditionRingMilliseconds;
+    feed.seconds = double(request.end) / song->sampleRate;
+    feed.render = [stream](int16_t* out, int32_t count) { stream->Fill(out, count); };
+    return PlayInRealTime(file.bytes.data(), "songtool", kInstead, &feed);
+}
+
+// The stretch chosen, rendered first exactly as songtool render writes it,
+// then played from memory.
+int PlayRenderedFirst(const SongFile& file, Song* song, const Selection& selection) {
+    std::fprintf(stderr, "rendering first: %s\n", selection.Describe(file.trackNames, song->sampleRate).c_str());
     auto values = std::make_shared<std::vector<int16_t>>();
-    SongRender render(&song);
+    SongRender render(song);
     SongRender::Request request = selection.RenderRequest();
     request.mixValues = values.get();
     std::string error;
@@ -122,7 +117,7 @@ int PlayCommand(const std::vector<std::string>& args) {
 
     PlaybackFeed feed;
     feed.ringMilliseconds = kAuditionRingMilliseconds;
-    feed.seconds = double(request.end - request.first) / song.sampleRate;
+    feed.seconds = double(request.end - request.first) / song->sampleRate;
     auto position = std::make_shared<size_t>(0);
     feed.render = [values, position](int16_t* out, int32_t count) {
         const size_t n = std::min(size_t(count), values->size() - *position);
@@ -131,4 +126,24 @@ int PlayCommand(const std::vector<std::string>& args) {
         *position += n;
     };
     return PlayInRealTime(file.bytes.data(), "songtool", kInstead, &feed);
+}
+
+}  // namespace
+
+int PlayCommand(const std::vector<std::string>& args) {
+    Selection selection;
+    std::string songPath;
+    bool watch = false;
+    bool loop = false;
+    if (const int code = ParseOptions(args, &selection, &songPath, &watch, &loop)) return code;
+    if (watch || loop) return Watch(songPath, selection, watch, loop);
+    SongFile file;
+    if (const int code = file.Load(songPath)) return code;
+    const bool whole = !selection.hasBars && selection.soloNames.empty() && selection.muteNames.empty();
+    if (whole) return PlayInRealTime(file.bytes.data(), "songtool", kInstead);
+
+    Song song(file.bytes.data());
+    if (!selection.Apply(file, &song, WavWriter::SampleCount(song))) return kExitBadInput;
+    if (selection.fresh) return PlayAsRendered(file, &song, selection);
+    return PlayRenderedFirst(file, &song, selection);
 }

@@ -57,105 +57,128 @@ std::vector<std::string> StemNames(const std::vector<std::string>& names) {
     return files;
 }
 
-}  // namespace
-
-int RenderCommand(const std::vector<std::string>& args) {
+// What the command line asks for.
+struct RenderOptions {
     Selection selection;
-    std::string stems;
-    std::vector<std::string> paths;
+    std::string stems;               // --stems DIR; empty: the mix
+    std::vector<std::string> paths;  // the song, and the output if given
     int32_t threads = int32_t(std::max(1u, std::thread::hardware_concurrency()));
     double maxMinutes = kDefaultMaxMinutes;
+};
+
+// --threads N: true with *threads, or false after saying why.
+bool ParseThreads(const std::string& text, int32_t* threads) {
+    char* end = nullptr;
+    const long n = std::strtol(text.c_str(), &end, 10);
+    if (text.empty() || *end != '\0' || n < 1 || n > 64) {
+        std::fprintf(stderr, "songtool: --threads takes a count from 1 to 64, not \"%s\"\n", text.c_str());
+        return false;
+    }
+    *threads = int32_t(n);
+    return true;
+}
+
+// --max-minutes M: true with *minutes, or false after saying why.
+bool ParseMaxMinutes(const std::string& text, double* minutes) {
+    char* end = nullptr;
+    *minutes = std::strtod(text.c_str(), &end);
+    if (text.empty() || *end != '\0' || !(*minutes > 0.0) || *minutes > 1e6) {
+        std::fprintf(stderr, "songtool: --max-minutes takes a number of minutes, such as 90, not \"%s\"\n",
+                     text.c_str());
+        return false;
+    }
+    return true;
+}
+
+// Reads the arguments into *options: kExitOk, or the code to exit with.
+int ParseOptions(const std::vector<std::string>& args, RenderOptions* options) {
     for (size_t i = 0; i < args.size();) {
-        const int taken = selection.Take(args, &i);
+        const int taken = options->selection.Take(args, &i);
         if (taken < 0) return taken;
         if (taken > 0) continue;
-        if (args[i] == "--threads" && i + 1 < args.size()) {
-            char* end = nullptr;
-            const long n = std::strtol(args[i + 1].c_str(), &end, 10);
-            if (args[i + 1].empty() || *end != '\0' || n < 1 || n > 64) {
-                std::fprintf(stderr, "songtool: --threads takes a count from 1 to 64, not \"%s\"\n",
-                             args[i + 1].c_str());
-                return kExitBadInput;
-            }
-            threads = int32_t(n);
+        const bool hasValue = i + 1 < args.size();
+        if (args[i] == "--threads" && hasValue) {
+            if (!ParseThreads(args[i + 1], &options->threads)) return kExitBadInput;
             i += 2;
-        } else if (args[i] == "--max-minutes" && i + 1 < args.size()) {
-            char* end = nullptr;
-            maxMinutes = std::strtod(args[i + 1].c_str(), &end);
-            if (args[i + 1].empty() || *end != '\0' || !(maxMinutes > 0.0) || maxMinutes > 1e6) {
-                std::fprintf(stderr, "songtool: --max-minutes takes a number of minutes, such as 90, not \"%s\"\n",
-                             args[i + 1].c_str());
-                return kExitBadInput;
-            }
+        } else if (args[i] == "--max-minutes" && hasValue) {
+            if (!ParseMaxMinutes(args[i + 1], &options->maxMinutes)) return kExitBadInput;
             i += 2;
-        } else if (args[i] == "--stems" && i + 1 < args.size() && stems.empty() && !args[i + 1].empty()) {
-            stems = args[i + 1];
+        } else if (args[i] == "--stems" && hasValue && options->stems.empty() && !args[i + 1].empty()) {
+            options->stems = args[i + 1];
             i += 2;
-        } else if (paths.size() < 2 && !(args[i].size() > 1 && args[i][0] == '-')) {
-            paths.push_back(args[i++]);
+        } else if (options->paths.size() < 2 && !(args[i].size() > 1 && args[i][0] == '-')) {
+            options->paths.push_back(args[i++]);
         } else {
             return kExitShowUsage;
         }
     }
-    if (paths.empty() || (!stems.empty() && paths.size() > 1)) return kExitShowUsage;
-    if (!stems.empty() && !selection.soloNames.empty()) {
+    if (options->paths.empty() || (!options->stems.empty() && options->paths.size() > 1)) return kExitShowUsage;
+    if (!options->stems.empty() && !options->selection.soloNames.empty()) {
         std::fprintf(stderr, "songtool: --solo does not go with --stems, which writes every track on its own\n");
         return kExitBadInput;
     }
+    return kExitOk;
+}
 
-    SongFile file;
-    if (const int code = file.Load(paths[0])) return code;
-    std::string output = stems.empty() ? (paths.size() == 2 ? paths[1] : DefaultOutput(file.path)) : "";
-    if (StandardOutput::Named(output)) {
+// The mix's path into *output (empty with --stems): the one given, "-" for
+// standard output, or the song's name with .wav; refused if it is the song
+// itself or a file to keep. kExitOk, or the code to exit with.
+int ChooseOutput(const RenderOptions& options, const SongFile& file, std::string* output) {
+    const std::vector<std::string>& paths = options.paths;
+    *output = options.stems.empty() ? (paths.size() == 2 ? paths[1] : DefaultOutput(file.path)) : "";
+    if (StandardOutput::Named(*output)) {
         std::string why;
-        output = StandardOutput::Path(&why);
-        if (output.empty()) {
+        *output = StandardOutput::Path(&why);
+        if (output->empty()) {
             std::fprintf(stderr, "songtool: %s\n", why.c_str());
             return kExitBadInput;
         }
     }
-    if (stems.empty() && output.empty()) {
+    if (options.stems.empty() && output->empty()) {
         std::fprintf(stderr, "songtool: the output file name is empty\n");
         return kExitBadInput;
     }
-    if (!output.empty() && OutputFile::Same(file.path, output)) {
-        std::fprintf(stderr, "songtool: %s: is the song file itself; not overwriting it\n", output.c_str());
+    if (!output->empty() && OutputFile::Same(file.path, *output)) {
+        std::fprintf(stderr, "songtool: %s: is the song file itself; not overwriting it\n", output->c_str());
         return kExitBadInput;
     }
-    if (const std::string keep = OutputFile::Keep(output, file.inputs, OutputFile::Kind::Wav); !output.empty() && !keep.empty()) {
+    if (const std::string keep = OutputFile::Keep(*output, file.inputs, OutputFile::Kind::Wav);
+        !output->empty() && !keep.empty()) {
         std::fprintf(stderr, "songtool: %s\n", keep.c_str());
         return kExitBadInput;
     }
+    return kExitOk;
+}
 
-    Song song(file.bytes.data());
-    const int32_t sampleCount = WavWriter::SampleCount(song);
-    if (!FitsAWavFile(file.path, sampleCount)) return kExitBadInput;
-    if (!selection.Apply(file, &song, sampleCount)) return kExitBadInput;
-    // After the selection has cut inputs: the threads follow the track graph.
-    if (const int32_t running = song.UseThreads(threads); running < threads) {
+// Renders on up to `threads` threads, saying so when fewer start.
+void StartThreads(Song* song, int32_t threads) {
+    if (const int32_t running = song->UseThreads(threads); running < threads) {
         std::fprintf(stderr,
                      "songtool: rendering on %d of %d threads: the system lets no more start (the same "
                      "output, more slowly)\n",
                      running, threads);
     }
-    if (!stems.empty()) {
-        std::error_code error;
-        std::filesystem::create_directories(stems, error);
-        if (!std::filesystem::is_directory(stems)) {
-            std::fprintf(stderr, "songtool: %s: cannot make the folder: %s\n", stems.c_str(), error.message().c_str());
-            return kExitSystemFailure;
-        }
-    }
+}
 
-    SongRender render(&song);
-    render.maxSeconds = 60.0 * maxMinutes;
-    SongRender::Request request = selection.RenderRequest();
-    request.mixPath = output;
-    request.stemDirectory = stems;
-    request.stemNames = StemNames(file.trackNames);
-    for (const std::string& name : stems.empty() ? std::vector<std::string>() : request.stemNames) {
+// Makes the --stems folder (if any); kExitOk, or the code to exit with.
+int MakeStemFolder(const std::string& stems) {
+    if (stems.empty()) return kExitOk;
+    std::error_code error;
+    std::filesystem::create_directories(stems, error);
+    if (!std::filesystem::is_directory(stems)) {
+        std::fprintf(stderr, "songtool: %s: cannot make the folder: %s\n", stems.c_str(), error.message().c_str());
+        return kExitSystemFailure;
+    }
+    return kExitOk;
+}
+
+// Refuses a stem that would replace a file to keep or write into a FIFO;
+// kExitOk, or the code to exit with.
+int CheckStems(const std::string& stems, const std::vector<std::string>& names,
+               const std::vector<std::string>& inputs) {
+    for (const std::string& name : stems.empty() ? std::vector<std::string>() : names) {
         const std::string path = (std::filesystem::path(stems) / name).string();
-        if (const std::string keep = OutputFile::Keep(path, file.inputs, OutputFile::Kind::Wav); !keep.empty()) {
+        if (const std::string keep = OutputFile::Keep(path, inputs, OutputFile::Kind::Wav); !keep.empty()) {
             std::fprintf(stderr, "songtool: %s\n", keep.c_str());
             return kExitBadInput;
         }
@@ -168,6 +191,57 @@ int RenderCommand(const std::vector<std::string>& args) {
             return kExitBadInput;
         }
     }
+    return kExitOk;
+}
+
+// The summary on stderr after a render: what was written and chosen, the
+// song's length, the time taken, clamping, and every track's levels.
+void Report(const RenderOptions& options, const SongFile& file, const Song& song, const SongRender& render,
+            const SongRender::Request& request, const std::string& output, int32_t sampleCount, double wallSeconds) {
+    const int32_t writtenSamples = request.end - request.first;
+    const double songSeconds = double(sampleCount) / song.sampleRate;
+    if (options.stems.empty()) {
+        std::fprintf(stderr, "wrote \"%s\"\n", output.c_str());
+    } else {
+        std::fprintf(stderr, "wrote %d stems into \"%s\" (%s%s)\n", song.trackCount, options.stems.c_str(),
+                     request.stemNames.front().c_str(),
+                     song.trackCount == 1 ? "" : (" ... " + request.stemNames.back()).c_str());
+    }
+    const std::string chosen = options.selection.Describe(file.trackNames, song.sampleRate);
+    if (!chosen.empty()) std::fprintf(stderr, "selection: %s\n", chosen.c_str());
+    std::fprintf(stderr, "song length: %.3f s (%d samples at %d Hz)\n", songSeconds, sampleCount, song.sampleRate);
+    std::fprintf(stderr, "wall time: %.3f s\n", wallSeconds);
+    if (wallSeconds > 0.0) std::fprintf(stderr, "speed: %.1fx real time\n", double(request.end) / song.sampleRate / wallSeconds);
+    std::fprintf(stderr, "clamped at the 16-bit rails: %lld of %lld values\n",
+                 static_cast<long long>(render.mixMeter.clamped), 2LL * writtenSamples);
+    LevelReport::Print(stderr, file.trackNames, render.meters);
+}
+
+}  // namespace
+
+int RenderCommand(const std::vector<std::string>& args) {
+    RenderOptions options;
+    if (const int code = ParseOptions(args, &options)) return code;
+    SongFile file;
+    if (const int code = file.Load(options.paths[0])) return code;
+    std::string output;
+    if (const int code = ChooseOutput(options, file, &output)) return code;
+
+    Song song(file.bytes.data());
+    const int32_t sampleCount = WavWriter::SampleCount(song);
+    if (!FitsAWavFile(file.path, sampleCount)) return kExitBadInput;
+    if (!options.selection.Apply(file, &song, sampleCount)) return kExitBadInput;
+    // After the selection has cut inputs: the threads follow the track graph.
+    StartThreads(&song, options.threads);
+    if (const int code = MakeStemFolder(options.stems)) return code;
+
+    SongRender render(&song);
+    render.maxSeconds = 60.0 * options.maxMinutes;
+    SongRender::Request request = options.selection.RenderRequest();
+    request.mixPath = output;
+    request.stemDirectory = options.stems;
+    request.stemNames = StemNames(file.trackNames);
+    if (const int code = CheckStems(options.stems, request.stemNames, file.inputs)) return code;
     std::string error;
     const auto start = std::chrono::steady_clock::now();
     const bool written = render.Run(request, &error);
@@ -177,23 +251,6 @@ int RenderCommand(const std::vector<std::string>& args) {
         std::fprintf(stderr, "songtool: %s\n", error.c_str());
         return render.refused ? kExitBadInput : kExitSystemFailure;
     }
-
-    const int32_t writtenSamples = request.end - request.first;
-    const double songSeconds = double(sampleCount) / song.sampleRate;
-    if (stems.empty()) {
-        std::fprintf(stderr, "wrote \"%s\"\n", output.c_str());
-    } else {
-        std::fprintf(stderr, "wrote %d stems into \"%s\" (%s%s)\n", song.trackCount, stems.c_str(),
-                     request.stemNames.front().c_str(),
-                     song.trackCount == 1 ? "" : (" ... " + request.stemNames.back()).c_str());
-    }
-    const std::string chosen = selection.Describe(file.trackNames, song.sampleRate);
-    if (!chosen.empty()) std::fprintf(stderr, "selection: %s\n", chosen.c_str());
-    std::fprintf(stderr, "song length: %.3f s (%d samples at %d Hz)\n", songSeconds, sampleCount, song.sampleRate);
-    std::fprintf(stderr, "wall time: %.3f s\n", wallSeconds);
-    if (wallSeconds > 0.0) std::fprintf(stderr, "speed: %.1fx real time\n", double(request.end) / song.sampleRate / wallSeconds);
-    std::fprintf(stderr, "clamped at the 16-bit rails: %lld of %lld values\n",
-                 static_cast<long long>(render.mixMeter.clamped), 2LL * writtenSamples);
-    LevelReport::Print(stderr, file.trackNames, render.meters);
+    Report(options, file, song, render, request, output, sampleCount, wallSeconds);
     return kExitOk;
 }

@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "tools/songtool/bar_range.h"
 #include "tools/songtool/song_render.h"
 
 class Song;
@@ -13,7 +12,10 @@ class SongFile;
 // What of a song to hear, as songtool render and play take it: --bars A-B
 // (exact: the song renders from its start), --from-bar N (a fresh start at
 // bar N, see FreshStart), --solo TRACK and --mute TRACK (each may be given
-// more than once).
+// more than once). Bars count from 1 as in the song source, both ends
+// included; a bar is beatsPerBar beats at the song's tempo, placed on samples
+// exactly as the song source places notes. Tracks are named, or numbered from
+// 0 in file order, as songtool info and the render report count them.
 class Selection {
 public:
     // Takes the option at args[*i] (and its value) if it is one of these;
@@ -32,8 +34,13 @@ public:
     // the whole song as it is.
     std::string Describe(const std::vector<std::string>& names, int32_t sampleRate) const;
 
+    // Where bar `bar` (from 1) starts, in samples, as a note at bar:1 would;
+    // past int32, INT32_MAX.
+    static int64_t BarStart(int64_t bar, int32_t tempo, int32_t sampleRate, int32_t beatsPerBar);
+
     bool hasBars = false;
-    BarRange bars;
+    int64_t firstBar = 1;
+    int64_t lastBar = 1;
     // The song starts at the first bar chosen rather than at its start:
     // --from-bar N (bars N to the end), or set by the caller for --bars.
     bool fresh = false;
@@ -48,4 +55,26 @@ public:
     std::vector<int32_t> solo;
     std::vector<int32_t> mute;
     bool masterMuted = false;
+
+private:
+    static constexpr int64_t kMaxBar = 1000000;
+
+    // Reads --bars "A-B" or "A" into firstBar and lastBar; false with *error.
+    bool ParseBars(const std::string& text, std::string* error);
+    // Sets first and end to the samples of the bars, cut at sampleCount
+    // (the length that is rendered); false with *error when the first bar
+    // starts at or after sampleCount.
+    bool FindSamples(int32_t tempo, int32_t sampleRate, int32_t beatsPerBar, int32_t sampleCount, std::string* error);
+
+    // The index of the track that text names, or -1 with *error saying
+    // which names there are.
+    static int32_t FindTrack(const std::string& text, const std::vector<std::string>& names, std::string* error);
+    // Keeps a muted track's sound out of every later track: its inputs into
+    // later tracks' left and right are dropped, while the side-chain feeds it
+    // gives stay, so compressors it ducks act as in the full mix. The track
+    // still runs (its voices, effect tails and draws from the noise sequence
+    // are unchanged), so every track it does not feed sounds exactly as in
+    // the full mix. An input with "channel 1" feeds both pairs and is dropped
+    // whole. Call before rendering.
+    static void Mute(Song* song, int32_t track);
 };

@@ -2,12 +2,15 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "tools/songtool/track_meter.h"
 
+class RenderForecast;
 class Song;
+class WavOutput;
 
 // Renders a song from its start, exactly as the WAV export does (the same
 // 100-sample blocks, the same 16-bit conversion), and writes a stretch of
@@ -48,4 +51,26 @@ public:
     int32_t barsDrawn = 0;
     std::vector<TrackMeter> meters;  // per track, after Run
     TrackMeter mixMeter;             // the mix as written
+
+private:
+    // The files being written: the mix (or none) and the stems (or none).
+    struct Files {
+        std::unique_ptr<WavOutput> mix;
+        std::vector<std::unique_ptr<WavOutput>> stems;
+    };
+    // Opens the files the request names, each count samples long.
+    bool Open(const Request& request, int32_t count, Files* files, std::string* error);
+    // Every so many blocks, at sample `position` of `end`: stops a render
+    // projected to take too long (refused), announces a long one and
+    // draws the progress bar.
+    bool Pace(RenderForecast* forecast, int32_t position, int32_t end, std::string* error);
+    // Meters every track over samples [from, to) of the block just rendered
+    // and appends them to its stem.
+    bool TakeTracks(int32_t from, int32_t to, Files* files, std::string* error);
+    // The mix of samples [from, to) of the block into values, metered:
+    // the master (its 16-bit values as the song gave them), silence, or
+    // the sum of the soloed tracks.
+    void Mix(const Request& request, const int16_t* master, int32_t from, int32_t to, int16_t* values);
+    // Completes every file, then puts them all in place.
+    static bool Complete(Files* files, std::string* error);
 };

@@ -6,11 +6,10 @@
 #include <thread>
 
 #include "app/wav_writer.h"
-#include "dsp/globals.h"
 #include "devices/device_type.h"
+#include "dsp/globals.h"
 #include "engine/song.h"
 #include "tools/song_source/parameter_table.h"
-#include "tools/songtool/bar_range.h"
 #include "tools/songtool/fresh_start.h"
 
 bool SongWatch::Start(const std::string& songPath, const Selection& selection, bool loopRange) {
@@ -64,8 +63,8 @@ int64_t SongWatch::BarOf(int64_t position) const {
     const int32_t perBar = current.beatsPerBar;
     const int64_t estimate = int64_t(double(position) / song->sampleRate * song->tempo / 60.0 / perBar) + 1;
     int64_t bar = std::max<int64_t>(1, estimate);
-    while (bar > 1 && BarRange::BarStart(bar, song->tempo, song->sampleRate, perBar) > position) --bar;
-    while (BarRange::BarStart(bar + 1, song->tempo, song->sampleRate, perBar) <= position) ++bar;
+    while (bar > 1 && Selection::BarStart(bar, song->tempo, song->sampleRate, perBar) > position) --bar;
+    while (Selection::BarStart(bar + 1, song->tempo, song->sampleRate, perBar) <= position) ++bar;
     return bar;
 }
 
@@ -81,7 +80,7 @@ bool SongWatch::Begin(const SongFile& file, int64_t bar) {
     if (&file != &current) current = file;
     rangeFirst = selection.first;
     rangeEnd = selection.end;
-    int64_t start = bar > 0 ? BarRange::BarStart(bar, song->tempo, song->sampleRate, file.beatsPerBar) : rangeFirst;
+    int64_t start = bar > 0 ? Selection::BarStart(bar, song->tempo, song->sampleRate, file.beatsPerBar) : rangeFirst;
     if (start < rangeFirst || start >= rangeEnd) start = rangeFirst;
     FreshStart::Apply(song.get(), int32_t(start));
     song->UseThreads(int32_t(std::max(1u, std::thread::hardware_concurrency())));
