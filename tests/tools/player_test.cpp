@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -34,9 +35,14 @@ std::string ExpectedExportOutput(const std::string& path) {
     return out + "\n\nWAV file written to \"" + path + "\". Enjoy.\n";
 }
 
-TEST_F(PlayerCommandLine, SwitchAloneWritesOutWavWithTheExactMessages) {
-    if (!WHOLE_SONG_RENDERS) GTEST_SKIP() << "exports the whole 217.5 s song: Release build only";
-    const Result result = Player("-w");
+// The one export of the whole embedded song in a build (ctest runs it as
+// render_hash.embedded_song): its bytes are pinned, and everything else
+// about it is checked on the way.
+using PlayerExport = ToolFixture;
+
+TEST_F(PlayerExport, WritesThePinnedBytesWithTheExactMessages) {
+    if (!WHOLE_SONG_RENDERS) GTEST_SKIP() << "exports the whole 217.5 s song: not under the sanitizers";
+    const Result result = Player("-w out.wav extra.wav");  // arguments after the path are ignored
     ASSERT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(result.out, ExpectedExportOutput("out.wav"));
     EXPECT_EQ(result.out.find("Rendering...\n\r[*-------------------------------]"), 22u);
@@ -47,6 +53,19 @@ TEST_F(PlayerCommandLine, SwitchAloneWritesOutWavWithTheExactMessages) {
     std::memcpy(&length, kSongData + 8, sizeof length);
     const int64_t count = int64_t(std::nearbyint(double(rate) * length)) / 100 * 100;
     EXPECT_EQ(int64_t(ReadFile("out.wav").size()), 44 + 4 * count);
+    const Result hash = Run("sha256sum", "out.wav");
+    ASSERT_EQ(hash.exitCode, 0) << hash.err;
+    EXPECT_EQ(hash.out.substr(0, 64), EMBEDDED_SONG_SHA256) << "player -w output changed";
+}
+
+// Without a path the export goes to out.wav: shown without rendering, by a
+// folder of that name that refuses it at once.
+TEST_F(PlayerCommandLine, SwitchAloneWritesOutWav) {
+    std::filesystem::create_directory(Work() / "out.wav");
+    const Result result = Player("-w");
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_NE(result.err.find("player: out.wav: cannot create the file: "), std::string::npos) << result.err;
+    EXPECT_EQ(Listing(), std::vector<std::string>{"out.wav"});
 }
 
 TEST_F(PlayerCommandLine, OtherFirstArgumentsSelectRealTimePlayback) {
