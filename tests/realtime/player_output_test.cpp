@@ -54,8 +54,9 @@ protected:
         // Playback ends when the clock reaches the length, give or take a
         // few milliseconds of output still in flight.
         EXPECT_GE(same, expected.size() - kRingValues / 20)
-            << "differs from value " << same << " of the song on: played " << recording[offset + same] << ", rendered "
-            << expected[same];
+            << "differs from value " << same << " of the song on: played "
+            << (same < overlap ? std::to_string(recording[offset + same]) : std::string("nothing")) << ", rendered "
+            << (same < expected.size() ? std::to_string(expected[same]) : std::string("nothing"));
         for (size_t i = offset + same; i < offset + overlap; ++i) {
             if (recording[i] != 0) {
                 ADD_FAILURE() << "sound again after the song broke off at value " << same;

@@ -78,7 +78,7 @@ public:
         for (size_t p = 0; p < song.patterns.size(); ++p) patternIndex.emplace(song.patterns[p].name, p);
     }
 
-    bool Run(std::vector<uint8_t>* data) {
+    bool Run(std::vector<uint8_t>* data, std::optional<SongCheck>* checked) {
         if (song.tempo == 0)
             return Fail(Place{1, 1}, "the song has no tempo: start it with a line such as \"tempo 128\"");
         if (!song.hasLength) {
@@ -118,7 +118,8 @@ public:
         // points and recordings were counted as they were built, so that a
         // short source that asks for more than the limit was refused at its
         // line before it took the memory.)
-        const SongCheck check(*data, maxMemory);
+        std::optional<SongCheck> kept;
+        const SongCheck& check = (checked ? *checked : kept).emplace(*data, maxMemory);
         if (!check.passed) {
             const size_t t = size_t(check.errorTrack);
             if (check.errorTrack < 0 || t >= song.tracks.size()) {
@@ -789,9 +790,9 @@ private:
 
 bool SongCompiler::Compile(const SongSource& song, const std::string& directory, const FileReader& readFile,
                            std::vector<uint8_t>* data, SourceError* error, std::vector<SourceError>* warnings,
-                           int64_t maxMemory) {
+                           int64_t maxMemory, std::optional<SongCheck>* checked) {
     Compiler compiler(song, directory, readFile, error, warnings, maxMemory);
-    return compiler.Run(data);
+    return compiler.Run(data, checked);
 }
 
 bool SongCompiler::Build(std::string_view text, const std::string& directory, const FileReader& readFile,

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,10 +24,13 @@ public:
     // With warnings, also gathers what SongWarnings finds ("warning: ...")
     // and notes of what the build did to recordings ("note: ..."), in
     // source order; they never change the bytes.
-    // The song built must pass SongCheck with the memory limit given.
+    // The song built must pass SongCheck with the memory limit given; with
+    // checked, that check is handed back, so that the bytes are not checked
+    // again.
     static bool Compile(const SongSource& song, const std::string& directory, const FileReader& readFile,
                         std::vector<uint8_t>* data, SourceError* error, std::vector<SourceError>* warnings = nullptr,
-                        int64_t maxMemory = SongCheck::kDefaultMaxMemory);
+                        int64_t maxMemory = SongCheck::kDefaultMaxMemory,
+                        std::optional<SongCheck>* checked = nullptr);
 
     // Parse, then Compile.
     static bool Build(std::string_view text, const std::string& directory, const FileReader& readFile,

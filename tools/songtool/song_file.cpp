@@ -58,7 +58,7 @@ int SongFile::Load(const std::string& songPath) {
         bytes.clear();
         if (const int code = BuildSource(text)) return code;
     }
-    check.emplace(bytes, maxMemory);
+    if (!fromSource) check.emplace(bytes, maxMemory);  // a built source was checked as it was built
     if (!check->passed) {
         std::fprintf(stderr, "songtool: %s: %s\n", path.c_str(), check->error.c_str());
         return kExitBadInput;
@@ -105,8 +105,7 @@ int SongFile::BuildSource(const std::vector<uint8_t>& text) {
         return SongCompiler::ReadFromDisk(file, read, reason);
     };
     if (!SongParser::Parse(view, &source, &error) ||
-        !SongCompiler::Compile(source, directory, reader, &bytes, &error, &warnings,
-                               maxMemory)) {
+        !SongCompiler::Compile(source, directory, reader, &bytes, &error, &warnings, maxMemory, &check)) {
         std::fprintf(stderr, "%s\n", error.Text(path).c_str());
         bytes.clear();
         return kExitBadInput;
