@@ -1,0 +1,206 @@
+// The page: plays the song through an audio worklet (song-worklet.js),
+// draws its spectrum, and renders the WAV export in a worker
+// (render-worker.js). All of them run the engine in song.wasm.
+//
+// ?capture=SECONDS keeps the first seconds that the worklet plays, in
+// window.songCapture (an Int16Array, interleaved stereo), for checking.
+import { Engine } from './engine.js';
+
+const $ = (id) => document.getElementById(id);
+const captureSeconds = Number(new URLSearchParams(location.search).get('capture') ?? 0);
+
+function showMessage(text) {
+  $('message').textContent = text;
+  $('message').hidden = false;
+}
+
+function minutes(seconds) {
+  const whole = Math.floor(seconds);
+  return `${Math.floor(whole / 60)}:${String(whole % 60).padStart(2, '0')}`;
+}
+
+// What the browser offers, or why it cannot do its part.
+function missingWebAssembly() {
+  return typeof WebAssembly !== 'object' || typeof WebAssembly.instantiate !== 'function';
+}
+function missingAudioWorklet() {
+  return typeof AudioWorkletNode !== 'function' || typeof AudioContext !== 'function' ||
+    !('audioWorklet' in AudioContext.prototype);
+}
+
+class Page {
+  constructor(module, song) {
+    this.module = module;
+    this.sampleRate = song.sampleRate;
+    this.frames = song.exportSamples;
+    this.context = null;
+    this.node = null;
+    this.analyser = null;
+    $('length').textContent = minutes(this.frames / this.sampleRate);
+  }
+
+  async play() {
+    if (this.context === null) {
+      this.context = new AudioContext({ sampleRate: this.sampleRate, latencyHint: 'playback' });
+      await this.context.audioWorklet.addModule('song-worklet.js');
+      this.analyser = new AnalyserNode(this.context,
+        { fftSize: 2048, smoothingTimeConstant: 0.7, minDecibels: -90, maxDecibels: -10 });
+    }
+    const node = new AudioWorkletNode(this.context, 'song', {
+      numberOfInputs: 0,
+      outputChannelCount: [2],
+      processorOptions: { module: this.module, captureFrames: Math.round(captureSeconds * this.sampleRate) },
+    });
+    node.port.onmessage = ({ data }) => this.heard(node, data);
+    node.onprocessorerror = () => {
+      showMessage('The song stopped: its engine failed in the audio worklet.');
+      this.stop();
+    };
+    node.connect(this.context.destination);
+    node.connect(this.analyser);
+    this.node = node;
+    $('elapsed').textContent = '0:00';
+    await this.context.resume();
+    $('play').textContent = 'Stop';
+    this.draw();
+  }
+
+  // Silences at once: the node leaves the graph, and its song with it.
+  stop() {
+    if (this.node === null) return;
+    this.node.disconnect();
+    this.node.port.onmessage = null;
+    this.node = null;
+    $('play').textContent = 'Play';
+  }
+
+  heard(node, data) {
+    if (node !== this.node) return;
+    if (data.type === 'position' || data.type === 'ended') {
+      $('elapsed').textContent = minutes(data.position / this.sampleRate);
+    }
+    if (data.type === 'ended') this.stop();
+    if (data.type === 'capture') window.songCapture = data.values;
+  }
+
+  // The spectrum while the song plays: bars on a logarithmic frequency
+  // scale, 30 Hz to 16 kHz.
+  draw() {
+    const canvas = $('spectrum');
+    const context = canvas.getContext('2d');
+    const bins = new Uint8Array(this.analyser.frequencyBinCount);
+    const bars = 64;
+    const hertzPerBin = this.sampleRate / this.analyser.fftSize;
+    const frame = () => {
+      context.clearRect(0, 0, canvas.width, canvas.height);
+      if (this.node === null) return;
+      this.analyser.getByteFrequencyData(bins);
+      const width = canvas.width / bars;
+      for (let b = 0; b < bars; ++b) {
+        const low = Math.floor(30 * Math.pow(16000 / 30, b / bars) / hertzPerBin);
+        const high = Math.max(low + 1, Math.floor(30 * Math.pow(16000 / 30, (b + 1) / bars) / hertzPerBin));
+        let level = 0;
+        for (let k = low; k < high && k < bins.length; ++k) level = Math.max(level, bins[k]);
+        const height = level / 255 * canvas.height;
+        context.fillStyle = `hsl(${220 - 180 * b / bars}, 70%, ${45 + 20 * level / 255}%)`;
+        context.fillRect(b * width + 1, canvas.height - height, width - 2, height);
+      }
+      requestAnimationFrame(frame);
+    };
+    requestAnimationFrame(frame);
+  }
+
+  download() {
+    $('download').disabled = true;
+    $('progress').hidden = false;
+    $('progress').value = 0;
+    $('export-status').textContent = 'Rendering…';
+    const worker = new Worker('render-worker.js', { type: 'module' });
+    worker.onmessage = ({ data }) => {
+      if (data.type === 'progress') {
+        $('progress').value = data.done / data.total;
+      } else if (data.type === 'done') {
+        worker.terminate();
+        this.offer(data.wav, data.seconds);
+      } else if (data.type === 'failed') {
+        worker.terminate();
+        this.exportFailed(data.message);
+      }
+    };
+    worker.onerror = (event) => {
+      worker.terminate();
+      this.exportFailed(event.message || 'the worker could not start');
+    };
+    worker.postMessage({ module: this.module });
+  }
+
+  offer(wav, seconds) {
+    const songSeconds = this.frames / this.sampleRate;
+    const link = document.createElement('a');
+    link.href = URL.createObjectURL(wav);
+    link.download = 'song.wav';
+    link.textContent = 'song.wav';
+    document.body.append(link);
+    link.click();
+    link.remove();
+    $('progress').hidden = true;
+    $('download').disabled = false;
+    $('export-status').textContent =
+      `song.wav, ${(wav.size / 1048576).toFixed(1)} MB, rendered in ${seconds.toFixed(1)} s ` +
+      `(${(songSeconds / seconds).toFixed(1)}× real time)`;
+    $('export-status').dataset.seconds = String(seconds);
+  }
+
+  exportFailed(message) {
+    $('progress').hidden = true;
+    $('download').disabled = false;
+    $('export-status').textContent = '';
+    showMessage(`The WAV could not be made: ${message}`);
+  }
+}
+
+async function start() {
+  if (missingWebAssembly()) {
+    showMessage('This page needs WebAssembly, which this browser does not offer (or has turned off): ' +
+      'the song cannot be played or downloaded here.');
+    return;
+  }
+  let module, song;
+  try {
+    const response = await fetch('song.wasm');
+    if (!response.ok) throw new Error(`${response.status} ${response.statusText}`);
+    module = await WebAssembly.compile(await response.arrayBuffer());
+    song = await Engine.createAsync(module);
+    song.load(1);
+  } catch (error) {
+    showMessage(`The song could not be loaded (song.wasm: ${error.message}).`);
+    return;
+  }
+  const page = new Page(module, song);
+  $('download').disabled = false;
+  $('download').onclick = () => page.download();
+  if (missingAudioWorklet()) {
+    showMessage('Playing needs AudioWorklet, which this browser does not offer here (browsers offer it ' +
+      'only to secure pages: https, or http from localhost). Download WAV still works.');
+    return;
+  }
+  $('play').disabled = false;
+  $('play').onclick = async () => {
+    if (page.node !== null) {
+      page.stop();
+      return;
+    }
+    $('play').disabled = true;
+    try {
+      await page.play();
+    } catch (error) {
+      showMessage(`The song could not start: ${error.message}`);
+      page.stop();
+    } finally {
+      $('play').disabled = false;
+    }
+  };
+}
+
+// Tells a waiting test that the page has settled (playable, or saying why not).
+start().finally(() => { document.body.dataset.ready = 'true'; });
