@@ -41,7 +41,7 @@ class Page {
 
   async play() {
     if (this.context === null) {
-      this.context = new AudioContext({ sampleRate: this.sampleRate, latencyHint: 'playback' });
+      this.context = new AudioContext({ sampleRate: this.sampleRate });
       await this.context.audioWorklet.addModule('song-worklet.js');
       this.analyser = new AnalyserNode(this.context,
         { fftSize: 2048, smoothingTimeConstant: 0.7, minDecibels: -90, maxDecibels: -10 });
@@ -177,6 +177,7 @@ async function start() {
     return;
   }
   const page = new Page(module, song);
+  window.songPage = page;  // for the console, and the tests
   $('download').disabled = false;
   $('download').onclick = () => page.download();
   if (missingAudioWorklet()) {

@@ -138,6 +138,11 @@ class WebPageTest(unittest.TestCase):
             "return window.songCapture ? Array.from(new Uint8Array(window.songCapture.buffer)) : null"))
         b.wait(10).until(lambda d: b.element("elapsed").text == "0:02")
         b.driver.save_screenshot(str(OUT_DIR / "page.png"))
+        stats = b.driver.execute_script("""
+            const stats = window.songPage.context.playbackStats;
+            return stats ? [stats.totalDuration, stats.underrunEvents, stats.underrunDuration] : null""")
+        if stats:
+            print("\nplayback: %.1f s played, %d underruns (%.3f s)" % tuple(stats), file=sys.stderr)
         b.element("play").click()
         self.assertEqual(b.element("play").text, "Play")
         stopped_at = b.element("elapsed").text
