@@ -46,10 +46,17 @@ class Page {
       this.analyser = new AnalyserNode(this.context,
         { fftSize: 2048, smoothingTimeConstant: 0.7, minDecibels: -90, maxDecibels: -10 });
     }
+    // The processor loads its song on the audio thread: with the output
+    // suspended meanwhile, no quantum waits for that.
+    await this.context.suspend();
     const node = new AudioWorkletNode(this.context, 'song', {
       numberOfInputs: 0,
       outputChannelCount: [2],
       processorOptions: { module: this.module, captureFrames: Math.round(captureSeconds * this.sampleRate) },
+    });
+    await new Promise((resolve, reject) => {
+      node.port.onmessage = ({ data }) => (data.type === 'started' ? resolve() : null);
+      node.onprocessorerror = () => reject(new Error('its engine failed in the audio worklet'));
     });
     node.port.onmessage = ({ data }) => this.heard(node, data);
     node.onprocessorerror = () => {
@@ -65,10 +72,13 @@ class Page {
     this.draw();
   }
 
-  // Silences at once: the node leaves the graph, and its song with it.
+  // Silences at once: the node leaves the graph, and its processor ends
+  // instead of rendering on unheard.
   stop() {
     if (this.node === null) return;
+    this.node.port.postMessage({ type: 'stop' });
     this.node.disconnect();
+    this.context.suspend();
     this.node.port.onmessage = null;
     this.node = null;
     $('play').textContent = 'Play';

@@ -17,10 +17,13 @@ class SongProcessor extends AudioWorkletProcessor {
     this.position = 0;  // frames played
     this.reported = 0;
     this.capture = captureFrames > 0 ? new Int16Array(2 * captureFrames) : null;
+    this.stopped = false;  // by the page: the processor ends at its next quantum
+    this.port.onmessage = ({ data }) => { this.stopped = data.type === 'stop' || this.stopped; };
     this.port.postMessage({ type: 'started', sampleRate: this.engine.sampleRate, frames: this.engine.exportSamples });
   }
 
   process(inputs, outputs) {
+    if (this.stopped) return false;
     const [left, right] = outputs[0];
     const frames = Math.min(left.length, this.engine.exportSamples - this.position);
     if (frames > 0) {
