@@ -1,44 +1,75 @@
-// The song in real time: an audio worklet processor that renders the
-// engine straight into its output, one render quantum (128 frames) at a
-// time, from the song's beginning to its end.
-import { Engine } from './engine.js';
+// The song in real time: an audio worklet processor that plays what a
+// worker (stream-worker.js) renders ahead, so that the audio thread only
+// copies and a busy moment of the machine finds the song already made.
+//
+// processorOptions: frames (the song's length, samples per channel);
+// captureFrames, if not 0, keeps the first that many frames as they leave
+// for the output and posts them to the page once complete (a check of what
+// plays). The page then posts { type: 'feed', port } with the worker's port,
+// and { type: 'stop' } to end.
 
 const kReportFrames = 4410;  // the page hears of the position this often (0.1 s at 44.1 kHz)
+const kStartChunks = 4;      // held before the first sound, unless the song is shorter
 
 class SongProcessor extends AudioWorkletProcessor {
-  // processorOptions: module (the compiled song.wasm); captureFrames, if
-  // not 0, keeps the first that many frames as they leave for the output
-  // and posts them to the page once complete (a check of what plays).
   constructor(options) {
     super();
-    const { module, captureFrames = 0 } = options.processorOptions;
-    this.engine = Engine.create(module);
-    this.engine.load(128);
-    this.position = 0;  // frames played
+    const { frames, captureFrames = 0 } = options.processorOptions;
+    this.frames = frames;
+    this.chunks = [];     // Int16Arrays, interleaved stereo, oldest first
+    this.received = 0;    // frames
+    this.taken = 0;       // frames of chunks[0] already played
+    this.position = 0;    // frames played
     this.reported = 0;
+    this.started = false;
+    this.starved = 0;     // quanta that found nothing to play
+    this.stopped = false;
+    this.feed = null;
     this.capture = captureFrames > 0 ? new Int16Array(2 * captureFrames) : null;
-    this.stopped = false;  // by the page: the processor ends at its next quantum
-    this.port.onmessage = ({ data }) => { this.stopped = data.type === 'stop' || this.stopped; };
-    this.port.postMessage({ type: 'started', sampleRate: this.engine.sampleRate, frames: this.engine.exportSamples });
+    this.port.onmessage = ({ data }) => {
+      if (data.type === 'stop') this.stopped = true;
+      if (data.type === 'feed') {
+        this.feed = data.port;
+        this.feed.onmessage = ({ data: { values } }) => {
+          this.chunks.push(values);
+          this.received += values.length / 2;
+        };
+      }
+    };
   }
 
   process(inputs, outputs) {
     if (this.stopped) return false;
     const [left, right] = outputs[0];
-    const frames = Math.min(left.length, this.engine.exportSamples - this.position);
-    if (frames > 0) {
-      const values = this.engine.render(frames);
-      for (let i = 0; i < frames; ++i) {
-        left[i] = values[2 * i] / 32768;
-        right[i] = values[2 * i + 1] / 32768;
+    this.started ||= this.chunks.length >= kStartChunks || this.received === this.frames;
+    if (!this.started) return true;
+    let done = 0;
+    let played = 0;  // chunks finished
+    while (done < left.length && this.chunks.length > 0) {
+      const chunk = this.chunks[0];
+      const n = Math.min(left.length - done, chunk.length / 2 - this.taken);
+      for (let i = 0; i < n; ++i) {
+        left[done + i] = chunk[2 * (this.taken + i)] / 32768;
+        right[done + i] = chunk[2 * (this.taken + i) + 1] / 32768;
       }
-      this.keep(left, right, frames);
-      this.position += frames;
+      done += n;
+      this.taken += n;
+      if (this.taken === chunk.length / 2) {
+        this.chunks.shift();
+        this.taken = 0;
+        ++played;
+      }
     }
-    const ended = this.position >= this.engine.exportSamples;
+    left.fill(0, done);
+    right.fill(0, done);
+    if (played > 0) this.feed.postMessage({ played });
+    this.keep(left, right, done);
+    this.position += done;
+    const ended = this.position >= this.frames;
+    if (done < left.length && !ended) ++this.starved;
     if (ended || this.position - this.reported >= kReportFrames) {
       this.reported = this.position;
-      this.port.postMessage({ type: ended ? 'ended' : 'position', position: this.position });
+      this.port.postMessage({ type: ended ? 'ended' : 'position', position: this.position, starved: this.starved });
     }
     return !ended;
   }
