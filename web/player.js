@@ -1,16 +1,12 @@
-// The page: plays the song through an audio worklet (song-worklet.js) that
-// a worker renders ahead for (stream-worker.js), draws its spectrum, and
-// renders the WAV export in another worker (render-worker.js). The workers
-// run the engine in song.wasm.
+// The page: plays the song through an audio worklet (song-worklet.js),
+// draws its spectrum, and renders the WAV export in a worker
+// (render-worker.js). All of them run the engine in song.wasm.
 //
 // ?capture=SECONDS keeps the first seconds that the worklet plays, in
 // window.songCapture (an Int16Array, interleaved stereo), for checking.
 import { Engine } from './engine.js';
 
 const $ = (id) => document.getElementById(id);
-// Real-time playback renders this many chunks of 2048 frames ahead of the
-// output (0.74 s at 44.1 kHz): the slack for moments the machine is busy.
-const kChunksAhead = 16;
 const captureSeconds = Number(new URLSearchParams(location.search).get('capture') ?? 0);
 
 function showMessage(text) {
@@ -39,8 +35,6 @@ class Page {
     this.frames = song.exportSamples;
     this.context = null;
     this.node = null;
-    this.worker = null;
-    this.starved = 0;  // render quanta of the current play that found nothing rendered yet
     this.analyser = null;
     $('length').textContent = minutes(this.frames / this.sampleRate);
   }
@@ -52,44 +46,40 @@ class Page {
       this.analyser = new AnalyserNode(this.context,
         { fftSize: 2048, smoothingTimeConstant: 0.7, minDecibels: -90, maxDecibels: -10 });
     }
-    const feed = new MessageChannel();
-    const worker = new Worker('stream-worker.js', { type: 'module' });
-    worker.onerror = (event) => {
-      showMessage(`The song stopped: its renderer failed (${event.message || 'the worker could not start'}).`);
-      if (this.worker === worker) this.stop();
-    };
-    worker.postMessage({ module: this.module, port: feed.port1, ahead: kChunksAhead }, [feed.port1]);
+    // The processor loads its song on the audio thread: with the output
+    // suspended meanwhile, no quantum waits for that.
+    await this.context.suspend();
     const node = new AudioWorkletNode(this.context, 'song', {
       numberOfInputs: 0,
       outputChannelCount: [2],
-      processorOptions: { frames: this.frames, captureFrames: Math.round(captureSeconds * this.sampleRate) },
+      processorOptions: { module: this.module, captureFrames: Math.round(captureSeconds * this.sampleRate) },
     });
-    node.port.postMessage({ type: 'feed', port: feed.port2 }, [feed.port2]);
+    await new Promise((resolve, reject) => {
+      node.port.onmessage = ({ data }) => (data.type === 'started' ? resolve() : null);
+      node.onprocessorerror = () => reject(new Error('its engine failed in the audio worklet'));
+    });
     node.port.onmessage = ({ data }) => this.heard(node, data);
     node.onprocessorerror = () => {
-      showMessage('The song stopped: its audio worklet failed.');
+      showMessage('The song stopped: its engine failed in the audio worklet.');
       this.stop();
     };
     node.connect(this.context.destination);
     node.connect(this.analyser);
     this.node = node;
-    this.worker = worker;
-    this.starved = 0;
     $('elapsed').textContent = '0:00';
     await this.context.resume();
     $('play').textContent = 'Stop';
     this.draw();
   }
 
-  // Silences at once: the node leaves the graph, and its processor and
-  // renderer end instead of going on unheard.
+  // Silences at once: the node leaves the graph, and its processor ends
+  // instead of rendering on unheard.
   stop() {
     if (this.node === null) return;
     this.node.port.postMessage({ type: 'stop' });
     this.node.disconnect();
-    this.node.port.onmessage = null;
-    this.worker.terminate();
     this.context.suspend();
+    this.node.port.onmessage = null;
     this.node = null;
     $('play').textContent = 'Play';
   }
@@ -98,7 +88,6 @@ class Page {
     if (node !== this.node) return;
     if (data.type === 'position' || data.type === 'ended') {
       $('elapsed').textContent = minutes(data.position / this.sampleRate);
-      this.starved = data.starved;
     }
     if (data.type === 'ended') this.stop();
     if (data.type === 'capture') window.songCapture = data.values;

@@ -1,75 +1,75 @@
-// The song in real time: an audio worklet processor that plays what a
-// worker (stream-worker.js) renders ahead, so that the audio thread only
-// copies and a busy moment of the machine finds the song already made.
-//
-// processorOptions: frames (the song's length, samples per channel);
-// captureFrames, if not 0, keeps the first that many frames as they leave
-// for the output and posts them to the page once complete (a check of what
-// plays). The page then posts { type: 'feed', port } with the worker's port,
-// and { type: 'stop' } to end.
+// The song in real time: an audio worklet processor that renders the
+// engine on the audio thread (which browsers run at a real-time priority)
+// and plays it from a ring of up to kAheadFrames already rendered. The ring
+// is filled a block beyond what each other quantum needs, so a passage that
+// renders slowly for a moment draws on it instead of on the output.
 
+import { Engine } from './engine.js';
+
+const kBlockFrames = 100;    // the engine's block (SongRender's, player -w's)
+const kAheadFrames = 8192;   // 0.19 s at 44.1 kHz
 const kReportFrames = 4410;  // the page hears of the position this often (0.1 s at 44.1 kHz)
-const kStartChunks = 4;      // held before the first sound, unless the song is shorter
 
 class SongProcessor extends AudioWorkletProcessor {
+  // processorOptions: module (the compiled song.wasm); captureFrames, if
+  // not 0, keeps the first that many frames as they leave for the output
+  // and posts them to the page once complete (a check of what plays).
+  // The page posts { type: 'stop' } to end it.
   constructor(options) {
     super();
-    const { frames, captureFrames = 0 } = options.processorOptions;
-    this.frames = frames;
-    this.chunks = [];     // Int16Arrays, interleaved stereo, oldest first
-    this.received = 0;    // frames
-    this.taken = 0;       // frames of chunks[0] already played
-    this.position = 0;    // frames played
+    const { module, captureFrames = 0 } = options.processorOptions;
+    this.engine = Engine.create(module);
+    this.engine.load(kBlockFrames);
+    this.frames = this.engine.exportSamples;
+    this.ring = new Int16Array(2 * (kAheadFrames + 2 * 128));
+    this.ringFrames = this.ring.length / 2;
+    this.read = 0;       // ring frame played next
+    this.ahead = 0;      // frames in the ring
+    this.rendered = 0;   // frames of the song rendered
+    this.position = 0;   // frames played
     this.reported = 0;
-    this.started = false;
-    this.starved = 0;     // quanta that found nothing to play
+    this.quantum = 0;
     this.stopped = false;
-    this.feed = null;
     this.capture = captureFrames > 0 ? new Int16Array(2 * captureFrames) : null;
-    this.port.onmessage = ({ data }) => {
-      if (data.type === 'stop') this.stopped = true;
-      if (data.type === 'feed') {
-        this.feed = data.port;
-        this.feed.onmessage = ({ data: { values } }) => {
-          this.chunks.push(values);
-          this.received += values.length / 2;
-        };
-      }
-    };
+    this.port.onmessage = ({ data }) => { this.stopped ||= data.type === 'stop'; };
+    // Half the ring before the first quantum: the page keeps the output
+    // suspended until it hears of the start.
+    while (this.ahead < kAheadFrames / 2 && this.rendered < this.frames) this.renderBlock();
+    this.port.postMessage({ type: 'started' });
+  }
+
+  renderBlock() {
+    const values = this.engine.render(kBlockFrames);
+    let write = (this.read + this.ahead) % this.ringFrames;
+    for (let i = 0; i < kBlockFrames; ++i) {
+      this.ring[2 * write] = values[2 * i];
+      this.ring[2 * write + 1] = values[2 * i + 1];
+      if (++write === this.ringFrames) write = 0;
+    }
+    this.ahead += kBlockFrames;
+    this.rendered += kBlockFrames;
   }
 
   process(inputs, outputs) {
     if (this.stopped) return false;
     const [left, right] = outputs[0];
-    this.started ||= this.chunks.length >= kStartChunks || this.received === this.frames;
-    if (!this.started) return true;
-    let done = 0;
-    let played = 0;  // chunks finished
-    while (done < left.length && this.chunks.length > 0) {
-      const chunk = this.chunks[0];
-      const n = Math.min(left.length - done, chunk.length / 2 - this.taken);
-      for (let i = 0; i < n; ++i) {
-        left[done + i] = chunk[2 * (this.taken + i)] / 32768;
-        right[done + i] = chunk[2 * (this.taken + i) + 1] / 32768;
-      }
-      done += n;
-      this.taken += n;
-      if (this.taken === chunk.length / 2) {
-        this.chunks.shift();
-        this.taken = 0;
-        ++played;
-      }
+    const frames = Math.min(left.length, this.frames - this.position);
+    while (this.ahead < frames) this.renderBlock();
+    if (this.ahead < kAheadFrames && this.rendered < this.frames && (++this.quantum & 1)) this.renderBlock();
+    for (let i = 0; i < frames; ++i) {
+      left[i] = this.ring[2 * this.read] / 32768;
+      right[i] = this.ring[2 * this.read + 1] / 32768;
+      if (++this.read === this.ringFrames) this.read = 0;
     }
-    left.fill(0, done);
-    right.fill(0, done);
-    if (played > 0) this.feed.postMessage({ played });
-    this.keep(left, right, done);
-    this.position += done;
+    left.fill(0, frames);
+    right.fill(0, frames);
+    this.ahead -= frames;
+    this.keep(left, right, frames);
+    this.position += frames;
     const ended = this.position >= this.frames;
-    if (done < left.length && !ended) ++this.starved;
     if (ended || this.position - this.reported >= kReportFrames) {
       this.reported = this.position;
-      this.port.postMessage({ type: ended ? 'ended' : 'position', position: this.position, starved: this.starved });
+      this.port.postMessage({ type: ended ? 'ended' : 'position', position: this.position });
     }
     return !ended;
   }
