@@ -1,11 +1,12 @@
 #!/usr/bin/python3
-"""The song's web page in headless chromium: web_test.py PAGE_DIR [OUT_DIR]
+"""The song's web page in headless chromium: web_test.py PAGE_DIR [OUT_DIR [TEST...]]
 
 Serves PAGE_DIR (scripts/build-web's output) on 127.0.0.1 and drives the page:
 Download WAV gives the Linux export's bytes (the pinned player -w hash in
 tests/CMakeLists.txt); Play plays the export's first second, bit for bit,
 with the elapsed time advancing, and Stop stops it; a browser without
-WebAssembly or without AudioWorklet gets a clear message. Writes the page's
+WebAssembly or without AudioWorklet, or a page whose song.wasm does not
+load, gets a clear message. Writes the page's
 screenshot and the downloaded file to OUT_DIR (default: PAGE_DIR/test).
 """
 import functools
@@ -122,7 +123,7 @@ class WebPageTest(unittest.TestCase):
         self.assertEqual(hashlib.sha256(data).hexdigest(), pinned_export_hash(),
                          "the page's WAV differs from the Linux export")
         type(self).export = data
-        song_seconds = (len(data) - 44) / 4 / 44100
+        song_seconds = (len(data) - 44) / 4 / int.from_bytes(data[24:28], "little")
         print("\nin-browser render: %.1f s of song in %.1f s (%.2fx real time)"
               % (song_seconds, float(status), song_seconds / float(status)), file=sys.stderr)
 
@@ -150,7 +151,7 @@ class WebPageTest(unittest.TestCase):
         self.assertEqual(b.element("elapsed").text, stopped_at, "the time goes on after Stop")
         if self.export is None:
             self.skipTest("no verified export to compare the first second with (see the download test)")
-        self.assertEqual(len(played), 44100 * 4)
+        self.assertEqual(len(played), 4 * int.from_bytes(self.export[24:28], "little"))
         first = self.export[44:44 + len(played)]
         if bytes(played) != first:
             at = next(i for i in range(len(first)) if played[i] != first[i]) // 4
@@ -161,14 +162,22 @@ class WebPageTest(unittest.TestCase):
         cases = [
             ("delete globalThis.WebAssembly", "needs WebAssembly", False, False),
             ("delete globalThis.AudioWorkletNode", "Playing needs AudioWorklet", False, True),
+            ("song.wasm", "The song could not be loaded (song.wasm:", False, False),
         ]
-        for script, message, play, download in cases:
-            with self.subTest(script):
-                self.browser.open(before_load=script)
+        for lacking, message, play, download in cases:
+            with self.subTest(lacking):
+                if lacking == "song.wasm":
+                    self.browser.driver.execute_cdp_cmd("Network.enable", {})
+                    self.browser.driver.execute_cdp_cmd("Network.setBlockedURLs", {"urls": ["*/song.wasm"]})
+                    try:
+                        self.browser.open()
+                    finally:
+                        self.browser.driver.execute_cdp_cmd("Network.setBlockedURLs", {"urls": []})
+                else:
+                    self.browser.open(before_load=lacking)
                 self.assertIn(message, self.message())
                 self.assertEqual(self.browser.element("play").is_enabled(), play)
                 self.assertEqual(self.browser.element("download").is_enabled(), download)
 
-
 if __name__ == "__main__":
-    unittest.main(argv=sys.argv[:1], verbosity=2)
+    unittest.main(argv=sys.argv[:1] + sys.argv[3:], verbosity=2)
