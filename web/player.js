@@ -46,8 +46,8 @@ class Page {
       this.analyser = new AnalyserNode(this.context,
         { fftSize: 2048, smoothingTimeConstant: 0.7, minDecibels: -90, maxDecibels: -10 });
     }
-    // The processor loads its song on the audio thread: with the output
-    // suspended meanwhile, no quantum waits for that.
+    // The processor loads its song and renders ahead on the audio thread:
+    // with the output suspended meanwhile, no quantum waits for that.
     await this.context.suspend();
     const node = new AudioWorkletNode(this.context, 'song', {
       numberOfInputs: 0,
@@ -93,9 +93,10 @@ class Page {
     if (data.type === 'capture') window.songCapture = data.values;
   }
 
-  // The spectrum while the song plays: bars on a logarithmic frequency
+  // The spectrum while this play lasts: bars on a logarithmic frequency
   // scale, 30 Hz to 16 kHz.
   draw() {
+    const node = this.node;
     const canvas = $('spectrum');
     const context = canvas.getContext('2d');
     const bins = new Uint8Array(this.analyser.frequencyBinCount);
@@ -103,7 +104,7 @@ class Page {
     const hertzPerBin = this.sampleRate / this.analyser.fftSize;
     const frame = () => {
       context.clearRect(0, 0, canvas.width, canvas.height);
-      if (this.node === null) return;
+      if (this.node !== node) return;
       this.analyser.getByteFrequencyData(bins);
       const width = canvas.width / bars;
       for (let b = 0; b < bars; ++b) {
