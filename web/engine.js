@@ -55,12 +55,14 @@ export class Engine {
   }
 
   // Renders the next frames samples per channel (at most bufferFrames) and
-  // returns them, interleaved: a view valid until the next call.
+  // returns them, interleaved: a view valid until the next call (the same
+  // view each time for bufferFrames, so that the audio thread allocates
+  // nothing).
   render(frames) {
     this.exports.SongRender(frames);
     if (this.values === null || this.values.buffer !== this.exports.memory.buffer) {
       this.values = new Int16Array(this.exports.memory.buffer, this.bufferAt, 2 * this.bufferFrames);
     }
-    return this.values.subarray(0, 2 * frames);
+    return frames === this.bufferFrames ? this.values : this.values.subarray(0, 2 * frames);
   }
 }

@@ -1,13 +1,17 @@
 // The song in real time: an audio worklet processor that renders the
 // engine on the audio thread (which browsers run at a real-time priority)
-// and plays it from a ring of up to kAheadFrames already rendered. The ring
-// is filled a block beyond what each other quantum needs, so a passage that
-// renders slowly for a moment draws on it instead of on the output.
+// and plays it kAheadFrames after rendering, from a ring. Each quantum
+// renders what keeps the ring that full, but never more than two blocks
+// (200 frames for 128 played), as many as a quantum needs without the ring:
+// a moment of slow rendering draws on the ring, not on the output, and the
+// ring fills up again once rendering is quick again, at no greater cost per
+// quantum.
 
 import { Engine } from './engine.js';
 
 const kBlockFrames = 100;    // the engine's block (SongRender's, player -w's)
 const kAheadFrames = 8192;   // 0.19 s at 44.1 kHz
+const kMostBlocks = 2;       // rendered in one quantum, unless the ring is short of the quantum itself
 const kReportFrames = 4410;  // the page hears of the position this often (0.1 s at 44.1 kHz)
 
 class SongProcessor extends AudioWorkletProcessor {
@@ -21,19 +25,18 @@ class SongProcessor extends AudioWorkletProcessor {
     this.engine = Engine.create(module);
     this.engine.load(kBlockFrames);
     this.frames = this.engine.exportSamples;
-    this.ring = new Int16Array(2 * (kAheadFrames + 2 * 128));
+    this.ring = new Int16Array(2 * (kAheadFrames + 128 + kMostBlocks * kBlockFrames));
     this.ringFrames = this.ring.length / 2;
     this.read = 0;       // ring frame played next
     this.ahead = 0;      // frames in the ring
     this.rendered = 0;   // frames of the song rendered
     this.position = 0;   // frames played
     this.reported = 0;
-    this.quantum = 0;
     this.stopped = false;
     this.capture = captureFrames > 0 ? new Int16Array(2 * captureFrames) : null;
     this.port.onmessage = ({ data }) => { this.stopped ||= data.type === 'stop'; };
-    // Half the ring before the first quantum: the page keeps the output
-    // suspended until it hears of the start.
+    // Half the ring before the first quantum, while the page keeps the
+    // output suspended until it hears of the start.
     while (this.ahead < kAheadFrames / 2 && this.rendered < this.frames) this.renderBlock();
     this.port.postMessage({ type: 'started' });
   }
@@ -54,8 +57,11 @@ class SongProcessor extends AudioWorkletProcessor {
     if (this.stopped) return false;
     const [left, right] = outputs[0];
     const frames = Math.min(left.length, this.frames - this.position);
-    while (this.ahead < frames) this.renderBlock();
-    if (this.ahead < kAheadFrames && this.rendered < this.frames && (++this.quantum & 1)) this.renderBlock();
+    let blocks = 0;
+    for (; this.ahead < frames; ++blocks) this.renderBlock();
+    for (; blocks < kMostBlocks && this.ahead < frames + kAheadFrames && this.rendered < this.frames; ++blocks) {
+      this.renderBlock();
+    }
     for (let i = 0; i < frames; ++i) {
       left[i] = this.ring[2 * this.read] / 32768;
       right[i] = this.ring[2 * this.read + 1] / 32768;
