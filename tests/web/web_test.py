@@ -34,9 +34,9 @@ RENDER_TIMEOUT = 900  # seconds for the whole song; it takes under two minutes o
 def pinned_export_hash():
     """The SHA-256 of player -w's export, as tests/CMakeLists.txt pins it."""
     text = (ROOT / "tests" / "CMakeLists.txt").read_text()
-    match = re.search(r"player_export\.sh.*?\b([0-9a-f]{64})\b", text, re.S)
+    match = re.search(r"set\(embedded_hash ([0-9a-f]{64})\)", text)
     if not match:
-        raise RuntimeError("tests/CMakeLists.txt pins no export hash beside player_export.sh")
+        raise RuntimeError("tests/CMakeLists.txt pins no embedded_hash")
     return match.group(1)
 
 
