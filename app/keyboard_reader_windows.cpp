@@ -12,7 +12,8 @@ KeyboardReader::KeyboardReader(int fd) : fd(fd) {
     saved = mode;
     // Key presses arrive as they are typed, unechoed; Ctrl-C stays a
     // control event (ShutdownSignals).
-    active = SetConsoleMode(input, (mode & ~DWORD(ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT)) | ENABLE_PROCESSED_INPUT) != 0;
+    active =
+        SetConsoleMode(input, (mode & ~DWORD(ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT)) | ENABLE_PROCESSED_INPUT) != 0;
 }
 
 KeyboardReader::~KeyboardReader() {

@@ -6,15 +6,12 @@
 // The ring itself, on every platform; the device that plays it is in
 // looping_buffer_sdl.cpp or looping_buffer_windows.cpp.
 
-
 LoopingBuffer::LoopingBuffer(int32_t bytes)
     : size(std::max(bytes / kFrameBytes, 1) * kFrameBytes),
       ring(new int16_t[size_t(size) / sizeof(int16_t)]()),
       validEnd(uint64_t(size)) {}
 
-int32_t LoopingBuffer::RingPosition() const {
-    return int32_t(played.load(std::memory_order_acquire) % uint64_t(size));
-}
+int32_t LoopingBuffer::RingPosition() const { return int32_t(played.load(std::memory_order_acquire) % uint64_t(size)); }
 
 void LoopingBuffer::RingLock(int32_t offset, int32_t bytes, Region* first, Region* second) {
     // Whatever the callback has copied out of the ring up to now is done

@@ -93,10 +93,10 @@ private:
     // Written by the refilling thread alone.
     std::atomic<uint64_t> validEnd;
     std::atomic<int32_t> fellBehind{0};
-    bool behind = false;  // the callback's last copy ran out of audio
-    int32_t sampleRate = 0;     // set by Open
-    double lastCall = -1.0;     // callback only: steady-clock seconds of the previous call, -1 before the first
-    double lastDuration = 0.0;  // callback only: seconds of sound the previous call handed out
-    std::atomic<int32_t> lateCount{0};     // written by the callback, read any time
-    std::atomic<double> longestGap{0.0};   // seconds; written by the callback, read any time
+    bool behind = false;                // the callback's last copy ran out of audio
+    int32_t sampleRate = 0;             // set by Open
+    double lastCall = -1.0;             // callback only: steady-clock seconds of the previous call, -1 before the first
+    double lastDuration = 0.0;          // callback only: seconds of sound the previous call handed out
+    std::atomic<int32_t> lateCount{0};  // written by the callback, read any time
+    std::atomic<double> longestGap{0.0};  // seconds; written by the callback, read any time
 };

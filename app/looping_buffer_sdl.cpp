@@ -9,7 +9,7 @@
 
 // The SDL audio device, which pulls from the ring through Callback.
 struct LoopingBuffer::Device {
-    SDL_AudioDeviceID id = 0;      // 0 while no device is open
+    SDL_AudioDeviceID id = 0;       // 0 while no device is open
     bool audioInitialised = false;  // whether Open started the audio subsystem
 };
 
@@ -72,8 +72,7 @@ void LoopingBuffer::Unlock(const Region& first, const Region& second) { RingUnlo
 
 void LoopingBuffer::Callback(void* self, uint8_t* stream, int length) {
     auto* buffer = static_cast<LoopingBuffer*>(self);
-    const double now =
-        std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    const double now = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
     if (buffer->lastCall >= 0.0) {
         const double gap = now - buffer->lastCall;
         if (gap > 2.0 * buffer->lastDuration + 0.005) buffer->lateCount.fetch_add(1, std::memory_order_relaxed);

@@ -30,13 +30,13 @@ struct LoopingBuffer::Device {
 namespace {
 
 std::string Reason(const char* call, HRESULT result) {
-    const char* name = result == DSERR_NODRIVER        ? "no sound driver or device"
-                       : result == DSERR_ALLOCATED     ? "the device is in use"
-                       : result == DSERR_OUTOFMEMORY   ? "out of memory"
-                       : result == DSERR_BADFORMAT     ? "the device does not play this format"
-                       : result == DSERR_INVALIDPARAM  ? "invalid parameter"
-                       : result == DSERR_UNSUPPORTED   ? "unsupported"
-                                                       : "failed";
+    const char* name = result == DSERR_NODRIVER       ? "no sound driver or device"
+                       : result == DSERR_ALLOCATED    ? "the device is in use"
+                       : result == DSERR_OUTOFMEMORY  ? "out of memory"
+                       : result == DSERR_BADFORMAT    ? "the device does not play this format"
+                       : result == DSERR_INVALIDPARAM ? "invalid parameter"
+                       : result == DSERR_UNSUPPORTED  ? "unsupported"
+                                                      : "failed";
     char text[160];
     std::snprintf(text, sizeof text, "DirectSound: %s: %s (0x%08lx)", call, name, static_cast<unsigned long>(result));
     return text;

@@ -75,9 +75,9 @@ public:
     LoopingBuffer buffer;  // the ring, in the song's output format
     std::string outputError;
     std::string threadsNote;  // set when fewer render threads run than the cores would take
-    std::mutex lock;        // held for each whole refill, and to switch playback on
-    bool playing = false;   // under lock; never switched off
-    int32_t lastWrite = 0;  // ring offset up to which rendered data reaches
+    std::mutex lock;          // held for each whole refill, and to switch playback on
+    bool playing = false;     // under lock; never switched off
+    int32_t lastWrite = 0;    // ring offset up to which rendered data reaches
 
 private:
     void RenderThread();

@@ -47,7 +47,8 @@ void InstallHandlers() {
     for (size_t i = 0; i < kSignals.size(); ++i) {
         installed[i] = false;
         // A signal ignored when we started (nohup) stays ignored.
-        if (sigaction(kSignals[i], nullptr, &previousActions[i]) != 0 || previousActions[i].sa_handler == SIG_IGN) continue;
+        if (sigaction(kSignals[i], nullptr, &previousActions[i]) != 0 || previousActions[i].sa_handler == SIG_IGN)
+            continue;
         struct sigaction action {};
         action.sa_handler = RemovePendingAndResignal;
         sigemptyset(&action.sa_mask);
@@ -79,7 +80,6 @@ int Register(const std::string& temporary) {
     }
     return -1;
 }
-
 
 // The path with every symbolic link along its last component followed, so
 // that replacing it replaces the file the link names. (A loop of links is

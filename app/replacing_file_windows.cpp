@@ -55,7 +55,6 @@ int Register(const std::wstring& temporary) {
     return -1;
 }
 
-
 // A Windows error as errno, for the message.
 int ErrnoOf(DWORD error) {
     switch (error) {

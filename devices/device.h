@@ -19,8 +19,7 @@ public:
     // A device whose parameters are fields: descriptions[i] converts what
     // parameter i stores in fields[i].
     template <size_t count>
-    Device(const std::array<ParameterDescription, count>& descriptions,
-           const std::array<ParameterField, count>& fields)
+    Device(const std::array<ParameterDescription, count>& descriptions, const std::array<ParameterField, count>& fields)
         : parameterCount(int32_t(count)), descriptions(descriptions), fields(fields) {}
     // A device that keeps its parameters itself (or has none).
     explicit Device(int32_t parameterCount) : parameterCount(parameterCount) {}

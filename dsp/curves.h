@@ -43,6 +43,4 @@ inline int32_t ParamToStep(float x, int32_t steps) { return RoundToInt(double(st
 inline float StepToParam(int32_t step, float stepSize) { return float(double(step) * stepSize); }
 
 // Pitch in semitones (69 = 440 Hz, fractions allowed) to Hz.
-inline double NoteToFrequency(double semitones) {
-    return 440.0 * Exp2((semitones - 69.0) * 0.08333333333333333);
-}
+inline double NoteToFrequency(double semitones) { return 440.0 * Exp2((semitones - 69.0) * 0.08333333333333333); }

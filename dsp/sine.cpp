@@ -53,8 +53,8 @@ uint32_t TwoOverPiBits(int32_t k) {
 
 Reduced ReduceClose(double x, double n) {
     using namespace math_constants;
-    const double a = x - n * kHalfPi1;  // exact
-    const Sum first = TwoSum(a, -(n * kHalfPi2));          // n * kHalfPi2 is exact
+    const double a = x - n * kHalfPi1;                        // exact
+    const Sum first = TwoSum(a, -(n * kHalfPi2));             // n * kHalfPi2 is exact
     const Sum second = TwoSum(first.value, -(n * kHalfPi3));  // so is n * kHalfPi3
     const double low = (first.error + second.error) - n * kHalfPi4;
     const Sum y = TwoSum(second.value, low);

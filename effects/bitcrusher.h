@@ -18,7 +18,7 @@ public:
     void Process(double position, float** inputs, float** outputs, int32_t count) override;
 
 private:
-    static const std::array<ParameterField, 3> kFields;  // in Param order
+    static const std::array<ParameterField, 3> kFields;                         // in Param order
     float bitReduction = kBitcrusherParameters[BitReduction].Initial<float>();  // 0..1: grid 2^-16 .. 2^-1
     float rateReduction =
         kBitcrusherParameters[RateReduction].Initial<float>();  // 0..1: 0 takes a new sample every sample, 1 never

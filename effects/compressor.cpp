@@ -7,12 +7,8 @@
 #include "dsp/powers.h"
 
 constinit const std::array<ParameterField, 7> Compressor::kFields{
-    FieldOf(&Compressor::sideChain),
-    FieldOf(&Compressor::inputGain),
-    FieldOf(&Compressor::threshold),
-    FieldOf(&Compressor::ratio),
-    FieldOf(&Compressor::attackTime),
-    FieldOf(&Compressor::releaseTime),
+    FieldOf(&Compressor::sideChain),  FieldOf(&Compressor::inputGain),  FieldOf(&Compressor::threshold),
+    FieldOf(&Compressor::ratio),      FieldOf(&Compressor::attackTime), FieldOf(&Compressor::releaseTime),
     FieldOf(&Compressor::outputGain),
 };
 

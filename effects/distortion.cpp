@@ -5,11 +5,8 @@
 #include "dsp/pi.h"
 
 constinit const std::array<ParameterField, 5> Distortion::kFields{
-    FieldOf(&Distortion::drive),
-    FieldOf(&Distortion::threshold),
-    FieldOf(&Distortion::fold),
-    FieldOf(&Distortion::mix),
-    FieldOf(&Distortion::shape),
+    FieldOf(&Distortion::drive), FieldOf(&Distortion::threshold), FieldOf(&Distortion::fold),
+    FieldOf(&Distortion::mix),   FieldOf(&Distortion::shape),
 };
 
 void Distortion::Process(double /*position*/, float** inputs, float** outputs, int32_t count) {

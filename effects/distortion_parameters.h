@@ -18,5 +18,5 @@ inline constexpr std::array<ParameterDescription, 5> kDistortionParameters{{
     parameter_kinds::Level("fold", 0.0, "fold-back amount for `shape = fold` (0 is a hard clip)"),
     parameter_kinds::Level("mix", 1.0, "0 dry .. 1 shaped"),
     parameter_kinds::StepsIn<2>("", "shape", 0.0, "fold-back clip, boosted clip, cubic clip",
-                                      distortion_parameters::kShapes),
+                                distortion_parameters::kShapes),
 }};

@@ -5,11 +5,8 @@
 #include "dsp/globals.h"
 
 constinit const std::array<ParameterField, 5> Reverb::kFields{
-    FieldOf(&Reverb::roomSize),
-    FieldOf(&Reverb::feedback),
-    FieldOf(&Reverb::highPassFreq),
-    FieldOf(&Reverb::lowPassFreq),
-    FieldOf(&Reverb::mix),
+    FieldOf(&Reverb::roomSize),    FieldOf(&Reverb::feedback), FieldOf(&Reverb::highPassFreq),
+    FieldOf(&Reverb::lowPassFreq), FieldOf(&Reverb::mix),
 };
 
 Reverb::Reverb() : Device(kReverbParameters, kFields) {

@@ -18,7 +18,7 @@ inline float FromFeedback(double v) { return float((double(float(v)) - 0.5) * 2.
 
 inline constexpr std::array<ParameterDescription, 5> kReverbParameters{{
     parameter_kinds::StepsIn<2>("", "roomSize", 1.0, "line lengths 1, 5 or 10 times the base",
-                                      reverb_parameters::kRoomSizes),
+                                reverb_parameters::kRoomSizes),
     {"feedback", "", reverb_parameters::Feedback, reverb_parameters::FromFeedback, 0.88, "decay; 1 never dies away"},
     parameter_kinds::Hz("highPassFreq", 200.0, "filters on what enters the reverb"),
     parameter_kinds::Hz("lowPassFreq", 8000.0, "filters on what enters the reverb"),

@@ -3,15 +3,9 @@
 #include "dsp/globals.h"
 
 constinit const std::array<ParameterField, 9> StereoDelay::kFields{
-    FieldOf(&StereoDelay::leftSteps),
-    FieldOf(&StereoDelay::leftOffset),
-    FieldOf(&StereoDelay::rightSteps),
-    FieldOf(&StereoDelay::rightOffset),
-    FieldOf(&StereoDelay::highPassFreq),
-    FieldOf(&StereoDelay::lowPassFreq),
-    FieldOf(&StereoDelay::feedback),
-    FieldOf(&StereoDelay::crossFeed),
-    FieldOf(&StereoDelay::mix),
+    FieldOf(&StereoDelay::leftSteps),   FieldOf(&StereoDelay::leftOffset),   FieldOf(&StereoDelay::rightSteps),
+    FieldOf(&StereoDelay::rightOffset), FieldOf(&StereoDelay::highPassFreq), FieldOf(&StereoDelay::lowPassFreq),
+    FieldOf(&StereoDelay::feedback),    FieldOf(&StereoDelay::crossFeed),    FieldOf(&StereoDelay::mix),
 };
 
 StereoDelay::StereoDelay() : Device(kStereoDelayParameters, kFields) {

@@ -40,7 +40,7 @@ public:
     std::unique_ptr<VoiceWorkers> workers;  // voices side by side, for UseThreads; outlives the tracks
     std::vector<std::unique_ptr<Track>> tracks;
     std::unique_ptr<TrackWorkers> trackWorkers;  // the threads for UseThreads; goes before the tracks
-    int64_t clampedCount = 0;  // output values clamped at the 16-bit rails
+    int64_t clampedCount = 0;                    // output values clamped at the 16-bit rails
 
 private:
     void RenderBlock(int16_t* out, int32_t n);

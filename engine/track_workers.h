@@ -54,7 +54,7 @@ private:
     VoiceWorkers& voices;
     std::vector<std::thread> threads;
     std::atomic<int32_t> blockSamples{0};
-    std::atomic<int32_t> tracksDone{0};   // in this block
-    std::atomic<uint32_t> block{0};       // bumped for each block; the other threads wait on it
+    std::atomic<int32_t> tracksDone{0};  // in this block
+    std::atomic<uint32_t> block{0};      // bumped for each block; the other threads wait on it
     std::atomic<bool> stopping{false};
 };

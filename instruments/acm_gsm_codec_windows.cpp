@@ -40,8 +40,8 @@ WAVEFORMATEX PcmFormat() {
 
 // Converts `blocks` blocks from `from` to `to`, chunk by chunk through one
 // stream; every chunk must come out whole.
-bool Convert(WAVEFORMATEX* source, WAVEFORMATEX* destination, const uint8_t* from, int32_t fromBlockBytes,
-             uint8_t* to, int32_t toBlockBytes, int32_t blocks) {
+bool Convert(WAVEFORMATEX* source, WAVEFORMATEX* destination, const uint8_t* from, int32_t fromBlockBytes, uint8_t* to,
+             int32_t toBlockBytes, int32_t blocks) {
     HACMSTREAM stream = nullptr;
     if (acmStreamOpen(&stream, nullptr, source, destination, nullptr, 0, 0, ACM_STREAMOPENF_NONREALTIME) != 0) {
         return false;

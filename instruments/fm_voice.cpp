@@ -23,9 +23,7 @@ double FmVoice::OperatorRatio(double coarse, double fine) {
     return std::floor(coarse * 32.99) + 1.0 + f * f * f + 1e-24;
 }
 
-double FmVoice::OddHarmonics(double angle) {
-    return Sin(5.0 * angle) * 0.2 + Sin(3.0 * angle) * 0.3333333333333333;
-}
+double FmVoice::OddHarmonics(double angle) { return Sin(5.0 * angle) * 0.2 + Sin(3.0 * angle) * 0.3333333333333333; }
 
 double FmVoice::Waveform(double harmonics, double angle) {
     // Without harmonics the sum is the sine alone, bit for bit: skip the

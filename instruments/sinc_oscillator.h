@@ -63,7 +63,6 @@ private:
     double period = 0.0;  // samples
     double drift = 0.0;
 
-
     // sin(pi x) / (pi x), 1 at the centre.
     static double Sinc(double x) {
         if (x >= -1e-7 && x <= 1e-7) return 1.0;

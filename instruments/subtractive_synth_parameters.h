@@ -77,8 +77,7 @@ inline constexpr std::array<ParameterDescription, 5> kPitchEnvelope{{
     Ms("pitchDecay", 5.0, "pitch envelope"),
     Level("pitchSustain", 0.5, "pitch envelope"),
     Ms("pitchRelease", 1.5, "pitch envelope"),
-    parameter_kinds::BipolarIn<36>("st", "pitchEnvAmount", 0.0,
-                                                    "how far the pitch envelope bends the note"),
+    parameter_kinds::BipolarIn<36>("st", "pitchEnvAmount", 0.0, "how far the pitch envelope bends the note"),
 }};
 
 }  // namespace subtractive_synth_parameters

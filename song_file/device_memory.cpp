@@ -47,8 +47,8 @@ int64_t InstrumentBytes() {
 
 }  // namespace
 
-DeviceMemory DeviceMemory::Of(DeviceType type, const ParameterValues& values, int32_t sampleRate,
-                              int32_t tempo, int32_t blockBytes, int32_t decodedSamples) {
+DeviceMemory DeviceMemory::Of(DeviceType type, const ParameterValues& values, int32_t sampleRate, int32_t tempo,
+                              int32_t blockBytes, int32_t decodedSamples) {
     DeviceMemory memory;
     auto addLine = [&](int64_t samples) {
         memory.bytes += HeapBytes(size_t(samples) * sizeof(float), alignof(float));

@@ -18,8 +18,8 @@ struct DeviceMemory {
     // values[p]: the values parameter p takes (empty: only its default).
     // blockBytes: the saved-state block; decodedSamples: a sampler's
     // recording once decoded.
-    static DeviceMemory Of(DeviceType type, const ParameterValues& values, int32_t sampleRate,
-                           int32_t tempo, int32_t blockBytes, int32_t decodedSamples);
+    static DeviceMemory Of(DeviceType type, const ParameterValues& values, int32_t sampleRate, int32_t tempo,
+                           int32_t blockBytes, int32_t decodedSamples);
 
     int64_t bytes = 0;
     double longestLineSeconds = 0.0;  // of the delay lines it may ask for

@@ -30,9 +30,9 @@ constexpr int64_t kSampleRateAt = song_records::At<song_records::Header>("sample
 constexpr int64_t kTempoAt = song_records::At<song_records::Header>("tempo");
 constexpr int64_t kTrackCountAt = song_records::Bytes<song_records::Header>();
 static_assert(kAutomationDeviceAt >= 0 && kAutomationParameterAt >= 0 && kAutomationPointCountAt >= 0 &&
-              kDeviceBlockSizeAt >= 0 && kDeviceBytes >= 0 && kInputChannelAt >= 0 && kInputGainAt >= 0 &&
-              kInputSourceAt >= 0 && kLengthAt >= 0 && kSampleRateAt >= 0 && kTempoAt >= 0 &&
-              kTrackCountAt >= 0, "fields named as in song_records");
+                  kDeviceBlockSizeAt >= 0 && kDeviceBytes >= 0 && kInputChannelAt >= 0 && kInputGainAt >= 0 &&
+                  kInputSourceAt >= 0 && kLengthAt >= 0 && kSampleRateAt >= 0 && kTempoAt >= 0 && kTrackCountAt >= 0,
+              "fields named as in song_records");
 
 // Bytes as whole megabytes, rounded up: a need is never understated.
 int64_t Megabytes(int64_t bytes) { return (bytes + (int64_t(1) << 20) - 1) >> 20; }
@@ -61,24 +61,22 @@ bool SongCheck::Header(SongDecoder& decoder, const SongDecoder::HeaderRecord& he
     sampleRate = header.sampleRate;
     length = header.length;
     if (tempo < kMinTempo || tempo > kMaxTempo) {
-        return decoder.Fail(kTempoAt, "tempo " + DecimalText(tempo) + " bpm outside " +
-                                                      DecimalText(kMinTempo) + ".." + DecimalText(kMaxTempo));
+        return decoder.Fail(kTempoAt, "tempo " + DecimalText(tempo) + " bpm outside " + DecimalText(kMinTempo) + ".." +
+                                          DecimalText(kMaxTempo));
     }
     if (sampleRate < kMinSampleRate || sampleRate > kMaxSampleRate) {
         return decoder.Fail(kSampleRateAt, "sample rate " + DecimalText(sampleRate) + " Hz outside " +
-                                                           DecimalText(kMinSampleRate) + ".." +
-                                                           DecimalText(kMaxSampleRate));
+                                               DecimalText(kMinSampleRate) + ".." + DecimalText(kMaxSampleRate));
     }
     if (!std::isfinite(length) || length < 0.0) {
-        return decoder.Fail(kLengthAt,
-                            "length " + DecimalText(length) + " s is not a finite number of seconds >= 0");
+        return decoder.Fail(kLengthAt, "length " + DecimalText(length) + " s is not a finite number of seconds >= 0");
     }
     // The same rounding as the renderer's, which counts samples in int32.
     const double samples = std::nearbyint(double(sampleRate) * length);
     if (samples > double(INT32_MAX)) {
-        return decoder.Fail(kLengthAt, "length " + DecimalText(length) + " s at " +
-                                                       DecimalText(sampleRate) + " Hz makes " + DecimalText(samples) +
-                                                       " samples, more than " + DecimalText(INT32_MAX));
+        return decoder.Fail(kLengthAt, "length " + DecimalText(length) + " s at " + DecimalText(sampleRate) +
+                                           " Hz makes " + DecimalText(samples) + " samples, more than " +
+                                           DecimalText(INT32_MAX));
     }
     sampleCount = int32_t(samples);
     return true;
@@ -86,14 +84,12 @@ bool SongCheck::Header(SongDecoder& decoder, const SongDecoder::HeaderRecord& he
 
 bool SongCheck::TrackCount(SongDecoder& decoder, int32_t count) {
     trackCount = count;
-    if (trackCount == 0)
-        return decoder.Fail(kTrackCountAt, "no tracks: a song needs at least its master track");
+    if (trackCount == 0) return decoder.Fail(kTrackCountAt, "no tracks: a song needs at least its master track");
     const int64_t channelBytes = int64_t(trackCount) * sampleRate * 4 * int64_t(sizeof(float));
     if (channelBytes > maxMemory) {
-        decoder.Fail(kTrackCountAt, DecimalText(trackCount) + " tracks at " + DecimalText(sampleRate) +
-                                                    " Hz need " + DecimalText(Megabytes(channelBytes)) +
-                                                    " MB of channel buffers, more than " +
-                                                    DecimalText(maxMemory >> 20) + " MB");
+        decoder.Fail(kTrackCountAt, DecimalText(trackCount) + " tracks at " + DecimalText(sampleRate) + " Hz need " +
+                                        DecimalText(Megabytes(channelBytes)) + " MB of channel buffers, more than " +
+                                        DecimalText(maxMemory >> 20) + " MB");
         decoder.errorTrack =
             int32_t(maxMemory / (int64_t(sampleRate) * 4 * int64_t(sizeof(float))));  // the first too many
         return false;
@@ -147,15 +143,14 @@ bool SongCheck::Input(SongDecoder& decoder, const SongDecoder::InputRecord& reco
     if (input.sourceTrack < 0 || input.sourceTrack >= trackIndex) {
         const std::string earlier = trackIndex == 0 ? "the first track has none" : "0.." + DecimalText(trackIndex - 1);
         return decoder.Fail(record.at + kInputSourceAt, "source track " + DecimalText(input.sourceTrack) +
-                                                                        " is not an earlier track (" + earlier + ")");
+                                                            " is not an earlier track (" + earlier + ")");
     }
     if (input.firstChannel < 0 || input.firstChannel > 2) {
         return decoder.Fail(record.at + kInputChannelAt,
                             "first channel " + DecimalText(input.firstChannel) + " outside 0..2");
     }
     if (!std::isfinite(input.gain)) {
-        return decoder.Fail(record.at + kInputGainAt,
-                            "input gain " + DecimalText(input.gain) + " is not finite");
+        return decoder.Fail(record.at + kInputGainAt, "input gain " + DecimalText(input.gain) + " is not finite");
     }
     ++inputCount;
     if (input.firstChannel == 2) ++sideChainInputs;
@@ -212,8 +207,7 @@ bool SongCheck::CheckSamplerBlock(SongDecoder& decoder, const SongDecoder::Devic
         return true;
     }
     if (const char* fault = GsmSamplerBlock::Check(record.block.data(), size)) {
-        return decoder.Fail(record.at + kDeviceBytes,
-                            "sampler block of " + DecimalText(size) + " bytes: " + fault);
+        return decoder.Fail(record.at + kDeviceBytes, "sampler block of " + DecimalText(size) + " bytes: " + fault);
     }
     const GsmSamplerBlock parts = *GsmSamplerBlock::Parts(record.block.data(), size);
     Recording recording;
@@ -252,15 +246,14 @@ bool SongCheck::Automation(SongDecoder& decoder, const SongDecoder::AutomationRe
     const int32_t parameter = record.parameter;
     const int32_t parameterCount = int32_t(DeviceParameters(seen.type).size());
     if (parameter < 0 || parameter >= parameterCount) {
-        const std::string range = parameterCount == 0 ? target + " has no parameters"
-                                                      : target + " has 0.." + DecimalText(parameterCount - 1);
+        const std::string range =
+            parameterCount == 0 ? target + " has no parameters" : target + " has 0.." + DecimalText(parameterCount - 1);
         return decoder.Fail(record.at + kAutomationParameterAt,
                             "parameter index " + DecimalText(parameter) + " out of range (" + range + ")");
     }
     const int32_t points = record.pointCount;
     if (points == 0) {
-        return decoder.Fail(record.at + kAutomationPointCountAt,
-                            "no points: an automation needs at least one");
+        return decoder.Fail(record.at + kAutomationPointCountAt, "no points: an automation needs at least one");
     }
     trackItemBytes += int64_t(sizeof(std::unique_ptr<::Automation>) + sizeof(::Automation)) +
                       int64_t(points) * int64_t(sizeof(AutomationPoint));

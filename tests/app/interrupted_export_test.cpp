@@ -24,7 +24,8 @@ const char* const kSlowSong = TEST_DATA_DIR "/golden/planned-song-proxy-drop2.bi
 
 std::vector<std::string> Listing(const std::filesystem::path& dir) {
     std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(dir)) names.push_back(entry.path().filename().string());
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+        names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -61,8 +62,8 @@ TEST(InterruptedExport, AFullDiskKeepsTheOldFile) {
     test::TempDir dir;
     std::filesystem::create_directory(dir / "out");
     test::WriteFile(dir / "out" / "old.wav", kOlderExport);
-    const std::string command = "cd '" + (dir / "out").string() + "' && trap '' XFSZ && ulimit -f 8 && exec " +
-                                PLAYER_PATH + " -w old.wav";
+    const std::string command =
+        "cd '" + (dir / "out").string() + "' && trap '' XFSZ && ulimit -f 8 && exec " + PLAYER_PATH + " -w old.wav";
     const std::optional<int> status =
         test::Run({"/bin/sh", "-c", command}, {}, dir / "stdout", dir / "stderr", std::chrono::seconds(120));
     ASSERT_TRUE(status.has_value());
@@ -155,14 +156,14 @@ TEST(InterruptedExport, ThreadsThatCannotStartLeaveTheRenderToOneThread) {
     const std::optional<int> status =
         test::Run({"/bin/sh", "-c", command}, {}, dir / "stdout", dir / "stderr", std::chrono::seconds(300));
     ASSERT_TRUE(status.has_value());
-    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0)
-        << "wait status " << *status << "\n" << test::ReadFile(dir / "stderr");
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "wait status " << *status << "\n"
+                                                                 << test::ReadFile(dir / "stderr");
     const std::string note = "songtool: rendering on 1 of 64 threads: the system lets no more start";
     EXPECT_NE(test::ReadFile(dir / "stderr").find(note), std::string::npos) << test::ReadFile(dir / "stderr");
     // The same bytes as one thread writes by choice.
-    const std::optional<int> alone = test::Run({SONGTOOL_PATH, "render", "--threads", "1", kSlowSong,
-                                                (dir / "alone.wav").string()},
-                                               {}, dir / "stdout", dir / "stderr-alone", std::chrono::seconds(300));
+    const std::optional<int> alone =
+        test::Run({SONGTOOL_PATH, "render", "--threads", "1", kSlowSong, (dir / "alone.wav").string()}, {},
+                  dir / "stdout", dir / "stderr-alone", std::chrono::seconds(300));
     ASSERT_TRUE(alone.has_value() && WIFEXITED(*alone) && WEXITSTATUS(*alone) == 0);
     EXPECT_TRUE(test::ReadFile(dir / "out" / "song.wav") == test::ReadFile(dir / "alone.wav"));
     EXPECT_EQ(Listing(dir / "out"), std::vector<std::string>{"song.wav"});
@@ -212,10 +213,9 @@ TEST(InterruptedExport, ARenderProjectedPastTheLimitStopsEarlyAndKeepsTheOldFile
     test::WriteFile(dir / "slow.txt", SlowSource());
     test::WriteFile(dir / "out" / "slow.wav", kOlderExport);
     const auto start = std::chrono::steady_clock::now();
-    const std::optional<int> status =
-        test::Run({SONGTOOL_PATH, "render", "--max-minutes", "1", (dir / "slow.txt").string(),
-                   (dir / "out" / "slow.wav").string()},
-                  {}, dir / "stdout", dir / "stderr", std::chrono::seconds(120));
+    const std::optional<int> status = test::Run({SONGTOOL_PATH, "render", "--max-minutes", "1",
+                                                 (dir / "slow.txt").string(), (dir / "out" / "slow.wav").string()},
+                                                {}, dir / "stdout", dir / "stderr", std::chrono::seconds(120));
     ASSERT_TRUE(status.has_value());
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 2) << "wait status " << *status;
     EXPECT_NE(test::ReadFile(dir / "stderr").find("more than the 60 s allowed (--max-minutes sets another limit)"),
@@ -229,9 +229,9 @@ TEST(InterruptedExport, ARenderProjectedPastTheLimitStopsEarlyAndKeepsTheOldFile
 TEST(InterruptedExport, ALongRenderIsAnnouncedWithItsProjectedTime) {
     test::TempDir dir;
     test::WriteFile(dir / "slow.txt", SlowSource());
-    test::ChildProcess render({SONGTOOL_PATH, "render", "--max-minutes", "100000", (dir / "slow.txt").string(),
-                               (dir / "slow.wav").string()},
-                              {}, dir / "stdout", dir / "stderr");
+    test::ChildProcess render(
+        {SONGTOOL_PATH, "render", "--max-minutes", "100000", (dir / "slow.txt").string(), (dir / "slow.wav").string()},
+        {}, dir / "stdout", dir / "stderr");
     ASSERT_TRUE(render.Started());
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     // The announcement, and then the bar with the time left.

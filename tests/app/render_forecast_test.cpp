@@ -11,7 +11,7 @@ TEST(RenderForecast, DurationsReadAsSecondsMinutesOrHours) {
         const char* text;
     };
     const Case cases[] = {
-        {0.2, "1 s"},   {45.0, "45 s"},     {89.5, "90 s"},          {90.0, "2 min"},
+        {0.2, "1 s"},       {45.0, "45 s"},      {89.5, "90 s"},        {90.0, "2 min"},
         {1800.0, "30 min"}, {7140.0, "119 min"}, {7200.0, "2 h 0 min"}, {7261.0, "2 h 2 min"},
     };
     for (const Case& c : cases) EXPECT_EQ(RenderForecast::Duration(c.seconds), c.text) << c.seconds;

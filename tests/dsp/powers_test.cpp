@@ -32,7 +32,7 @@ TEST(PowersTest, GiveThePinnedBits) {
         {"Exp2", Exp2, 11.5, 0x1.6a09e667f3bcdp+11},
         {"Exp2", Exp2, 0x1p-6, 0x1.02c9a3e778061p+0},
         {"Exp2", Exp2, -0x1p-7, 0x1.fd3c22b8f71f1p-1},
-        {"Exp2", Exp2, 0x1.d99999999999ap+1, 0x1.9fdf8bcce533ep+3},  // 3.7
+        {"Exp2", Exp2, 0x1.d99999999999ap+1, 0x1.9fdf8bcce533ep+3},     // 3.7
         {"Exp2", Exp2, 0x1.fff3333333333p+9, 0x1.ddb680117aa8ep+1023},  // 1023.9
         {"Exp2", Exp2, -1022.0, 0x1p-1022},
         {"Exp2", Exp2, -1073.5, 0x0.0000000000001p-1022},

@@ -31,13 +31,13 @@ TEST(SineTest, GivesThePinnedBitsOnEveryPath) {
         {0x1p-26, 0x1p-26, 0x1.fffffffffffffp-1},
         {0x1p-1, 0x1.eaee8744b05fp-2, 0x1.c1528065b7d5p-1},
         {-0x1p+0, -0x1.aed548f090ceep-1, 0x1.14a280fb5068cp-1},
-        {0x1.921fafc8b007ap-1, 0x1.6a09e28779cbp-1, 0x1.6a09ea486da3fp-1},    // 0.785398
+        {0x1.921fafc8b007ap-1, 0x1.6a09e28779cbp-1, 0x1.6a09ea486da3fp-1},     // 0.785398
         {0x1.921fafc8b007ap+1, 0x1.5ee4b2791a46fp-21, -0x1.ffffffffff87cp-1},  // 3.141592
         {0x1.921fb54442d18p+1, 0x1.1a62633145c07p-53, -0x1p+0},                // pi
         {0x1.921fb54442d18p+0, 0x1p+0, 0x1.1a62633145c07p-54},                 // pi/2
         {0x1.921fb54442d18p+2, -0x1.1a62633145c07p-52, 0x1p+0},                // 2 pi
-        {0x1.63p+8, -0x1.f9bd0307d1de3p-16, -0x1.fffffffc18e4cp-1},           // 355
-        {0x1.9639p+16, -0x1.40efdf1eb8de7p-16, 0x1.fffffffe6da77p-1},         // 103993
+        {0x1.63p+8, -0x1.f9bd0307d1de3p-16, -0x1.fffffffc18e4cp-1},            // 355
+        {0x1.9639p+16, -0x1.40efdf1eb8de7p-16, 0x1.fffffffe6da77p-1},          // 103993
         {-0x1.dp+2, -0x1.a56adb62a27b9p-1, 0x1.22c6f50dc3fbep-1},
         {0x1.f44p+9, 0x1.fd948c50a7a0dp-1, 0x1.8dbff75eb664fp-4},
         {0x1.57e9p+16, 0x1.b0e39f78c2747p-1, 0x1.11680088d0ab3p-1},            // 88041
@@ -50,10 +50,10 @@ TEST(SineTest, GivesThePinnedBitsOnEveryPath) {
         {0x1.fffffffffffffp+1023, 0x1.452fc98b34e97p-8, -0x1.fffe62ecfab75p-1},
     };
     for (const Case& c : cases) {
-        EXPECT_TRUE(SameBits(Sin(c.x), c.sin)) << "Sin(" << std::hexfloat << c.x << ") = " << Sin(c.x) << ", pinned "
-                                               << c.sin;
-        EXPECT_TRUE(SameBits(Cos(c.x), c.cos)) << "Cos(" << std::hexfloat << c.x << ") = " << Cos(c.x) << ", pinned "
-                                               << c.cos;
+        EXPECT_TRUE(SameBits(Sin(c.x), c.sin))
+            << "Sin(" << std::hexfloat << c.x << ") = " << Sin(c.x) << ", pinned " << c.sin;
+        EXPECT_TRUE(SameBits(Cos(c.x), c.cos))
+            << "Cos(" << std::hexfloat << c.x << ") = " << Cos(c.x) << ", pinned " << c.cos;
     }
 }
 

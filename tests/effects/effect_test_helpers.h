@@ -61,4 +61,3 @@ inline double PeakIn(const std::vector<float>& x, int32_t begin, int32_t end) {
     for (int32_t i = begin; i < end; ++i) peak = std::max(peak, double(std::fabs(x[size_t(i)])));
     return peak;
 }
-

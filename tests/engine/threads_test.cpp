@@ -124,9 +124,8 @@ std::vector<uint8_t> ReleasedFromEveryStage() {
         int32_t start, length;  // samples
     };
     // In the attack (8864 samples), the decay (to 17728), the sustain.
-    const Note notes[] = {{0, 1},         {0, 3001},     {1000, 12007}, {2000, 25013}, {30011, 8863},
-                          {30500, 8865},  {31000, 17727}, {40000, 17729}, {60000, 1},   {60001, 2},
-                          {61003, 20000}, {61004, 113}};
+    const Note notes[] = {{0, 1},         {0, 3001},      {1000, 12007}, {2000, 25013}, {30011, 8863},  {30500, 8865},
+                          {31000, 17727}, {40000, 17729}, {60000, 1},    {60001, 2},    {61003, 20000}, {61004, 113}};
     for (size_t k = 0; k < std::size(notes); ++k) {
         shortRelease.Note(notes[k].start, notes[k].length, uint8_t(48 + (k * 5) % 24));
     }
@@ -178,8 +177,8 @@ TEST(ThreadsTest, SeveralThreadsRenderExactlyWhatOneRenders) {
             const std::vector<int16_t> many = Render(song.bytes, c.threads, c.blockSamples, &seed);
             size_t first = 0;
             while (first < one.size() && many[first] == one[first]) ++first;
-            EXPECT_EQ(first, one.size()) << song.name << ", " << c.threads << " threads, blocks of "
-                                         << c.blockSamples << ": first difference at value " << first;
+            EXPECT_EQ(first, one.size()) << song.name << ", " << c.threads << " threads, blocks of " << c.blockSamples
+                                         << ": first difference at value " << first;
             EXPECT_EQ(seed, seedOne) << song.name << ": the noise sequence ended elsewhere";
         }
     }

@@ -225,9 +225,12 @@ TEST_F(FmSynthTest, EachNoteStartDrawsOneNoiseValueForItsStartPhase) {
 }
 
 TEST_F(FmSynthTest, BlockSplitsDoNotChangeTheOutput) {
-    const float settings[][2] = {{FmSynth::ModDepth, 0.4f},    {FmSynth::Op1Feedback, 0.5f},
-                                 {FmSynth::Op2Feedback, 0.3f}, {int32_t(FmSynth::Common) + Instrument::VibratoAmount, 0.5f},
-                                 {int32_t(FmSynth::Common) + Instrument::VoiceCount, 0.2f},  {int32_t(FmSynth::Common) + Instrument::VoiceDetune, 0.3f}};
+    const float settings[][2] = {{FmSynth::ModDepth, 0.4f},
+                                 {FmSynth::Op1Feedback, 0.5f},
+                                 {FmSynth::Op2Feedback, 0.3f},
+                                 {int32_t(FmSynth::Common) + Instrument::VibratoAmount, 0.5f},
+                                 {int32_t(FmSynth::Common) + Instrument::VoiceCount, 0.2f},
+                                 {int32_t(FmSynth::Common) + Instrument::VoiceDetune, 0.3f}};
     for (const auto& s : settings) synth->SetParameter(int32_t(s[0]), s[1]);
     const std::vector<TestNote> notes = {{3, true, 60}, {300, true, 67}, {700, false, 60}, {900, false, 67}};
     randomSeed = 1;

@@ -34,7 +34,7 @@ TEST(InstrumentMemory, TheFigureBoundsWhatTheHeapGivesManyInstruments) {
     constexpr int64_t kArenaStep = 256 << 10;  // the arena grows by 128 KiB or more at a time
     // All are kept till the end, so that none is built where others were.
     // (A sampler builds its voices with its recording.)
-    std::vector<std::unique_ptr<Device>> devices;
+    std::vector<std::unique_ptr<Device> > devices;
     devices.reserve(2 * kCount);
     for (const DeviceType type : {DeviceType::FmSynth, DeviceType::SubtractiveSynth}) {
         SCOPED_TRACE(int(type));

@@ -17,6 +17,7 @@ layers=(
   "app:engine instruments effects devices dsp data"
   "tools/song_source:song_file engine instruments effects devices dsp"
   "tools/songtool:tools/song_source app song_file engine instruments effects devices dsp data"
+  "web/wasm:app engine instruments effects devices dsp data"
 )
 status=0
 for layer in "${layers[@]}"; do

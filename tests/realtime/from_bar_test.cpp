@@ -64,8 +64,9 @@ TEST_F(FromBar, BadBarsSayWhy) {
         const char* arguments;
         const char* message;
     } cases[] = {
-        {"--from-bar 0 whole.txt", "--from-bar takes the bar to start at, counted from 1, such as --from-bar 9; "
-                                   "found \"0\""},
+        {"--from-bar 0 whole.txt",
+         "--from-bar takes the bar to start at, counted from 1, such as --from-bar 9; "
+         "found \"0\""},
         {"--from-bar 3-4 whole.txt", "found \"3-4\""},
         {"--from-bar 6 whole.txt", "bar 6 starts after the end of the song, which has 5 bars"},
         {"--from-bar 3 --bars 3-4 whole.txt", "usage: songtool render"},

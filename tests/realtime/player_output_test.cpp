@@ -108,8 +108,9 @@ TEST(PlayerStop, ASongSlowerThanRealTimeStopsAtOnce) {
     for (int32_t synth = 0; synth < kSynths; ++synth) {
         SongWriter::Track& pad = slow.AddTrack(0.02f);
         // The defaults, but notes held at full level and 16 voices a note.
-        pad.AddDevice(1, {0.0f, 0.5f, 1.0f, 0.0f, 0.0f, 0.0f,  0.5f, 0.0f, 0.0f, 0.0f, 0.0f, 0.5f, 0.0f, 0.0f, 0.0f,
-                          0.0f, 0.0f, 1.0f, 1.0f, 0.5f, 0.0f,  0.03f, 1.0f, 0.02f, 0.0f, 0.03f, 1.0f, 0.02f, 0.5f, 1.0f});
+        pad.AddDevice(1,
+                      {0.0f, 0.5f, 1.0f, 0.0f, 0.0f, 0.0f, 0.5f,  0.0f, 0.0f,  0.0f, 0.0f,  0.5f, 0.0f,  0.0f, 0.0f,
+                       0.0f, 0.0f, 1.0f, 1.0f, 0.5f, 0.0f, 0.03f, 1.0f, 0.02f, 0.0f, 0.03f, 1.0f, 0.02f, 0.5f, 1.0f});
         for (int32_t note = 0; note < 16; ++note) pad.Note(0, 30 * test::kRate, uint8_t(36 + 2 * note + synth));
     }
     SongWriter::Track& master = slow.AddTrack();

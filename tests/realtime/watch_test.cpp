@@ -21,11 +21,12 @@ Bytes Text(const std::string& text) { return Bytes(text.begin(), text.end()); }
 
 // A held note through a master at `gain`, and a kick from a recording.
 std::string Source(const char* gain) {
-    return std::string("tempo 120\nrate 8000\nlength 4 bars\n"
-                       "pattern held\n  grid C4 . . . . . . . . . . . . . . .\n"
-                       "track lead\n  device fm\n    op2Sustain = 1\n  play held times 4\n"
-                       "track kick\n  device sampler\n    sample = kick.wav\n  event 1:1 on C4\n"
-                       "track master\n  gain ") +
+    return std::string(
+               "tempo 120\nrate 8000\nlength 4 bars\n"
+               "pattern held\n  grid C4 . . . . . . . . . . . . . . .\n"
+               "track lead\n  device fm\n    op2Sustain = 1\n  play held times 4\n"
+               "track kick\n  device sampler\n    sample = kick.wav\n  event 1:1 on C4\n"
+               "track master\n  gain ") +
            gain + "\n  input lead\n  input kick\n";
 }
 

@@ -42,7 +42,8 @@ TEST(EmbeddedSong, HasEveryFigureOfItsShape) {
     const SongCheck& c = shape.check;
     int64_t points = 0;
     for (const SongWriter::Track& track : shape.song.tracks) {
-        for (const SongWriter::AutomationRecord& automation : track.automations) points += int64_t(automation.points.size());
+        for (const SongWriter::AutomationRecord& automation : track.automations)
+            points += int64_t(automation.points.size());
     }
     std::vector<int32_t> recordedSamples;  // before compression: the stored size is 2 bytes a sample
     std::vector<int32_t> compressedBytes, blocks, decodedSamples;

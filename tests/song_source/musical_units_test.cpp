@@ -49,9 +49,8 @@ TEST(MusicalUnits, OscillatorCoarseTuningInSemitones) {
     for (int32_t semitones = 0; semitones <= 24; ++semitones) {
         SCOPED_TRACE(semitones);
         const std::string s = std::to_string(semitones);
-        const std::vector<float> values =
-            Stored("subtractive", "    osc1Coarse = " + s + " st\n    osc2Coarse = " + s + " semitones\n" +
-                                      "    osc3Coarse = " + s + " st\n");
+        const std::vector<float> values = Stored("subtractive", "    osc1Coarse = " + s + " st\n    osc2Coarse = " + s +
+                                                                    " semitones\n" + "    osc3Coarse = " + s + " st\n");
         ASSERT_EQ(values.size(), 40u);
         for (const size_t index : {3u, 8u, 13u}) EXPECT_EQ(std::floor(double(values[index]) * 24.99f), semitones);
     }

@@ -235,7 +235,8 @@ TEST(ParameterValue, FormatReadsBackExactly) {
     for (int32_t type = 0; type < kDeviceTypeCount; ++type) {
         const std::span<const ParameterDescription> table = ParameterTable::For(type);
         for (size_t i = 0; i <= table.size(); ++i) {
-            const ParameterDescription* entry = i < table.size() ? &table[i] : nullptr;  // also a value beyond the table
+            const ParameterDescription* entry =
+                i < table.size() ? &table[i] : nullptr;  // also a value beyond the table
             for (const float value : values) {
                 const std::string text = ParameterValue::Format(entry, value);
                 const size_t space = text.find(' ');

@@ -64,9 +64,9 @@ Outcome BuildWith(const Bytes& wav, const std::string& settings = "") {
         *bytes = wav;
         return true;
     };
-    built.ok = SongCompiler::Build("tempo 120\nlength 1 bars\ntrack a\n  device sampler\n    sample = s.wav\n" +
-                                       settings + "  event 1:1 on C4\n",
-                                   "", read, &built.bytes, &built.error, &messages);
+    built.ok = SongCompiler::Build(
+        "tempo 120\nlength 1 bars\ntrack a\n  device sampler\n    sample = s.wav\n" + settings + "  event 1:1 on C4\n",
+        "", read, &built.bytes, &built.error, &messages);
     for (const SourceError& m : messages) outcome.notes.push_back(m.message);
     EXPECT_TRUE(built.ok) << built.Where();
     return outcome;
@@ -174,9 +174,9 @@ TEST(SampleImport, WhatCannotBeConvertedIsAnError) {
             *bytes = c.wav;
             return true;
         };
-        built.ok = SongCompiler::Build("tempo 120\nlength 1 bars\ntrack a\n  device sampler\n    sample = s.wav\n" +
-                                           c.settings,
-                                       "", read, &built.bytes, &built.error);
+        built.ok = SongCompiler::Build(
+            "tempo 120\nlength 1 bars\ntrack a\n  device sampler\n    sample = s.wav\n" + c.settings, "", read,
+            &built.bytes, &built.error);
         EXPECT_FALSE(built.ok);
         EXPECT_EQ(built.Where().find(c.where), 0u) << built.Where();
     }

@@ -206,15 +206,17 @@ namespace {
 TEST(SongCompiler, SendsAreInputsOfTheBus) {
     const std::string head = "tempo 120\nlength 1 bars\n";
     const std::string sent =
-        head + "send lead to verb -12 dB\ntrack lead\n  device fm\n  event 1:1 on C4\n  event 1:2 off C4\n"
-               "track pad\n  device fm\n  event 1:1 on E4\n  event 1:2 off E4\n  send pad to verb 0.5\n"
-               "track verb\n  input pad 0.25\n  device reverb\n    mix = 1\n"
-               "track master\n  input lead\n  input verb\n";
+        head +
+        "send lead to verb -12 dB\ntrack lead\n  device fm\n  event 1:1 on C4\n  event 1:2 off C4\n"
+        "track pad\n  device fm\n  event 1:1 on E4\n  event 1:2 off E4\n  send pad to verb 0.5\n"
+        "track verb\n  input pad 0.25\n  device reverb\n    mix = 1\n"
+        "track master\n  input lead\n  input verb\n";
     const std::string byHand =
-        head + "track lead\n  device fm\n  event 1:1 on C4\n  event 1:2 off C4\n"
-               "track pad\n  device fm\n  event 1:1 on E4\n  event 1:2 off E4\n"
-               "track verb\n  input pad 0.25\n  input lead -12 dB\n  input pad 0.5\n  device reverb\n    mix = 1\n"
-               "track master\n  input lead\n  input verb\n";
+        head +
+        "track lead\n  device fm\n  event 1:1 on C4\n  event 1:2 off C4\n"
+        "track pad\n  device fm\n  event 1:1 on E4\n  event 1:2 off E4\n"
+        "track verb\n  input pad 0.25\n  input lead -12 dB\n  input pad 0.5\n  device reverb\n    mix = 1\n"
+        "track master\n  input lead\n  input verb\n";
     const source_test::Built a = Build(sent);
     const source_test::Built b = Build(byHand);
     ASSERT_TRUE(a.ok) << a.Where();
@@ -226,7 +228,8 @@ TEST(SongCompiler, SendsAreInputsOfTheBus) {
         const char* where;
         const char* message;
     } errors[] = {
-        {head + "track lead\n  send lead to verv\ntrack verb\n", "4:16", "no track named \"verv\"; did you mean \"verb\"?"},
+        {head + "track lead\n  send lead to verv\ntrack verb\n", "4:16",
+         "no track named \"verv\"; did you mean \"verb\"?"},
         {head + "track verb\ntrack lead\n  send lead to verb\n", "5:8", "track \"lead\" is not above \"verb\""},
         {head + "track lead\n  send lead into verb\n", "4:13", "expected \"to\" and the bus"},
         {head + "track lead\n  send lead to lead loud\n", "4:21", "expected a gain"},
@@ -263,7 +266,8 @@ TEST(SongCompiler, SwingMovesTheOffBeatSteps) {
          "pattern p\n  note 1:1 C4 1/4\n  note 1:2 D4 5/32\n  note 1:2:60 E4 3/32\npattern q\n  note 1:1 C4 1/4\n"},
         {"a track's swing, from the song's start",
          "pattern p\n  step 1/8\n  grid C4 D4\npattern q\n  step 1/8\n  grid E4 F4\n",
-         "pattern p\n  note 1:1 C4 3/16\n  note 1:1:72 D4 1/16\npattern q\n  note 1:1 E4 3/16\n  note 1:1:72 F4 1/16\n"},
+         "pattern p\n  note 1:1 C4 3/16\n  note 1:1:72 D4 1/16\npattern q\n  note 1:1 E4 3/16\n  note 1:1:72 F4 "
+         "1/16\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -290,8 +294,9 @@ namespace {
 // An lfo is automation points: the corners of its wave, or sixteen points a
 // cycle of a sine, between the stored values of its low and high.
 TEST(SongCompiler, AnLfoIsThePointsOfItsWave) {
-    const std::string head = "tempo 120\nrate 8000\nlength 2 bars\ntrack master\n  device fm\n"
-                             "  event 1:1 on C4\n  event 3:1 off C4\n  automate fm volume\n";
+    const std::string head =
+        "tempo 120\nrate 8000\nlength 2 bars\ntrack master\n  device fm\n"
+        "  event 1:1 on C4\n  event 3:1 off C4\n  automate fm volume\n";
     const struct {
         const char* name;
         const char* lfo;
@@ -317,17 +322,17 @@ TEST(SongCompiler, AnLfoIsThePointsOfItsWave) {
 
     // A sine of a beat in Hz: from the middle up to the high at a quarter
     // of the cycle, down to the low at three quarters, 16 points a cycle.
-    const source_test::Built sine =
-        Build("tempo 120\nrate 8000\nlength 1 bars\ntrack master\n  device subtractive\n  event 1:1 on C4\n"
-              "  event 2:1 off C4\n  automate subtractive cutoff\n    lfo sine 1/4 500 Hz 2 kHz\n");
+    const source_test::Built sine = Build(
+        "tempo 120\nrate 8000\nlength 1 bars\ntrack master\n  device subtractive\n  event 1:1 on C4\n"
+        "  event 2:1 off C4\n  automate subtractive cutoff\n    lfo sine 1/4 500 Hz 2 kHz\n");
     ASSERT_TRUE(sine.ok) << sine.Where();
     SongWriter song(0, 0, 0.0);
     ASSERT_TRUE(SongDecoder::Decode(sine.bytes, &song));
     const std::vector<AutomationPoint>& wave = song.tracks[0].automations[0].points;
     ASSERT_EQ(wave.size(), 4u * 16 + 1);
-    const source_test::Built ends =
-        Build("tempo 120\nrate 8000\nlength 1 bars\ntrack master\n  device subtractive\n  event 1:1 on C4\n"
-              "  event 2:1 off C4\n  automate subtractive cutoff\n    1:1 500 Hz\n    1:2 2000 Hz\n");
+    const source_test::Built ends = Build(
+        "tempo 120\nrate 8000\nlength 1 bars\ntrack master\n  device subtractive\n  event 1:1 on C4\n"
+        "  event 2:1 off C4\n  automate subtractive cutoff\n    1:1 500 Hz\n    1:2 2000 Hz\n");
     SongWriter values(0, 0, 0.0);
     ASSERT_TRUE(SongDecoder::Decode(ends.bytes, &values));
     const float low = values.tracks[0].automations[0].points[0].value;
@@ -339,13 +344,15 @@ TEST(SongCompiler, AnLfoIsThePointsOfItsWave) {
     EXPECT_EQ(wave[16].value, wave[0].value);
     EXPECT_NEAR(wave[0].value, (low + high) / 2, 1e-6);
 
-    for (const char* bad : {"    lfo wobble 1/4 0 1\n", "    lfo sine 0 0 1\n", "    lfo sine 1/4 0\n",
-                            "    lfo sine 1/4 0 1 until 2:1\n", "    lfo sine 1/4 0 1 from 2:1 to 1:3\n",
-                            "    lfo sine 1/4 0 1\n    1:1 0.5\n", "    lfo sine 1/4 0 2\n",
-                            "    lfo sine 1/1024 0 1\n"}) {
+    for (const char* bad :
+         {"    lfo wobble 1/4 0 1\n", "    lfo sine 0 0 1\n", "    lfo sine 1/4 0\n",
+          "    lfo sine 1/4 0 1 until 2:1\n", "    lfo sine 1/4 0 1 from 2:1 to 1:3\n",
+          "    lfo sine 1/4 0 1\n    1:1 0.5\n", "    lfo sine 1/4 0 2\n", "    lfo sine 1/1024 0 1\n"}) {
         SCOPED_TRACE(bad);
-        const source_test::Built built = Build("tempo 120\nrate 8000\nlength 100000 bars\ntrack master\n"
-                                               "  device fm\n  automate fm volume\n" + std::string(bad));
+        const source_test::Built built = Build(
+            "tempo 120\nrate 8000\nlength 100000 bars\ntrack master\n"
+            "  device fm\n  automate fm volume\n" +
+            std::string(bad));
         EXPECT_FALSE(built.ok);
         const size_t lines = size_t(std::count(bad, bad + std::strlen(bad), '\n'));
         EXPECT_EQ(built.Where().find("song.txt:" + std::to_string(6 + lines) + ":"), 0u) << built.Where();

@@ -168,7 +168,8 @@ TEST_F(Overwrite, AStemThatIsAFifoIsRefused) {
     ASSERT_EQ(mkfifo((Work() / "stems" / "00-kick.wav").c_str(), 0600), 0);
     const Result rendered = Run("timeout -k 2 20 " SONGTOOL_PATH, "render --stems stems song.txt");
     EXPECT_EQ(rendered.exitCode, 2) << rendered.err;
-    EXPECT_NE(rendered.err.find("00-kick.wav: is a FIFO, which waits for a reader; not writing a stem into it"), std::string::npos)
+    EXPECT_NE(rendered.err.find("00-kick.wav: is a FIFO, which waits for a reader; not writing a stem into it"),
+              std::string::npos)
         << rendered.err;
     EXPECT_FALSE(Exists("stems/01-master.wav"));
 }

@@ -50,12 +50,18 @@ TEST(RenderCost, CountsEachVoiceFromItsStartToTheEndOfItsRelease) {
     };
     const Case cases[] = {
         {"a note and its release", DeviceType::FmSynth, fm, {{1000, 0, 60}, {3000, 1, 60}}, 2000 + 800},
-        {"unison voices each count", DeviceType::SubtractiveSynth, unison, {{0, 0, 60}, {1000, 1, 60}},
+        {"unison voices each count",
+         DeviceType::SubtractiveSynth,
+         unison,
+         {{0, 0, 60}, {1000, 1, 60}},
          3 * (1000 + 800)},
         {"a note never released sounds to the end", DeviceType::FmSynth, fm, {{3000, 0, 60}}, 5000},
         {"a release past the end is cut there", DeviceType::FmSynth, fm, {{7000, 0, 60}, {7500, 1, 60}}, 1000},
-        {"a release ends every start of its note before it", DeviceType::FmSynth, fm,
-         {{0, 0, 60}, {1000, 0, 60}, {2000, 1, 60}, {2000, 0, 61}}, (2000 + 800) + (1000 + 800) + 6000},
+        {"a release ends every start of its note before it",
+         DeviceType::FmSynth,
+         fm,
+         {{0, 0, 60}, {1000, 0, 60}, {2000, 1, 60}, {2000, 0, 61}},
+         (2000 + 800) + (1000 + 800) + 6000},
         {"no more than 256 voices sound at once", DeviceType::SubtractiveSynth, wide, chord, 256 * (1000 + 800)},
     };
     for (const Case& c : cases) {

@@ -108,10 +108,8 @@ TEST_F(RenderSelection, BarsWriteTheirStretchOfTheFullRender) {
         "pattern p\n  grid C4 E4 G4 C5 | D4 F4 A4 D5\ntrack lead\n  device subtractive\n    ampRelease = 900 ms\n"
         "  play p times 3\ntrack master\n  input lead\n  device delay\n";
     const Case cases[] = {
-        {at128, "2-3", 82688, 248062},
-        {at128, "4", 248062, 330700},
-        {at128, "1-99", 0, 330700},
-        {waltz, "2", 12000, 24000},  // 3 beats of half a second
+        {at128, "2-3", 82688, 248062}, {at128, "4", 248062, 330700},
+        {at128, "1-99", 0, 330700},    {waltz, "2", 12000, 24000},  // 3 beats of half a second
         {waltz, "2-3", 12000, 36000},
     };
     for (const Case& c : cases) {
@@ -124,8 +122,8 @@ TEST_F(RenderSelection, BarsWriteTheirStretchOfTheFullRender) {
         const Bytes part = ReadFile("part.wav");
         ASSERT_EQ(part.size(), 44 + 4 * size_t(c.end - c.first));
         EXPECT_TRUE(std::equal(part.begin() + 44, part.end(), full.begin() + 44 + 4 * c.first));
-        const uint32_t dataSize = uint32_t(part[40]) | uint32_t(part[41]) << 8 | uint32_t(part[42]) << 16 |
-                                  uint32_t(part[43]) << 24;
+        const uint32_t dataSize =
+            uint32_t(part[40]) | uint32_t(part[41]) << 8 | uint32_t(part[42]) << 16 | uint32_t(part[43]) << 24;
         EXPECT_EQ(dataSize, 4u * uint32_t(c.end - c.first));
     }
     // Song data has no bar length of its own: the source's comes from the
@@ -209,7 +207,11 @@ TEST_F(RenderSelection, PlayTakesTheSameChoices) {
     EXPECT_NE(bad.err.find("bar 5 starts after the end of the song"), std::string::npos) << bad.err;
     const Result usage = Songtool("play --solo");
     EXPECT_EQ(usage.exitCode, 2);
-    EXPECT_NE(usage.err.find("usage: songtool play [CHOICES] [--watch] [--loop] SONG\nCHOICES: --bars A-B, --from-bar N, --solo TRACK"), std::string::npos) << usage.err;
+    EXPECT_NE(
+        usage.err.find(
+            "usage: songtool play [CHOICES] [--watch] [--loop] SONG\nCHOICES: --bars A-B, --from-bar N, --solo TRACK"),
+        std::string::npos)
+        << usage.err;
     // Where there is no sound card it stops after rendering; where there is
     // one it plays the bar, which the song's end cuts to 165,300 samples.
     const Result played = Run("timeout -k 2 20 " SONGTOOL_PATH, "play --bars 2 --solo kick song.txt");

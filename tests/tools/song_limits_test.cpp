@@ -88,16 +88,21 @@ TEST_F(SongLimits, CompilingASourceStaysWithinTheLimit) {
     // 16 tracks, each playing 16 notes 100,000 times: 51 million events,
     // gigabytes had they all been built. The fourth track's play crosses
     // the limit.
-    std::string plays = "tempo 999\nlength 1 s\nrate 8000\npattern p\n  step 1/64\n"
-                        "  grid C4 D4 E4 F4 G4 A4 B4 C5 C4 D4 E4 F4 G4 A4 B4 C5\n";
+    std::string plays =
+        "tempo 999\nlength 1 s\nrate 8000\npattern p\n  step 1/64\n"
+        "  grid C4 D4 E4 F4 G4 A4 B4 C5 C4 D4 E4 F4 G4 A4 B4 C5\n";
     for (int t = 0; t < 16; ++t) plays += "track t" + std::to_string(t) + "\n  device fm\n  play p times 100000\n";
     // One grid line of 2.2 million steps.
     std::string grid = "tempo 120\nlength 1 s\npattern p\n  grid ";
     for (int s = 0; s < 2200000; ++s) grid += "C4 ";
     grid += "\ntrack t\n  play p\n";
     // A WAV recording of 1,000 MB (a sparse file: nothing to read).
-    const std::string wavHeader("RIFF\x24\x00\x80\x3e" "WAVEfmt \x10\x00\x00\x00\x01\x00\x01\x00\x44\xac\x00\x00"
-                                "\x88\x58\x01\x00\x02\x00\x10\x00" "data\x00\x00\x80\x3e", 44);
+    const std::string wavHeader(
+        "RIFF\x24\x00\x80\x3e"
+        "WAVEfmt \x10\x00\x00\x00\x01\x00\x01\x00\x44\xac\x00\x00"
+        "\x88\x58\x01\x00\x02\x00\x10\x00"
+        "data\x00\x00\x80\x3e",
+        44);
     WriteFile("big.wav", Text(wavHeader));
     std::filesystem::resize_file(Work() / "big.wav", 44 + 1000 * (int64_t(1) << 20));
     const std::string recording = "tempo 120\nlength 1 s\ntrack t\n  device sampler\n    sample = big.wav\n";
@@ -107,8 +112,9 @@ TEST_F(SongLimits, CompilingASourceStaysWithinTheLimit) {
     for (int s = 0; s < 32; ++s) notes += " C4";
     notes += "\ntrack t\n  device fm\n  play p times 65537\n";
     const Case cases[] = {
-        {"plays", plays, "song.txt:15:8: the song cannot be played: by this line it needs 1025 MB, more than the "
-                         "1024 MB allowed"},
+        {"plays", plays,
+         "song.txt:15:8: the song cannot be played: by this line it needs 1025 MB, more than the "
+         "1024 MB allowed"},
         {"grid", grid, "song.txt:4:6291440: the source has more than 2097152 words here"},
         {"recording", recording, "song.txt:5:14: the song cannot be played: by this line it needs 2001 MB"},
         {"notes", notes, "song.txt:9:8: too many notes in this track (more than 2097152)"},

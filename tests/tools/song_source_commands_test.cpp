@@ -62,8 +62,8 @@ TEST_F(SongSourceCommand, WarningsNameThePlaceAndWerrorMakesThemErrors) {
     EXPECT_TRUE(Exists("song.bin"));
     const Result strict = Songtool("build --werror song.txt -o strict.bin");
     EXPECT_EQ(strict.exitCode, 2);
-    EXPECT_EQ(strict.err, std::string(expected) +
-                              "songtool: song.txt: 2 warnings, taken as errors (--werror): nothing written\n");
+    EXPECT_EQ(strict.err,
+              std::string(expected) + "songtool: song.txt: 2 warnings, taken as errors (--werror): nothing written\n");
     EXPECT_FALSE(Exists("strict.bin"));
     // Rendering the source says the same, and renders.
     const Result render = Songtool("render song.txt");
@@ -138,12 +138,13 @@ namespace {
 // build writes the names song data has no room for beside it; dump and
 // render use them, and repeated bars come back as patterns with repeats.
 TEST_F(SongSourceCommand, NamesAndRepeatsSurviveADump) {
-    WriteFile("song.txt", Text("tempo 120\nrate 8000\nbeatsPerBar 3\nlength 4 bars\n"
-                               "pattern a\n  step 1/8\n  grid C4 E4 G4 C4 E4 G4\npattern b\n  step 1/8\n  grid F4 . . A4 . .\n"
-                               "track lead\n  gain -3.5 dB\n  device fm synth\n  device delay echo\n"
-                               "  play a times 2\n  play b at 3\n  play a at 4\n  automate synth volume\n"
-                               "    1:1 0.5\n    4:1 0.2\n"
-                               "track master\n  input lead -6 dB\n"));
+    WriteFile("song.txt",
+              Text("tempo 120\nrate 8000\nbeatsPerBar 3\nlength 4 bars\n"
+                   "pattern a\n  step 1/8\n  grid C4 E4 G4 C4 E4 G4\npattern b\n  step 1/8\n  grid F4 . . A4 . .\n"
+                   "track lead\n  gain -3.5 dB\n  device fm synth\n  device delay echo\n"
+                   "  play a times 2\n  play b at 3\n  play a at 4\n  automate synth volume\n"
+                   "    1:1 0.5\n    4:1 0.2\n"
+                   "track master\n  input lead -6 dB\n"));
     ASSERT_EQ(Songtool("build song.txt").exitCode, 0);
     const std::string names = ReadText(Work() / "song.names");
     EXPECT_EQ(names.find("# names for song.bin, written by songtool build\nbeatsPerBar 3\ntrack lead synth echo\n"
@@ -154,10 +155,11 @@ TEST_F(SongSourceCommand, NamesAndRepeatsSurviveADump) {
     const Result dump = Songtool("dump song.bin -o copy.txt");
     ASSERT_EQ(dump.exitCode, 0) << dump.err;
     const std::string copy = ReadText(Work() / "copy.txt");
-    for (const char* line : {"beatsPerBar 3\n", "\npattern a\n  length 1 bars\n  note 1:1 C4 1/8\n  note 1:1:48 E4 1/8\n",
-                             "\ntrack lead\n  gain -3.5 dB\n  device fm synth\n", "  device delay echo\n",
-                             "  play a times 2\n  play b at 3\n  play a at 4\n",
-                             "  automate synth volume\n", "\ntrack master\n  input lead -6 dB\n"}) {
+    for (const char* line :
+         {"beatsPerBar 3\n", "\npattern a\n  length 1 bars\n  note 1:1 C4 1/8\n  note 1:1:48 E4 1/8\n",
+          "\ntrack lead\n  gain -3.5 dB\n  device fm synth\n", "  device delay echo\n",
+          "  play a times 2\n  play b at 3\n  play a at 4\n", "  automate synth volume\n",
+          "\ntrack master\n  input lead -6 dB\n"}) {
         EXPECT_NE(copy.find(line), std::string::npos) << line << "\n" << copy;
     }
     ASSERT_EQ(Songtool("build copy.txt -o again.bin").exitCode, 0);
@@ -178,8 +180,7 @@ TEST_F(SongSourceCommand, NamesAndRepeatsSurviveADump) {
     WriteFile("song.names", Text("track one\n"));
     const Result stale = Songtool("dump song.bin -o stale.txt");
     ASSERT_EQ(stale.exitCode, 0) << stale.err;
-    EXPECT_NE(stale.err.find("song.names: names 1 tracks, the song has 2; the names are not used\n"),
-              std::string::npos)
+    EXPECT_NE(stale.err.find("song.names: names 1 tracks, the song has 2; the names are not used\n"), std::string::npos)
         << stale.err;
     EXPECT_NE(ReadText(Work() / "stale.txt").find("\ntrack track0\n"), std::string::npos);
     WriteFile("song.names", Text("track lead 3x\ntrack master\n"));

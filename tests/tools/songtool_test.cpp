@@ -280,8 +280,9 @@ TEST_F(SongtoolCommand, EveryCommandRefusesABrokenSong) {
 
 // "--" ends the options: a file whose name begins with "-" can be named.
 TEST_F(SongtoolCommand, DoubleDashEndsTheOptions) {
-    const std::string source = "tempo 120\nlength 1 bars\ntrack master\n  device fm\n  event 1:1 on C4\n"
-                               "  event 1:2 off C4\n";
+    const std::string source =
+        "tempo 120\nlength 1 bars\ntrack master\n  device fm\n  event 1:1 on C4\n"
+        "  event 1:2 off C4\n";
     WriteFile("-song.txt", std::vector<uint8_t>(source.begin(), source.end()));
     EXPECT_EQ(Songtool("build -song.txt").exitCode, 2);
     const Result build = Songtool("build --werror -- -song.txt");

@@ -10,9 +10,7 @@
 #include "engine/create_device.h"
 #include "tools/song_source/closest_name.h"
 
-std::span<const ParameterDescription> ParameterTable::For(int32_t typeCode) {
-    return DeviceParameters(typeCode);
-}
+std::span<const ParameterDescription> ParameterTable::For(int32_t typeCode) { return DeviceParameters(typeCode); }
 
 int32_t ParameterTable::Find(int32_t typeCode, std::string_view name) {
     const std::span<const ParameterDescription> table = For(typeCode);

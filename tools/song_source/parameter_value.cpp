@@ -167,7 +167,8 @@ bool ParameterValue::SameUnit(std::string_view written, std::string_view unit) {
     return false;
 }
 
-ParameterValue::Parsed ParameterValue::Parse(const ParameterDescription* entry, std::string_view text, std::string_view unit) {
+ParameterValue::Parsed ParameterValue::Parse(const ParameterDescription* entry, std::string_view text,
+                                             std::string_view unit) {
     if (unit == "norm" || unit == "bits") return ParseStored(text, unit);
     if (entry && EqualIgnoringCase(unit, "kHz") && TakesHz(*entry)) {
         const std::optional<std::string> hz = Thousand(text);

@@ -159,7 +159,8 @@ private:
         for (const SongSource::Input& input : track.inputs) {
             const auto found = trackIndex.find(input.source);
             const int32_t source = found == trackIndex.end() ? -1 : int32_t(found->second);
-            if (source < 0) return Fail(input.place, "no track named " + Quoted(input.source) + TrackGuess(input.source));
+            if (source < 0)
+                return Fail(input.place, "no track named " + Quoted(input.source) + TrackGuess(input.source));
             if (size_t(source) >= index) {
                 return Fail(input.place, "track " + Quoted(input.source) +
                                              " is not above this one: a track can only "
@@ -241,7 +242,8 @@ private:
         }
         if (device.type == kSamplerType && device.state.empty()) fact.emptySamplers.push_back(int32_t(index));
         float sideChain = 0.0f;
-        if (device.type == kCompressorType && device.state.size() >= StateBlock::ValueAt(kSideChain) + sizeof sideChain) {
+        if (device.type == kCompressorType &&
+            device.state.size() >= StateBlock::ValueAt(kSideChain) + sizeof sideChain) {
             sideChain = LoadField<float>(device.state.data() + StateBlock::ValueAt(kSideChain));
             if (sideChain >= 0.5f) {  // as the compressor reads it
                 fact.compressorListens = true;
@@ -361,8 +363,9 @@ private:
             std::string gives = NumberText::Digits(reached, 7);
             if (!entry->unit.empty()) gives += " " + std::string(entry->unit);
             notes.push_back({textPlace.line, textPlace.column,
-                             "warning: " + std::string(entry->name) + " = " + text + " norm lies outside 0..1: it gives " +
-                                 gives + ", outside the range " + NumberText::Digits(entry->Lowest(), 7) + ".." +
+                             "warning: " + std::string(entry->name) + " = " + text +
+                                 " norm lies outside 0..1: it gives " + gives + ", outside the range " +
+                                 NumberText::Digits(entry->Lowest(), 7) + ".." +
                                  NumberText::Digits(entry->Highest(), 7) +
                                  (entry->unit.empty() ? "" : " " + std::string(entry->unit)) +
                                  " (write the value in its unit, such as \"" + std::string(entry->name) + " = " +
@@ -778,8 +781,8 @@ private:
     SourceError* error;
     std::vector<SourceError>* warnings;
     int64_t maxMemory;
-    int64_t songSamples = 0;                 // the song's length
-    int64_t charged = 0;  // what the notes, points and recordings built so far need, to build and to play
+    int64_t songSamples = 0;  // the song's length
+    int64_t charged = 0;      // what the notes, points and recordings built so far need, to build and to play
     std::vector<SongWarnings::Track> facts;  // per track
     std::vector<SourceError> notes;
     std::unordered_map<std::string, size_t> trackIndex;    // by name

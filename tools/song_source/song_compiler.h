@@ -29,8 +29,7 @@ public:
     // again.
     static bool Compile(const SongSource& song, const std::string& directory, const FileReader& readFile,
                         std::vector<uint8_t>* data, SourceError* error, std::vector<SourceError>* warnings = nullptr,
-                        int64_t maxMemory = SongCheck::kDefaultMaxMemory,
-                        std::optional<SongCheck>* checked = nullptr);
+                        int64_t maxMemory = SongCheck::kDefaultMaxMemory, std::optional<SongCheck>* checked = nullptr);
 
     // Parse, then Compile.
     static bool Build(std::string_view text, const std::string& directory, const FileReader& readFile,

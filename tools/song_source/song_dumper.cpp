@@ -76,9 +76,9 @@ public:
         SourcePatterns();
         for (size_t t = 0; t < song.tracks.size(); ++t) {
             std::vector<TickNote> notes;
-            const bool asNotes = forms[t] == NoteForm::Plays || (forms[t] != NoteForm::Events &&
-                                                                 !song.tracks[t].events.empty() &&
-                                                                 Notes(song.tracks[t], &notes));
+            const bool asNotes =
+                forms[t] == NoteForm::Plays ||
+                (forms[t] != NoteForm::Events && !song.tracks[t].events.empty() && Notes(song.tracks[t], &notes));
             std::vector<std::string> plays;
             if (forms[t] == NoteForm::Plays) {
                 plays = SourcePlays(t);
@@ -101,7 +101,8 @@ private:
     // derived ones.
     void Names(const SongNames* given) {
         const size_t count = song.tracks.size();
-        for (size_t t = 0; t < count; ++t) trackNames.push_back(t + 1 == count ? "master" : "track" + std::to_string(t));
+        for (size_t t = 0; t < count; ++t)
+            trackNames.push_back(t + 1 == count ? "master" : "track" + std::to_string(t));
         for (const SongWriter::Track& track : song.tracks) deviceNames.push_back(DerivedDeviceNames(track));
         if (!given) return;
         beatsPerBar = given->beatsPerBar;
@@ -157,7 +158,8 @@ public:
                     if (on) on = trackSwing.Apply(*on);
                     if (off) off = trackSwing.Apply(*off);
                     if (on && off && *off < *on) off = on->Plus(note.length);
-                    const std::optional<int32_t> onSample = on ? on->ToSamples(song.tempo, song.sampleRate) : std::nullopt;
+                    const std::optional<int32_t> onSample =
+                        on ? on->ToSamples(song.tempo, song.sampleRate) : std::nullopt;
                     const std::optional<int32_t> offSample =
                         off ? off->ToSamples(song.tempo, song.sampleRate) : std::nullopt;
                     if (pitch < 0 || pitch > 255 || !onSample || !offSample) return false;
@@ -207,8 +209,8 @@ private:
             Line("");
             Line("pattern " + pattern.name);
             if (!pattern.swing.delay.IsZero()) Line("  " + SwingLine(pattern.swing));
-            const std::optional<BeatTime> bars = BeatTime::Make(pattern.length.numerator,
-                                                                pattern.length.denominator * beatsPerBar);
+            const std::optional<BeatTime> bars =
+                BeatTime::Make(pattern.length.numerator, pattern.length.denominator * beatsPerBar);
             Line(bars && bars->denominator == 1 ? "  length " + bars->Text() + " bars"
                                                 : "  length " + pattern.length.Text() + " beats");
             for (const SongNames::Note& note : pattern.notes) {
@@ -235,8 +237,8 @@ private:
             std::string line = "  play " + play.pattern;
             if (!play.at.IsZero()) {
                 const int64_t ticks = TicksOf(play.at);
-                line += " at " + (ticks % TicksPerBar() == 0 ? std::to_string(ticks / TicksPerBar() + 1)
-                                                             : Position(ticks));
+                line +=
+                    " at " + (ticks % TicksPerBar() == 0 ? std::to_string(ticks / TicksPerBar() + 1) : Position(ticks));
             }
             if (play.times != 1) line += " times " + std::to_string(play.times);
             if (play.transpose != 0) line += " transpose " + std::to_string(play.transpose);

@@ -65,7 +65,7 @@ public:
     std::vector<std::string> tracks;
     std::vector<std::vector<std::string>> devices;  // per track, in chain order
     std::vector<Pattern> patterns;
-    std::vector<std::vector<Play>> plays;  // per track
+    std::vector<std::vector<Play>> plays;   // per track
     std::vector<SongSource::Swing> swings;  // per track
 
 private:

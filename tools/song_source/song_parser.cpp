@@ -493,10 +493,11 @@ private:
                                    " is a song setting: it goes at the top, before the first pattern or "
                                    "track");
         }
-        return Fail(first,
-                    "expected a track statement (gain, input, sidechain, send, device, play, swing, event, automate), a "
-                    "setting \"name = value\" under a device, or a new pattern or track, found " +
-                        Quoted(word));
+        return Fail(
+            first,
+            "expected a track statement (gain, input, sidechain, send, device, play, swing, event, automate), a "
+            "setting \"name = value\" under a device, or a new pattern or track, found " +
+                Quoted(word));
     }
 
     // input NAME [GAIN [dB]] [channel N]; sidechain NAME [GAIN [dB]]
@@ -560,7 +561,8 @@ private:
         if (!source) return false;
         const Token* to = Need(line, 2, "\"to\" and the bus after the track");
         if (!to) return false;
-        if (to->text != "to") return Fail(*to, "expected \"to\" and the bus after the track, found " + Quoted(to->text));
+        if (to->text != "to")
+            return Fail(*to, "expected \"to\" and the bus after the track, found " + Quoted(to->text));
         const Token* bus = Need(line, 3, "the name of the bus the track goes to");
         if (!bus) return false;
         SongSource::Send send;
@@ -742,7 +744,8 @@ private:
         const Token* shape = Need(line, 1, "the lfo's shape: sine, triangle, square or saw");
         if (!shape) return false;
         if (shape->text != "sine" && shape->text != "triangle" && shape->text != "square" && shape->text != "saw") {
-            return Fail(*shape, "expected the lfo's shape: sine, triangle, square or saw, found " + Quoted(shape->text));
+            return Fail(*shape,
+                        "expected the lfo's shape: sine, triangle, square or saw, found " + Quoted(shape->text));
         }
         lfo.shape = shape->text;
         lfo.shapePlace = At(*shape);

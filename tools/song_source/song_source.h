@@ -79,8 +79,8 @@ struct SongSource {
     struct Lfo {
         std::string shape;  // sine, triangle, square or saw
         Place shapePlace;
-        BeatTime cycle;     // beats
-        Point low;          // the value and unit; its position is unused
+        BeatTime cycle;  // beats
+        Point low;       // the value and unit; its position is unused
         Point high;
         bool hasFrom = false;
         Time from;

@@ -87,10 +87,11 @@ private:
         }
         for (size_t t = 0; t + 1 < tracks.size(); ++t) {
             if (reaches[t]) continue;
-            Warn(song.tracks[t].place, "output", "track " + Quoted(song.tracks[t].name) +
-                                           " reaches no output: no track on the way to the master (the last "
-                                           "track) takes it; add \"input " +
-                                           song.tracks[t].name + "\" to the master or to a track that reaches it");
+            Warn(song.tracks[t].place, "output",
+                 "track " + Quoted(song.tracks[t].name) +
+                     " reaches no output: no track on the way to the master (the last "
+                     "track) takes it; add \"input " +
+                     song.tracks[t].name + "\" to the master or to a track that reaches it");
         }
     }
 
@@ -104,13 +105,14 @@ private:
                 if (play.times < 2) continue;
                 if (const auto found = byName.find(play.pattern); found != byName.end()) {
                     const SongSource::Pattern& pattern = *found->second;
-                    const std::optional<BeatTime> bars = BeatTime::Make(
-                        pattern.length.numerator, pattern.length.denominator * song.beatsPerBar);
+                    const std::optional<BeatTime> bars =
+                        BeatTime::Make(pattern.length.numerator, pattern.length.denominator * song.beatsPerBar);
                     if (bars && bars->denominator == 1) continue;
-                    Warn(play.place, "bars", "pattern " + Quoted(pattern.name) + " is " + pattern.length.Text() +
-                                         " beats long, not whole bars of " + std::to_string(song.beatsPerBar) +
-                                         ": its repeats start off the bar lines (give it \"length N bars\" if "
-                                         "that is not meant)");
+                    Warn(play.place, "bars",
+                         "pattern " + Quoted(pattern.name) + " is " + pattern.length.Text() +
+                             " beats long, not whole bars of " + std::to_string(song.beatsPerBar) +
+                             ": its repeats start off the bar lines (give it \"length N bars\" if "
+                             "that is not meant)");
                 }
             }
         }
@@ -141,22 +143,24 @@ private:
             ++starts;
             if (track.pitched) Pitch(note, source);
             if (note.time == sampleCount) {
-                Warn(note.place, "late", "a note starts where the song ends (" + Where(song, note.time) +
-                                     "): it is never heard");
+                Warn(note.place, "late",
+                     "a note starts where the song ends (" + Where(song, note.time) + "): it is never heard");
             } else if (note.time > sampleCount) {
-                Warn(note.place, "late", "a note starts after the song's end (" + Where(song, note.time) +
-                                     "; the song ends at " + Where(song, sampleCount) + "): it is never heard");
+                Warn(note.place, "late",
+                     "a note starts after the song's end (" + Where(song, note.time) + "; the song ends at " +
+                         Where(song, sampleCount) + "): it is never heard");
             }
             auto [it, fresh] = sounding.try_emplace(note.note, note.time);
             if (!fresh) {
                 const std::string name = NoteName::Format(note.note);
                 if (it->second == note.time) {
-                    Warn(note.place, "duplicate", "duplicated note: " + name + " starts twice at " + Where(song, note.time) +
-                                         " on track " + Quoted(source.name));
+                    Warn(note.place, "duplicate",
+                         "duplicated note: " + name + " starts twice at " + Where(song, note.time) + " on track " +
+                             Quoted(source.name));
                 } else {
-                    Warn(note.place, "overlap", "overlapping notes: " + name + " starts at " + Where(song, note.time) +
-                                         " on track " + Quoted(source.name) + " while the one from " +
-                                         Where(song, it->second) + " still sounds");
+                    Warn(note.place, "overlap",
+                         "overlapping notes: " + name + " starts at " + Where(song, note.time) + " on track " +
+                             Quoted(source.name) + " while the one from " + Where(song, it->second) + " still sounds");
                 }
                 it->second = note.time;
             }
@@ -174,33 +178,37 @@ private:
         }
         for (const auto& [pitch, note] : unreleased) {
             const std::string name = NoteName::Format(pitch);
-            Warn(note->place, "stuck", "a stuck note: " + name + " starts at " + Where(song, note->time) +
-                                   " on track " + Quoted(source.name) +
-                                   " and nothing releases it, so it sounds to the end (add \"event POSITION "
-                                   "off " + name + "\")");
+            Warn(note->place, "stuck",
+                 "a stuck note: " + name + " starts at " + Where(song, note->time) + " on track " +
+                     Quoted(source.name) +
+                     " and nothing releases it, so it sounds to the end (add \"event POSITION "
+                     "off " +
+                     name + "\")");
         }
     }
 
     void LatePoints(const SongWarnings::Track& track) {
         for (size_t p = 0; p < track.pointTimes.size(); ++p) {
             if (track.pointTimes[p] <= sampleCount) continue;
-            Warn(track.pointPlaces[p], "late point", "an automation point after the song's end (" +
-                                           Where(song, track.pointTimes[p]) + "; the song ends at " +
-                                           Where(song, sampleCount) + ")");
+            Warn(track.pointPlaces[p], "late point",
+                 "an automation point after the song's end (" + Where(song, track.pointTimes[p]) +
+                     "; the song ends at " + Where(song, sampleCount) + ")");
         }
     }
 
     // A side-chain feed nobody listens to, or a compressor listening to none.
     void SideChain(const SongWarnings::Track& track, const SongSource::Track& source) {
         if (track.hasSideChainInput && !track.compressorListens) {
-            Warn(track.sideChainPlace, "side-chain", "a side-chain input, but no compressor of track " + Quoted(source.name) +
-                                           " listens to it (add a compressor with \"sideChain = on\")");
+            Warn(track.sideChainPlace, "side-chain",
+                 "a side-chain input, but no compressor of track " + Quoted(source.name) +
+                     " listens to it (add a compressor with \"sideChain = on\")");
         }
         if (track.listening >= 0 && !track.hasSideChainInput) {
             const SongSource::Device& device = source.devices[size_t(track.listening)];
-            Warn(device.place, "deaf", "the compressor " + Quoted(device.name) + " of track " + Quoted(source.name) +
-                                   " listens to the side-chain (sideChain = on), but the track has no side-chain "
-                                   "input, so it never compresses (add \"sidechain TRACK\", or sideChain = off)");
+            Warn(device.place, "deaf",
+                 "the compressor " + Quoted(device.name) + " of track " + Quoted(source.name) +
+                     " listens to the side-chain (sideChain = on), but the track has no side-chain "
+                     "input, so it never compresses (add \"sidechain TRACK\", or sideChain = off)");
         }
     }
 
@@ -209,19 +217,21 @@ private:
     void Devices(const SongWarnings::Track& track, const SongSource::Track& source, size_t starts) {
         for (const int32_t sampler : track.emptySamplers) {
             const SongSource::Device& device = source.devices[size_t(sampler)];
-            Warn(device.place, "empty sampler", "the sampler " + Quoted(device.name) + " of track " +
-                                                    Quoted(source.name) +
-                                                    " has no recording and is silent (give it \"sample = FILE.wav\")");
+            Warn(device.place, "empty sampler",
+                 "the sampler " + Quoted(device.name) + " of track " + Quoted(source.name) +
+                     " has no recording and is silent (give it \"sample = FILE.wav\")");
         }
         if (starts > 0 && track.instrument < 0) {
-            Warn(track.notes.front().place, "no instrument", "notes on track " + Quoted(source.name) +
-                                                ", which has no instrument to play them (fm, subtractive or "
-                                                "sampler)");
+            Warn(track.notes.front().place, "no instrument",
+                 "notes on track " + Quoted(source.name) +
+                     ", which has no instrument to play them (fm, subtractive or "
+                     "sampler)");
         }
         if (starts == 0 && track.instrument >= 0) {
             const SongSource::Device& device = source.devices[size_t(track.instrument)];
-            Warn(device.place, "silent", "the instrument " + Quoted(device.name) + " of track " + Quoted(source.name) +
-                                   " never plays: the track has no notes");
+            Warn(device.place, "silent",
+                 "the instrument " + Quoted(device.name) + " of track " + Quoted(source.name) +
+                     " never plays: the track has no notes");
         }
     }
 
@@ -234,8 +244,9 @@ private:
         const std::string what = NoteName::Format(note.note) + " (note " + std::to_string(note.note) + ", " +
                                  frequency + ") on track " + Quoted(source.name);
         if (hz >= nyquist) {
-            Warn(note.place, "pitch", what + " lies above half the sample rate (" + NumberText(nyquist) +
-                                          " Hz): it aliases to another pitch; transpose it down");
+            Warn(note.place, "pitch",
+                 what + " lies above half the sample rate (" + NumberText(nyquist) +
+                     " Hz): it aliases to another pitch; transpose it down");
         } else if (hz > SongWarnings::kHighestHeard) {
             Warn(note.place, "pitch", what + " lies above what anyone hears (20 kHz); transpose it down");
         } else if (hz < SongWarnings::kLowestHeard) {

@@ -26,22 +26,21 @@ public:
         Place place;
     };
     struct Track {
-        std::vector<Note> notes;        // in the order they are played
+        std::vector<Note> notes;          // in the order they are played
         std::vector<int64_t> pointTimes;  // automation points, in samples
         std::vector<Place> pointPlaces;
         std::vector<int32_t> inputSources;  // track indices, main and side-chain
         bool hasSideChainInput = false;
         Place sideChainPlace;
-        bool compressorListens = false;  // a compressor with sideChain on (or automated)
-        int32_t listening = -1;          // index of the first compressor with sideChain on, or -1
-        int32_t instrument = -1;         // index of the first instrument in the chain
-        bool pitched = false;            // an fm or subtractive synth plays the notes' pitches
+        bool compressorListens = false;      // a compressor with sideChain on (or automated)
+        int32_t listening = -1;              // index of the first compressor with sideChain on, or -1
+        int32_t instrument = -1;             // index of the first instrument in the chain
+        bool pitched = false;                // an fm or subtractive synth plays the notes' pitches
         std::vector<int32_t> emptySamplers;  // indices of samplers without a recording
     };
 
     // Warnings in source order, each "warning: ..." with its place.
-    static std::vector<SourceError> Find(const SongSource& song, const std::vector<Track>& tracks,
-                                         int64_t sampleCount);
+    static std::vector<SourceError> Find(const SongSource& song, const std::vector<Track>& tracks, int64_t sampleCount);
 
     // Notes with pitches outside lowestHeard..highestHeard (20 Hz..20 kHz)
     // are warned of; so are those at or above half the sample rate.

@@ -12,6 +12,7 @@ int CheckCommand(const std::vector<std::string>& args) {
     if (args.size() != 1) return kExitShowUsage;
     SongFile file;
     if (const int code = file.Load(args[0])) return code;
-    std::printf("%s: ok\nrender estimate: %s\n", file.path.c_str(), RenderCost(file.bytes, *file.check).Summary().c_str());
+    std::printf("%s: ok\nrender estimate: %s\n", file.path.c_str(),
+                RenderCost(file.bytes, *file.check).Summary().c_str());
     return kExitOk;
 }

@@ -58,7 +58,8 @@ int CheckTargets(const SongFile& file, const std::string& output, const std::fil
             return kExitBadInput;
         }
     }
-    if (const std::string keep = OutputFile::Keep(output, file.inputs, OutputFile::Kind::Source); !output.empty() && !keep.empty()) {
+    if (const std::string keep = OutputFile::Keep(output, file.inputs, OutputFile::Kind::Source);
+        !output.empty() && !keep.empty()) {
         std::fprintf(stderr, "songtool: %s\n", keep.c_str());
         return kExitBadInput;
     }

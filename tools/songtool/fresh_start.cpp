@@ -26,8 +26,8 @@ void FreshStart::Apply(Song* song, int32_t first) {
     if (first <= 0) return;
     for (auto& track : song->tracks) {
         std::vector<NoteEvent> kept;
-        int64_t time = 0;           // of the event, from the song's start
-        int64_t previous = first;   // time of the last event kept
+        int64_t time = 0;          // of the event, from the song's start
+        int64_t previous = first;  // time of the last event kept
         for (const NoteEvent& event : track->events) {
             time += event.delta;
             if (time < first) continue;  // begun (or released) before the start

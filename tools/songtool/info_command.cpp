@@ -44,8 +44,8 @@ int InfoCommand(const std::vector<std::string>& args) {
     Line("samples", song.sampleCount);
     // The export renders whole blocks only, so it may stop a little short.
     const int64_t exported = song.sampleCount / WavWriter::kBlockSamples * WavWriter::kBlockSamples;
-    const std::string blocks = "render and player -w write whole blocks of " +
-                               std::to_string(WavWriter::kBlockSamples) + " samples";
+    const std::string blocks =
+        "render and player -w write whole blocks of " + std::to_string(WavWriter::kBlockSamples) + " samples";
     Line("samples exported", exported == song.sampleCount
                                  ? std::to_string(exported) + " (all; " + blocks + ")"
                                  : std::to_string(exported) + " (" + blocks + ": the last " +

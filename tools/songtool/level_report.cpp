@@ -47,8 +47,9 @@ int LevelReport::Print(std::FILE* to, const std::vector<std::string>& names, con
         }
         const double under = meters[loudest].RmsDb() - m.RmsDb();
         if (std::isnan(m.PeakDb())) {
-            warn(t, "produces values that are not a number (NaN): a setting far out of range, or a filter or "
-                    "feedback loop that has run away");
+            warn(t,
+                 "produces values that are not a number (NaN): a setting far out of range, or a filter or "
+                 "feedback loop that has run away");
         } else if (t < others && m.Silent()) {
             warn(t, "is silent: every value rounds to 0 at 16 bits");
         } else if (t < others && t != loudest && anySound && !std::isnan(under)) {

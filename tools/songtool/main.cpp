@@ -121,7 +121,8 @@ bool TakeMaxMemory(Arguments* args) {
         const std::string& text = (*args)[i + 1];
         int64_t megabytes = 0;
         const auto [end, fault] = std::from_chars(text.data(), text.data() + text.size(), megabytes);
-        if (fault != std::errc() || end != text.data() + text.size() || megabytes < 1 || megabytes > (int64_t(1) << 40)) {
+        if (fault != std::errc() || end != text.data() + text.size() || megabytes < 1 ||
+            megabytes > (int64_t(1) << 40)) {
             return false;
         }
         SongFile::maxMemory = megabytes << 20;

@@ -211,7 +211,8 @@ void Report(const RenderOptions& options, const SongFile& file, const Song& song
     if (!chosen.empty()) std::fprintf(stderr, "selection: %s\n", chosen.c_str());
     std::fprintf(stderr, "song length: %.3f s (%d samples at %d Hz)\n", songSeconds, sampleCount, song.sampleRate);
     std::fprintf(stderr, "wall time: %.3f s\n", wallSeconds);
-    if (wallSeconds > 0.0) std::fprintf(stderr, "speed: %.1fx real time\n", double(request.end) / song.sampleRate / wallSeconds);
+    if (wallSeconds > 0.0)
+        std::fprintf(stderr, "speed: %.1fx real time\n", double(request.end) / song.sampleRate / wallSeconds);
     std::fprintf(stderr, "clamped at the 16-bit rails: %lld of %lld values\n",
                  static_cast<long long>(render.mixMeter.clamped), 2LL * writtenSamples);
     LevelReport::Print(stderr, file.trackNames, render.meters);

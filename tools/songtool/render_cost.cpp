@@ -61,7 +61,8 @@ double SubtractiveVoice(const SongWriter::Device& synth) {
     double nanoseconds = 20.0 + (vibrato ? 8.0 : 0.0) + (Parameter(synth, "noiseLevel") > 0.0 ? 2.0 : 0.0);
     for (const char* osc : {"osc1", "osc2", "osc3"}) {
         if (!(Parameter(synth, std::string(osc) + "Level") > 0.0)) continue;
-        nanoseconds += 14.0 + (Parameter(synth, std::string(osc) + "Shape") != 0.0 ? 9.0 : 0.0) + (pitchMoves ? 15.0 : 0.0);
+        nanoseconds +=
+            14.0 + (Parameter(synth, std::string(osc) + "Shape") != 0.0 ? 9.0 : 0.0) + (pitchMoves ? 15.0 : 0.0);
     }
     return nanoseconds;
 }
@@ -79,8 +80,8 @@ double Equalizer(const SongWriter::Device& eq) {
 // The voice-samples of one instrument: each note sounds from its start to
 // its release plus tailSamples (or for tailSamples from its start when
 // releases do not end it), voices at a time, at most kVoicePool at once.
-double VoiceSamples(const std::vector<SongWriter::Event>& events, int32_t voices, double tailSamples,
-                    bool releaseEnds, double end) {
+double VoiceSamples(const std::vector<SongWriter::Event>& events, int32_t voices, double tailSamples, bool releaseEnds,
+                    double end) {
     std::vector<std::pair<double, int32_t>> changes;  // (time, change in sounding voices)
     std::array<std::vector<double>, 256> sounding;    // start times of the unreleased notes
     auto add = [&](double from, double to) {
@@ -139,9 +140,9 @@ RenderCost::RenderCost(std::span<const uint8_t> data, const SongCheck& check)
                                        release / 1000.0 * check.sampleRate, true, end);
                 voiceSamples += samples;
             } else if (type == DeviceType::GsmSampler) {
-                const auto recording =
-                    std::find_if(check.recordings.begin(), check.recordings.end(),
-                                 [&](const SongCheck::Recording& r) { return r.track == int32_t(t) && r.device == int32_t(d); });
+                const auto recording = std::find_if(
+                    check.recordings.begin(), check.recordings.end(),
+                    [&](const SongCheck::Recording& r) { return r.track == int32_t(t) && r.device == int32_t(d); });
                 const double length = recording == check.recordings.end() ? 0.0 : recording->decodedSamples;
                 samples = VoiceSamples(track.events, 1, length, false, end);
                 voiceSamples += samples;

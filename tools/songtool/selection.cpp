@@ -30,8 +30,8 @@ int Selection::Take(const std::vector<std::string>& args, size_t* i) {
         fresh = true;
         std::string error;
         if (value.find('-') != std::string::npos || !ParseBars(value, &error)) {
-            parseError = "--from-bar takes the bar to start at, counted from 1, such as --from-bar 9; found \"" +
-                         value + "\"";
+            parseError =
+                "--from-bar takes the bar to start at, counted from 1, such as --from-bar 9; found \"" + value + "\"";
         }
         lastBar = kMaxBar;
     } else {
@@ -109,8 +109,10 @@ bool Selection::ParseBars(const std::string& text, std::string* error) {
     const std::string b = dash == std::string::npos ? a : text.substr(dash + 1);
     if (!NumberText::ParseInt(a, &firstBar) || !NumberText::ParseInt(b, &lastBar) || firstBar < 1 ||
         lastBar < firstBar || lastBar > kMaxBar) {
-        *error = "--bars takes a range of bars such as 9-12 (from 1, the first no later than the last), or one bar "
-                 "such as 9; found \"" + text + "\"";
+        *error =
+            "--bars takes a range of bars such as 9-12 (from 1, the first no later than the last), or one bar "
+            "such as 9; found \"" +
+            text + "\"";
         return false;
     }
     return true;

@@ -32,11 +32,11 @@ public:
     static inline int64_t maxMemory = SongCheck::kDefaultMaxMemory;
 
     std::string path;
-    std::vector<std::string> inputs;  // every file read: the song, its recordings, its names
-    std::vector<uint8_t> bytes;      // song data
-    std::optional<SongCheck> check;  // set once the data was read
-    bool fromSource = false;         // whether bytes were built from a source
-    int32_t beatsPerBar = 4;         // the source's, or 4 for song data
+    std::vector<std::string> inputs;      // every file read: the song, its recordings, its names
+    std::vector<uint8_t> bytes;           // song data
+    std::optional<SongCheck> check;       // set once the data was read
+    bool fromSource = false;              // whether bytes were built from a source
+    int32_t beatsPerBar = 4;              // the source's, or 4 for song data
     std::vector<std::string> trackNames;  // the source's, the side file's, or derived ones
     std::optional<SongNames> names;       // the source's or the side file's, if any
 

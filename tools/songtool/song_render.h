@@ -24,11 +24,11 @@ public:
         // Tracks whose outputs (after their devices and gain) are summed into
         // the mix; empty: the mix is the master, as the song plays.
         std::vector<int32_t> solo;
-        bool silent = false;         // the master is muted: the mix is silence
-        std::string mixPath;         // empty: no mix file
+        bool silent = false;                        // the master is muted: the mix is silence
+        std::string mixPath;                        // empty: no mix file
         std::vector<int16_t>* mixValues = nullptr;  // if set, receives the mix's interleaved values
-        std::string stemDirectory;   // empty: no stems; else it must exist
-        std::vector<std::string> stemNames;  // file names, one per track
+        std::string stemDirectory;                  // empty: no stems; else it must exist
+        std::vector<std::string> stemNames;         // file names, one per track
     };
 
     explicit SongRender(Song* song) : song(song) {}

@@ -28,9 +28,9 @@ private:
 
     Song* song;  // not owned
     SongRender::Request request;
-    int32_t position = 0;          // samples rendered
-    std::vector<int16_t> block;    // one block of interleaved values
-    std::vector<int16_t> master;   // the song's own output for the block
-    int32_t next = 0;              // first value of block not handed out
-    int32_t ready = 0;             // values in block
+    int32_t position = 0;         // samples rendered
+    std::vector<int16_t> block;   // one block of interleaved values
+    std::vector<int16_t> master;  // the song's own output for the block
+    int32_t next = 0;             // first value of block not handed out
+    int32_t ready = 0;            // values in block
 };

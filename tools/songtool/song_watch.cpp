@@ -30,9 +30,7 @@ bool SongWatch::Start(const std::string& songPath, const Selection& selection, b
     return true;
 }
 
-bool SongWatch::Build(SongFile* file) {
-    return file->Load(path) == 0;
-}
+bool SongWatch::Build(SongFile* file) { return file->Load(path) == 0; }
 
 void SongWatch::Remember(const SongFile& file) {
     stamps.clear();

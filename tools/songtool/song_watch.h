@@ -74,7 +74,7 @@ private:
     // own song by then, so that builds here no longer race with it.
     std::atomic<bool> playing = false;
 
-    std::mutex lock;  // over everything below
+    std::mutex lock;   // over everything below
     SongFile current;  // the last good build, playing
     std::unique_ptr<Song> song;
     std::unique_ptr<SongStream> stream;
@@ -82,7 +82,7 @@ private:
     std::unique_ptr<SongStream> spareStream;
     std::unique_ptr<Song> retired;  // played to its end; freed by Prepare
     std::unique_ptr<SongStream> retiredStream;
-    int32_t rangeFirst = 0;   // the range, in samples of the whole song
+    int32_t rangeFirst = 0;  // the range, in samples of the whole song
     int32_t rangeEnd = 0;
     int32_t streamStart = 0;  // where the stream began, in the whole song
     int64_t streamed = 0;     // samples handed out since then

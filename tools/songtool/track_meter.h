@@ -23,10 +23,10 @@ public:
     // The larger of the two channels' means, signed, in full scale.
     double DcOffset() const;
 
-    double peak = 0.0;                // largest magnitude
-    double sumOfSquares = 0.0;        // over both channels
-    std::array<double, 2> sums{};     // per channel, for the DC offset
-    int64_t clamped = 0;              // values beyond the 16-bit rails
+    double peak = 0.0;             // largest magnitude
+    double sumOfSquares = 0.0;     // over both channels
+    std::array<double, 2> sums{};  // per channel, for the DC offset
+    int64_t clamped = 0;           // values beyond the 16-bit rails
     int64_t frames = 0;
 
 private:

@@ -41,9 +41,7 @@ int32_t SongLoad() {
 
 // Samples per channel of the WAV export: the song's length cut down to the
 // whole blocks that player -w renders (WavWriter::SampleCount).
-int32_t SongExportSamples() {
-    return song->LengthInSamples() / kBlock * kBlock;
-}
+int32_t SongExportSamples() { return song->LengthInSamples() / kBlock * kBlock; }
 
 // The export's 44-byte RIFF/WAVE header, as player -w writes it.
 const uint8_t* SongWavHeader() {
