@@ -16,7 +16,7 @@
 
 namespace {
 
-#if defined(__GLIBC__)
+#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)
 // What the heap has taken from the system: its arena and its mapped blocks.
 int64_t HeapFromSystem() {
     const struct mallinfo2 info = mallinfo2();

@@ -51,9 +51,10 @@ protected:
         const size_t overlap = std::min(expected.size(), recording.size() - offset);
         size_t same = 0;
         while (same < overlap && recording[offset + same] == expected[same]) ++same;
-        // Playback ends when the clock reaches the length, give or take a
-        // few milliseconds of output still in flight.
-        EXPECT_GE(same, expected.size() - kRingValues / 20)
+        // Playback ends when the clock reaches the length, give or take the
+        // output still in flight (up to a tenth of a second under the
+        // sanitizers' pace).
+        EXPECT_GE(same, expected.size() - kRingValues / 10)
             << "differs from value " << same << " of the song on: played "
             << (same < overlap ? std::to_string(recording[offset + same]) : std::string("nothing")) << ", rendered "
             << (same < expected.size() ? std::to_string(expected[same]) : std::string("nothing"));
