@@ -123,7 +123,6 @@ RenderCost::RenderCost(std::span<const uint8_t> data, const SongCheck& check)
     SongWriter song(0, 0, 0.0);
     SongDecoder::Decode(data, &song);
     const double end = check.sampleCount;
-    std::vector<const SongCheck::Recording*> recordings;
     for (size_t t = 0; t < song.tracks.size(); ++t) {
         SongWriter::Track& track = song.tracks[t];
         std::stable_sort(track.events.begin(), track.events.end(),
