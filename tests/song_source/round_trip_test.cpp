@@ -243,7 +243,7 @@ TEST(RoundTrip, ASongThatIsNotWellFormedIsRefusedWithTheReason) {
     Bytes bytes = song.Bytes();
     // 0 header, 20 gain, 24 input count, 28 device count, 32 type code,
     // 33 block size, 37..44 block, 45 event count, 49 automation count.
-    bytes.resize(bytes.size() - 2);
+    bytes.erase(bytes.end() - 2, bytes.end());
     std::string text;
     std::vector<SongDumper::File> files;
     std::string error;
