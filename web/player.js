@@ -1,5 +1,5 @@
-// The page: plays the song through an audio worklet (song-worklet.js),
-// draws its spectrum, and renders the WAV export in a worker
+// The page: plays the song through an audio worklet (song-worklet.js) fed
+// by a worker that renders ahead (play-worker.js), draws its spectrum, and renders the WAV export in a worker
 // (render-worker.js). All of them run the engine in song.wasm.
 //
 // ?capture=SECONDS keeps the first seconds that the worklet plays, in
@@ -35,7 +35,9 @@ class Page {
     this.frames = song.exportSamples;
     this.context = null;
     this.node = null;
+    this.worker = null;
     this.analyser = null;
+    this.short = 0;  // frames of this play heard as silence because rendering fell behind
     $('length').textContent = minutes(this.frames / this.sampleRate);
   }
 
@@ -46,34 +48,44 @@ class Page {
       this.analyser = new AnalyserNode(this.context,
         { fftSize: 2048, smoothingTimeConstant: 0.7, minDecibels: -90, maxDecibels: -10 });
     }
-    // The processor loads its song and renders ahead on the audio thread:
-    // with the output suspended meanwhile, no quantum waits for that.
+    // A worker renders ahead and the processor plays what it is handed; the
+    // output stays suspended until the processor holds half a second.
     await this.context.suspend();
     const node = new AudioWorkletNode(this.context, 'song', {
       numberOfInputs: 0,
       outputChannelCount: [2],
-      processorOptions: { module: this.module, captureFrames: Math.round(captureSeconds * this.sampleRate) },
+      processorOptions: { frames: this.frames, captureFrames: Math.round(captureSeconds * this.sampleRate) },
     });
-    await new Promise((resolve, reject) => {
+    const worker = new Worker('play-worker.js', { type: 'module' });
+    const feed = new MessageChannel();
+    this.worker = worker;
+    this.node = node;
+    const started = new Promise((resolve, reject) => {
       node.port.onmessage = ({ data }) => (data.type === 'started' ? resolve() : null);
-      node.onprocessorerror = () => reject(new Error('its engine failed in the audio worklet'));
+      node.onprocessorerror = () => reject(new Error('its audio worklet failed'));
+      worker.onerror = (event) => reject(new Error(`its engine failed: ${event.message}`));
     });
+    node.port.postMessage({ type: 'feed', port: feed.port1 }, [feed.port1]);
+    worker.postMessage({ module: this.module, port: feed.port2 }, [feed.port2]);
+    await started;
     node.port.onmessage = ({ data }) => this.heard(node, data);
-    node.onprocessorerror = () => {
-      showMessage('The song stopped: its engine failed in the audio worklet.');
+    const failed = (what) => () => {
+      if (node !== this.node) return;
+      showMessage(`The song stopped: ${what} failed.`);
       this.stop();
     };
+    node.onprocessorerror = failed('its audio worklet');
+    worker.onerror = failed('its engine');
     node.connect(this.context.destination);
     node.connect(this.analyser);
-    this.node = node;
     $('elapsed').textContent = '0:00';
     await this.context.resume();
     $('play').textContent = 'Stop';
     this.draw();
   }
 
-  // Silences at once: the node leaves the graph, and its processor ends
-  // instead of rendering on unheard.
+  // Silences at once: the node leaves the graph, its processor ends and
+  // the worker stops rendering.
   stop() {
     if (this.node === null) return;
     this.node.port.postMessage({ type: 'stop' });
@@ -81,6 +93,8 @@ class Page {
     this.context.suspend();
     this.node.port.onmessage = null;
     this.node = null;
+    this.worker.terminate();
+    this.worker = null;
     $('play').textContent = 'Play';
   }
 
@@ -88,6 +102,7 @@ class Page {
     if (node !== this.node) return;
     if (data.type === 'position' || data.type === 'ended') {
       $('elapsed').textContent = minutes(data.position / this.sampleRate);
+      this.short = data.short;
     }
     if (data.type === 'ended') this.stop();
     if (data.type === 'capture') window.songCapture = data.values;

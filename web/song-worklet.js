@@ -1,81 +1,80 @@
-// The song in real time: an audio worklet processor that renders the
-// engine on the audio thread (which browsers run at a real-time priority)
-// and plays it kAheadFrames after rendering, from a ring. Each quantum
-// renders what keeps the ring that full, but never more than two blocks
-// (200 frames for 128 played), as many as a quantum needs without the ring:
-// a moment of slow rendering draws on the ring, not on the output, and the
-// ring fills up again once rendering is quick again, at no greater cost per
-// quantum.
+// The song in real time: an audio worklet processor that plays the chunks
+// a worker renders ahead (play-worker.js) and hands each back once played.
+// The audio thread only copies, so it keeps time as an oscillator does,
+// however long the engine takes for a moment.
 
-import { Engine } from './engine.js';
-
-const kBlockFrames = 100;    // the engine's block (SongRender's, player -w's)
-const kAheadFrames = 8192;   // 0.19 s at 44.1 kHz
-const kMostBlocks = 2;       // rendered in one quantum, unless the ring is short of the quantum itself
+const kStartFrames = 22050;  // held before the page lets the output start: 0.5 s at 44.1 kHz
 const kReportFrames = 4410;  // the page hears of the position this often (0.1 s at 44.1 kHz)
 
 class SongProcessor extends AudioWorkletProcessor {
-  // processorOptions: module (the compiled song.wasm); captureFrames, if
-  // not 0, keeps the first that many frames as they leave for the output
-  // and posts them to the page once complete (a check of what plays).
-  // The page posts { type: 'stop' } to end it.
+  // processorOptions: frames (the song's length, samples per channel) and
+  // captureFrames: if not 0, the first that many frames are kept as they
+  // leave for the output and posted to the page once complete (a check of
+  // what plays). The page posts { type: 'feed', port } (the worker's
+  // chunks come through port) and { type: 'stop' } to end it.
   constructor(options) {
     super();
-    const { module, captureFrames = 0 } = options.processorOptions;
-    this.engine = Engine.create(module);
-    this.engine.load(kBlockFrames);
-    this.frames = this.engine.exportSamples;
-    this.ring = new Int16Array(2 * (kAheadFrames + 128 + kMostBlocks * kBlockFrames));
-    this.ringFrames = this.ring.length / 2;
-    this.read = 0;       // ring frame played next
-    this.ahead = 0;      // frames in the ring
-    this.rendered = 0;   // frames of the song rendered
+    const { frames, captureFrames = 0 } = options.processorOptions;
+    this.frames = frames;
+    this.chunks = [];    // waiting to be played, the first one partly played
+    this.read = 0;       // frame of the first chunk played next
+    this.held = 0;       // frames in the chunks not yet played
+    this.received = 0;   // frames of the song received
     this.position = 0;   // frames played
     this.reported = 0;
+    this.started = false;
     this.stopped = false;
+    this.short = 0;      // frames played as silence because no chunk had come
+    this.feed = null;
     this.capture = captureFrames > 0 ? new Int16Array(2 * captureFrames) : null;
-    this.port.onmessage = ({ data }) => { this.stopped ||= data.type === 'stop'; };
-    // Half the ring before the first quantum, while the page keeps the
-    // output suspended until it hears of the start.
-    while (this.ahead < kAheadFrames / 2 && this.rendered < this.frames) this.renderBlock();
-    this.port.postMessage({ type: 'started' });
+    this.port.onmessage = ({ data }) => {
+      if (data.type === 'stop') this.stopped = true;
+      if (data.type === 'feed') {
+        this.feed = data.port;
+        this.feed.onmessage = ({ data: chunk }) => this.receive(chunk);
+      }
+    };
   }
 
-  renderBlock() {
-    const values = this.engine.render(kBlockFrames);
-    let write = (this.read + this.ahead) % this.ringFrames;
-    for (let i = 0; i < kBlockFrames; ++i) {
-      this.ring[2 * write] = values[2 * i];
-      this.ring[2 * write + 1] = values[2 * i + 1];
-      if (++write === this.ringFrames) write = 0;
+  receive(chunk) {
+    this.chunks.push(chunk);
+    this.held += chunk.frames;
+    this.received += chunk.frames;
+    if (!this.started && (this.held >= kStartFrames || this.received >= this.frames)) {
+      this.started = true;
+      this.port.postMessage({ type: 'started' });
     }
-    this.ahead += kBlockFrames;
-    this.rendered += kBlockFrames;
   }
 
   process(inputs, outputs) {
     if (this.stopped) return false;
     const [left, right] = outputs[0];
     const frames = Math.min(left.length, this.frames - this.position);
-    let blocks = 0;
-    for (; this.ahead < frames; ++blocks) this.renderBlock();
-    for (; blocks < kMostBlocks && this.ahead < frames + kAheadFrames && this.rendered < this.frames; ++blocks) {
-      this.renderBlock();
+    let i = 0;
+    while (i < frames && this.chunks.length > 0) {
+      const { values, frames: chunkFrames } = this.chunks[0];
+      const count = Math.min(frames - i, chunkFrames - this.read);
+      for (let k = 0; k < count; ++k, ++i) {
+        left[i] = values[2 * (this.read + k)] / 32768;
+        right[i] = values[2 * (this.read + k) + 1] / 32768;
+      }
+      this.read += count;
+      if (this.read === chunkFrames) {
+        this.chunks.shift();
+        this.read = 0;
+        this.feed.postMessage({ values }, [values.buffer]);
+      }
     }
-    for (let i = 0; i < frames; ++i) {
-      left[i] = this.ring[2 * this.read] / 32768;
-      right[i] = this.ring[2 * this.read + 1] / 32768;
-      if (++this.read === this.ringFrames) this.read = 0;
-    }
-    left.fill(0, frames);
-    right.fill(0, frames);
-    this.ahead -= frames;
-    this.keep(left, right, frames);
-    this.position += frames;
+    this.short += frames - i;
+    this.held -= i;
+    left.fill(0, i);
+    right.fill(0, i);
+    this.keep(left, right, i);
+    this.position += i;
     const ended = this.position >= this.frames;
     if (ended || this.position - this.reported >= kReportFrames) {
       this.reported = this.position;
-      this.port.postMessage({ type: ended ? 'ended' : 'position', position: this.position });
+      this.port.postMessage({ type: ended ? 'ended' : 'position', position: this.position, short: this.short });
     }
     return !ended;
   }

@@ -144,6 +144,8 @@ class WebPageTest(unittest.TestCase):
             return stats ? [stats.totalDuration, stats.underrunEvents, stats.underrunDuration] : null""")
         if stats:
             print("\nplayback: %.1f s played, %d underruns (%.3f s)" % tuple(stats), file=sys.stderr)
+        self.assertEqual(b.driver.execute_script("return window.songPage.short"), 0,
+                         "frames were played as silence: the rendering worker fell behind")
         b.element("play").click()
         self.assertEqual(b.element("play").text, "Play")
         stopped_at = b.element("elapsed").text
