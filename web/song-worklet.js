@@ -18,7 +18,6 @@ class SongProcessor extends AudioWorkletProcessor {
     this.frames = frames;
     this.chunks = [];    // waiting to be played, the first one partly played
     this.read = 0;       // frame of the first chunk played next
-    this.held = 0;       // frames in the chunks not yet played
     this.received = 0;   // frames of the song received
     this.position = 0;   // frames played
     this.reported = 0;
@@ -38,9 +37,8 @@ class SongProcessor extends AudioWorkletProcessor {
 
   receive(chunk) {
     this.chunks.push(chunk);
-    this.held += chunk.frames;
     this.received += chunk.frames;
-    if (!this.started && (this.held >= kStartFrames || this.received >= this.frames)) {
+    if (!this.started && this.received >= Math.min(kStartFrames, this.frames)) {
       this.started = true;
       this.port.postMessage({ type: 'started' });
     }
@@ -66,7 +64,6 @@ class SongProcessor extends AudioWorkletProcessor {
       }
     }
     this.short += frames - i;
-    this.held -= i;
     left.fill(0, i);
     right.fill(0, i);
     this.keep(left, right, i);
