@@ -43,10 +43,6 @@ public:
     bool Place(std::string* error);
     // Gives up: removes the temporary file; the target stays as it was.
     void Abandon();
-    // Between Finish and Place: whether the target holds a regular file
-    // whose content differs from what was written (false when there is none,
-    // or when writing through).
-    bool TargetDiffers() const;
 
     // At most this many files may be open at once (the temporary names are
     // kept where a signal handler can reach them without allocating).
@@ -54,9 +50,6 @@ public:
 
 private:
     bool Fail(const std::string& what, int error, std::string* message);
-    // Whether two open files differ in content (or either failed to open);
-    // closes both.
-    static bool ContentsDiffer(std::FILE* written, std::FILE* held);
 
     std::string path;       // as the caller named it, for messages
     std::string target;     // the file replaced: path with links followed

@@ -158,11 +158,4 @@ int RenameOver(const std::string& from, const std::string& to) {
 
 void Remove(const std::string& name) { unlink(name.c_str()); }
 
-bool IsRegularFile(const std::string& name) {
-    struct stat status {};
-    return stat(name.c_str(), &status) == 0 && S_ISREG(status.st_mode);
-}
-
-std::FILE* OpenToRead(const std::string& name) { return std::fopen(name.c_str(), "rb"); }
-
 }  // namespace replacing_file_system

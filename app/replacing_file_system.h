@@ -36,7 +36,5 @@ int Flush(std::FILE* file);
 // Moves from over to, replacing what was there: 0 or an errno value.
 int RenameOver(const std::string& from, const std::string& to);
 void Remove(const std::string& name);
-bool IsRegularFile(const std::string& name);
-std::FILE* OpenToRead(const std::string& name);
 
 }  // namespace replacing_file_system

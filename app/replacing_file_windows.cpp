@@ -136,11 +136,4 @@ int RenameOver(const std::string& from, const std::string& to) {
 
 void Remove(const std::string& name) { DeleteFileW(Wide(name).c_str()); }
 
-bool IsRegularFile(const std::string& name) {
-    const DWORD attributes = GetFileAttributesW(Wide(name).c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
-}
-
-std::FILE* OpenToRead(const std::string& name) { return _wfopen(Wide(name).c_str(), L"rb"); }
-
 }  // namespace replacing_file_system
