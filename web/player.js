@@ -1,6 +1,7 @@
 // The page: plays the song through an audio worklet (song-worklet.js) fed
-// by a worker that renders ahead (play-worker.js), draws its spectrum, and renders the WAV export in a worker
-// (render-worker.js). All of them run the engine in song.wasm.
+// by a worker that renders ahead (play-worker.js), draws its spectrum, and
+// renders the WAV export in another worker (render-worker.js). All of them
+// run the engine in song.wasm.
 //
 // ?capture=SECONDS keeps the first seconds that the worklet plays, in
 // window.songCapture (an Int16Array, interleaved stereo), for checking.

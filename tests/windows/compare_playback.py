@@ -19,8 +19,6 @@ import sys
 
 import compare_wav
 
-array_of_silence = compare_wav.array.array("h", [0, 0])
-
 
 def samples(path):
     fmt, values = compare_wav.read(path)
@@ -54,7 +52,7 @@ def inserted_silence(recording, at, expected, longest):
     most `longest` values (whole frames)."""
     check = min(256, len(expected))
     for gap in range(2, longest + 1, 2):
-        if recording[at + gap - 2:at + gap] != array_of_silence:
+        if any(recording[at + gap - 2:at + gap]):
             return None
         if recording[at + gap:at + gap + check] == expected[:check]:
             return gap
