@@ -14,7 +14,7 @@
 #include "tools/song_source/song_parser.h"
 #include "tools/songtool/exit_code.h"
 #include "tools/songtool/output_file.h"
-#include "tools/songtool/song_file.h"
+#include "tools/songtool/song_input.h"
 
 namespace {
 
@@ -74,7 +74,7 @@ int Compile(const std::string& source, Built* built) {
     if (!SongParser::Parse(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()), &built->parsed,
                            &error) ||
         !SongCompiler::Compile(built->parsed, directory, reader, &built->data, &error, &built->warnings,
-                               SongFile::maxMemory)) {
+                               SongInput::maxMemory)) {
         std::fprintf(stderr, "%s\n", error.Text(source).c_str());
         return kExitBadInput;
     }

@@ -11,7 +11,7 @@
 #include "tools/song_source/song_dumper.h"
 #include "tools/songtool/exit_code.h"
 #include "tools/songtool/output_file.h"
-#include "tools/songtool/song_file.h"
+#include "tools/songtool/song_input.h"
 #include "tools/songtool/standard_output.h"
 
 namespace {
@@ -34,7 +34,7 @@ int ParseOptions(const std::vector<std::string>& args, std::string* input, std::
 // Refuses to write the source over the song, recordings without a source
 // file to go beside, or over a file to keep; kExitOk, or the code to exit
 // with.
-int CheckTargets(const SongFile& file, const std::string& output, const std::filesystem::path& directory,
+int CheckTargets(const SongInput& file, const std::string& output, const std::filesystem::path& directory,
                  const std::vector<SongDumper::File>& samples) {
     const std::string& input = file.path;
     if (!output.empty() && OutputFile::Same(input, output)) {
@@ -97,7 +97,7 @@ int DumpCommand(const std::vector<std::string>& args) {
     std::string output;
     if (const int code = ParseOptions(args, &input, &output)) return code;
     if (StandardOutput::Named(output)) output.clear();  // where the source goes without -o
-    SongFile file;
+    SongInput file;
     if (const int code = file.Load(input)) return code;
 
     const std::filesystem::path named = output.empty() ? std::filesystem::path(input) : std::filesystem::path(output);

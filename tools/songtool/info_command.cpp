@@ -10,7 +10,7 @@
 #include "devices/device_type.h"
 #include "tools/songtool/exit_code.h"
 #include "tools/songtool/render_cost.h"
-#include "tools/songtool/song_file.h"
+#include "tools/songtool/song_input.h"
 
 namespace {
 
@@ -31,7 +31,7 @@ void Line(const char* key, int64_t value) { Line(key, std::to_string(value)); }
 
 int InfoCommand(const std::vector<std::string>& args) {
     if (args.size() != 1) return kExitShowUsage;
-    SongFile file;
+    SongInput file;
     if (const int code = file.Load(args[0])) return code;
     const SongCheck& song = *file.check;
 

@@ -13,7 +13,7 @@
 #include "song_file/song_check.h"
 #include "tools/songtool/exit_code.h"
 #include "tools/songtool/output_file.h"
-#include "tools/songtool/song_file.h"
+#include "tools/songtool/song_input.h"
 
 using Arguments = std::vector<std::string>;
 
@@ -112,7 +112,7 @@ void PrintUsage(std::FILE* to) {
 bool IsHelp(const char* arg) { return std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0; }
 
 // Takes "--max-memory MB" out of the arguments (any command that reads a
-// song takes it) into SongFile::maxMemory. False if its value is not a
+// song takes it) into SongInput::maxMemory. False if its value is not a
 // whole number of megabytes, 1 or more.
 bool TakeMaxMemory(Arguments* args) {
     for (size_t i = 0; i < args->size(); ++i) {
@@ -125,7 +125,7 @@ bool TakeMaxMemory(Arguments* args) {
             megabytes > (int64_t(1) << 40)) {
             return false;
         }
-        SongFile::maxMemory = megabytes << 20;
+        SongInput::maxMemory = megabytes << 20;
         args->erase(args->begin() + std::ptrdiff_t(i), args->begin() + std::ptrdiff_t(i) + 2);
         --i;
     }

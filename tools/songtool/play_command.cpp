@@ -21,7 +21,7 @@
 #include "engine/song.h"
 #include "tools/songtool/exit_code.h"
 #include "tools/songtool/selection.h"
-#include "tools/songtool/song_file.h"
+#include "tools/songtool/song_input.h"
 #include "tools/songtool/song_render.h"
 #include "tools/songtool/song_stream.h"
 #include "tools/songtool/song_watch.h"
@@ -87,7 +87,7 @@ int ParseOptions(const std::vector<std::string>& args, Selection* selection, std
 
 // A fresh start, rendered as it plays: the first sound comes as soon as the
 // output asks for it, however far into the song the start lies.
-int PlayAsRendered(const SongFile& file, Song* song, const Selection& selection) {
+int PlayAsRendered(const SongInput& file, Song* song, const Selection& selection) {
     std::fprintf(stderr, "playing %s\n", selection.Describe(file.trackNames, song->sampleRate).c_str());
     const SongRender::Request request = selection.RenderRequest();
     song->UseThreads(int32_t(std::max(1u, std::thread::hardware_concurrency())));
@@ -101,7 +101,7 @@ int PlayAsRendered(const SongFile& file, Song* song, const Selection& selection)
 
 // The stretch chosen, rendered first exactly as songtool render writes it,
 // then played from memory.
-int PlayRenderedFirst(const SongFile& file, Song* song, const Selection& selection) {
+int PlayRenderedFirst(const SongInput& file, Song* song, const Selection& selection) {
     std::fprintf(stderr, "rendering first: %s\n", selection.Describe(file.trackNames, song->sampleRate).c_str());
     auto values = std::make_shared<std::vector<int16_t>>();
     SongRender render(song);
@@ -137,7 +137,7 @@ int PlayCommand(const std::vector<std::string>& args) {
     bool loop = false;
     if (const int code = ParseOptions(args, &selection, &songPath, &watch, &loop)) return code;
     if (watch || loop) return Watch(songPath, selection, watch, loop);
-    SongFile file;
+    SongInput file;
     if (const int code = file.Load(songPath)) return code;
     const bool whole = !selection.hasBars && selection.soloNames.empty() && selection.muteNames.empty();
     if (whole) return PlayInRealTime(file.bytes.data(), "songtool", kInstead);

@@ -20,7 +20,7 @@
 #include "tools/songtool/level_report.h"
 #include "tools/songtool/output_file.h"
 #include "tools/songtool/selection.h"
-#include "tools/songtool/song_file.h"
+#include "tools/songtool/song_input.h"
 #include "tools/songtool/song_render.h"
 #include "tools/songtool/standard_output.h"
 
@@ -123,7 +123,7 @@ int ParseOptions(const std::vector<std::string>& args, RenderOptions* options) {
 // The mix's path into *output (empty with --stems): the one given, "-" for
 // standard output, or the song's name with .wav; refused if it is the song
 // itself or a file to keep. kExitOk, or the code to exit with.
-int ChooseOutput(const RenderOptions& options, const SongFile& file, std::string* output) {
+int ChooseOutput(const RenderOptions& options, const SongInput& file, std::string* output) {
     const std::vector<std::string>& paths = options.paths;
     *output = options.stems.empty() ? (paths.size() == 2 ? paths[1] : DefaultOutput(file.path)) : "";
     if (StandardOutput::Named(*output)) {
@@ -196,7 +196,7 @@ int CheckStems(const std::string& stems, const std::vector<std::string>& names,
 
 // The summary on stderr after a render: what was written and chosen, the
 // song's length, the time taken, clamping, and every track's levels.
-void Report(const RenderOptions& options, const SongFile& file, const Song& song, const SongRender& render,
+void Report(const RenderOptions& options, const SongInput& file, const Song& song, const SongRender& render,
             const SongRender::Request& request, const std::string& output, int32_t sampleCount, double wallSeconds) {
     const int32_t writtenSamples = request.end - request.first;
     const double songSeconds = double(sampleCount) / song.sampleRate;
@@ -223,7 +223,7 @@ void Report(const RenderOptions& options, const SongFile& file, const Song& song
 int RenderCommand(const std::vector<std::string>& args) {
     RenderOptions options;
     if (const int code = ParseOptions(args, &options)) return code;
-    SongFile file;
+    SongInput file;
     if (const int code = file.Load(options.paths[0])) return code;
     std::string output;
     if (const int code = ChooseOutput(options, file, &output)) return code;

@@ -11,7 +11,7 @@
 #include "tools/song_source/number_text.h"
 #include "tools/songtool/exit_code.h"
 #include "tools/songtool/fresh_start.h"
-#include "tools/songtool/song_file.h"
+#include "tools/songtool/song_input.h"
 
 int Selection::Take(const std::vector<std::string>& args, size_t* i) {
     const std::string& option = args[*i];
@@ -40,7 +40,7 @@ int Selection::Take(const std::vector<std::string>& args, size_t* i) {
     return 1;
 }
 
-bool Selection::Apply(const SongFile& file, Song* song, int32_t sampleCount) {
+bool Selection::Apply(const SongInput& file, Song* song, int32_t sampleCount) {
     auto fail = [&](const std::string& why) {
         std::fprintf(stderr, "songtool: %s\n", why.c_str());
         return false;

@@ -7,7 +7,7 @@
 #include "tools/songtool/song_render.h"
 
 class Song;
-class SongFile;
+class SongInput;
 
 // What of a song to hear, as songtool render and play take it: --bars A-B
 // (exact: the song renders from its start), --from-bar N (a fresh start at
@@ -26,7 +26,7 @@ public:
     // Resolves the tracks and bars against the loaded song, mutes the muted
     // tracks of song and, for a fresh start, moves song to its first bar;
     // false after saying why on stderr. song must not have rendered yet.
-    bool Apply(const SongFile& file, Song* song, int32_t sampleCount);
+    bool Apply(const SongInput& file, Song* song, int32_t sampleCount);
     // A render of what Apply chose: the stretch, the solo, a muted master.
     SongRender::Request RenderRequest() const;
 

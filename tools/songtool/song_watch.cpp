@@ -20,7 +20,7 @@ bool SongWatch::Start(const std::string& songPath, const Selection& selection, b
     // touches the engine-wide settings: done now, before anything plays,
     // so that later builds only read them.
     for (int32_t type = 0; type < kDeviceTypeCount; ++type) ParameterTable::Defaults(type);
-    SongFile file;
+    SongInput file;
     if (!Build(&file)) return false;
     firstBytes = file.bytes;
     std::lock_guard<std::mutex> guard(lock);
@@ -30,9 +30,9 @@ bool SongWatch::Start(const std::string& songPath, const Selection& selection, b
     return true;
 }
 
-bool SongWatch::Build(SongFile* file) { return file->Load(path) == 0; }
+bool SongWatch::Build(SongInput* file) { return file->Load(path) == 0; }
 
-void SongWatch::Remember(const SongFile& file) {
+void SongWatch::Remember(const SongInput& file) {
     stamps.clear();
     for (const std::string& input : file.inputs) {
         std::error_code error;
@@ -66,7 +66,7 @@ int64_t SongWatch::BarOf(int64_t position) const {
     return bar;
 }
 
-bool SongWatch::Begin(const SongFile& file, int64_t bar) {
+bool SongWatch::Begin(const SongInput& file, int64_t bar) {
     auto next = std::make_unique<Song>(file.bytes.data());
     Selection selection = choice;
     selection.fresh = false;  // the start is chosen here
@@ -159,7 +159,7 @@ void SongWatch::Prepare() {
 void SongWatch::Poll() {
     if (!playing.load() || !Changed()) return;
     std::fprintf(messages, "\nsongtool: %s changed: building\n", path.c_str());
-    SongFile file;
+    SongInput file;
     const bool built = Build(&file);
     Remember(built ? file : current);
     if (!built) {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "tools/songtool/selection.h"
-#include "tools/songtool/song_file.h"
+#include "tools/songtool/song_input.h"
 #include "tools/songtool/song_stream.h"
 
 class Song;
@@ -54,13 +54,13 @@ private:
         bool operator==(const Stamp&) const = default;
     };
     // Compiles and checks; false after saying why.
-    bool Build(SongFile* file);
+    bool Build(SongInput* file);
     // A song and stream of file starting at the start of bar (from 1; 0, or
     // a bar outside the range, starts at the range's start). Under lock.
-    bool Begin(const SongFile& file, int64_t bar);
+    bool Begin(const SongInput& file, int64_t bar);
     // The bar of the song playing that holds sample position.
     int64_t BarOf(int64_t position) const;
-    void Remember(const SongFile& file);
+    void Remember(const SongInput& file);
     bool Changed();
 
     std::string path;
@@ -74,8 +74,8 @@ private:
     // own song by then, so that builds here no longer race with it.
     std::atomic<bool> playing = false;
 
-    std::mutex lock;   // over everything below
-    SongFile current;  // the last good build, playing
+    std::mutex lock;    // over everything below
+    SongInput current;  // the last good build, playing
     std::unique_ptr<Song> song;
     std::unique_ptr<SongStream> stream;
     std::unique_ptr<Song> spare;  // the range from its start, for the next time around

@@ -16,7 +16,7 @@
 // Song data takes its names from the side file songtool build writes
 // beside it (song.bin -> song.names) when that fits the song. Song(bytes.data())
 // is safe once Load returned 0.
-class SongFile {
+class SongInput {
 public:
     // Reads, builds if need be, and checks path. On failure says why on
     // stderr ("songtool: path: ..." or "path:line:column: ...") and returns

@@ -1,4 +1,4 @@
-#include "tools/songtool/song_file.h"
+#include "tools/songtool/song_input.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -26,11 +26,11 @@ bool LooksLikeSource(const std::vector<uint8_t>& bytes) {
 
 }  // namespace
 
-std::string SongFile::DerivedName(int32_t t, int32_t trackCount) {
+std::string SongInput::DerivedName(int32_t t, int32_t trackCount) {
     return t + 1 == trackCount ? "master" : "track" + std::to_string(t);
 }
 
-int SongFile::Load(const std::string& songPath) {
+int SongInput::Load(const std::string& songPath) {
     path = songPath;
     inputs = {path};
     bytes.clear();
@@ -67,7 +67,7 @@ int SongFile::Load(const std::string& songPath) {
     return kExitOk;
 }
 
-void SongFile::ReadNames() {
+void SongInput::ReadNames() {
     names.reset();
     std::vector<uint8_t> text;
     std::string error;
@@ -93,7 +93,7 @@ void SongFile::ReadNames() {
     for (int32_t t = 0; t < check->trackCount; ++t) trackNames.push_back(DerivedName(t, check->trackCount));
 }
 
-int SongFile::BuildSource(const std::vector<uint8_t>& text) {
+int SongInput::BuildSource(const std::vector<uint8_t>& text) {
     SongSource source;
     SourceError error;
     std::vector<SourceError> warnings;
