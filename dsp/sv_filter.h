@@ -13,6 +13,8 @@ enum class SvFilterType : int32_t { Low = 0, High = 1, Band = 2, Notch = 3 };
 // writes type, frequency and damping; they apply from the next Process call.
 class SvFilter {
 public:
+    static constexpr double kHighestFrequencyRatio = 0.46;  // of the sample rate: the coefficient stays below 1
+
     SvFilterType type = SvFilterType::Low;  // any other value acts as Low
     float frequency = 20.0f;                // Hz
     float damping = 1.0f;                   // inverse resonance; 0 is undamped
@@ -30,7 +32,14 @@ public:
         if (frequency != coefFrequency || globalSampleRate != coefRate) {
             coefFrequency = frequency;
             coefRate = globalSampleRate;
-            freqCoef = float(1.5 * sine(frequency * kPi * 0.5 / globalSampleRate));
+            // Above about 0.46 of the rate the coefficient passes 1 and the
+            // loop grows without bound: a filter opened to 20 kHz at 32 kHz or
+            // below would turn any input into full-scale noise. The top is
+            // held where 20 kHz sits at 44.1 kHz, which leaves every rate
+            // from 44.1 kHz up as it was.
+            const double top = kHighestFrequencyRatio * globalSampleRate;
+            const double hz = frequency > top ? top : double(frequency);
+            freqCoef = float(1.5 * sine(hz * kPi * 0.5 / globalSampleRate));
         }
         dampCoef = damping;
         const float r1 = float(Step(float((double(lastInput) + x) * 0.5f)));

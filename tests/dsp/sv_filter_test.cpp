@@ -89,4 +89,39 @@ TEST_F(SvFilterTest, UnknownTypeActsAsLowPass) {
     }
 }
 
+// A filter opened to the top of its range (19,980 Hz, as a subtractive
+// voice's filter envelope takes it) at a rate where that lies above 0.46 of
+// the rate: it must stay a filter, not a loop that grows to infinity.
+TEST_F(SvFilterTest, StaysStableWhenItsFrequencyIsAboveWhatTheRateHolds) {
+    for (double rate : {8000.0, 16000.0, 22050.0, 32000.0, 39000.0}) {
+        for (SvFilterType type : {SvFilterType::Low, SvFilterType::High, SvFilterType::Band, SvFilterType::Notch}) {
+            for (float damping : {1.0f, 0.3f, 0.05f}) {
+                SCOPED_TRACE(testing::Message() << rate << " Hz, type " << int(type) << ", damping " << damping);
+                globalSampleRate = rate;
+                SvFilter filter;
+                filter.type = type;
+                filter.frequency = 19980.0f;
+                filter.damping = damping;
+                double peak = 0.0;
+                for (int i = 0; i < 8000; ++i) {
+                    const double y = filter.Process(float(0.5 * std::sin(i * 0.9)));
+                    ASSERT_TRUE(std::isfinite(y)) << "sample " << i;
+                    peak = std::max(peak, std::fabs(y));
+                }
+                EXPECT_LT(peak, 20.0);
+            }
+        }
+    }
+}
+
+TEST_F(SvFilterTest, LowPassAtTheTopOfALowRateStillPassesDirectCurrent) {
+    globalSampleRate = 8000.0;
+    SvFilter filter;
+    filter.frequency = 19980.0f;
+    filter.damping = 0.5f;
+    double y = 0.0;
+    for (int i = 0; i < 2000; ++i) y = filter.Process(0.8f);
+    EXPECT_NEAR(y, 0.8 * 0.5, 1e-4);
+}
+
 }  // namespace
