@@ -1,5 +1,6 @@
 /* export_wav OUT.wav: writes the song compiled into this program as a
- * 16-bit stereo WAV file, through the songplayer library. The song comes
+ * 16-bit stereo WAV file, through the songplayer library: beside OUT.wav
+ * first, then renamed over it once complete. The song comes
  * from a header that `songtool build SONG.txt --c-array song_data -o
  * song_data.h` wrote; build with
  *
@@ -64,17 +65,24 @@ int main(int argc, char** argv) {
         fprintf(stderr, "export_wav: %s\n", error);
         return 1;
     }
-    FILE* out = fopen(argv[1], "wb");
+    char partial[4096];
+    if (snprintf(partial, sizeof partial, "%s.partial", argv[1]) >= (int)sizeof partial) {
+        fprintf(stderr, "export_wav: %s: the name is too long\n", argv[1]);
+        songplayer_free(player);
+        return 1;
+    }
+    FILE* out = fopen(partial, "wb");
     if (out == NULL) {
-        fprintf(stderr, "export_wav: %s: %s\n", argv[1], strerror(errno));
+        fprintf(stderr, "export_wav: %s: %s\n", partial, strerror(errno));
         songplayer_free(player);
         return 1;
     }
     const int failed = Export(player, out);
     const int closed = fclose(out);
     songplayer_free(player);
-    if (failed != 0 || closed != 0) {
+    if (failed != 0 || closed != 0 || rename(partial, argv[1]) != 0) {
         fprintf(stderr, "export_wav: %s: write failed\n", argv[1]);
+        remove(partial);
         return 1;
     }
     printf("wrote %s\n", argv[1]);
