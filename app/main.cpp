@@ -1,14 +1,13 @@
 // The player: plays the embedded song in real time, or with -w [path]
 // renders it into a WAV file ("out.wav" by default).
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <new>
 #include <string>
-#include <thread>
 
 #include "app/real_time_playback.h"
 #include "app/render_forecast.h"
+#include "app/render_threads.h"
 #include "app/wav_writer.h"
 #include "data/song_data.h"
 #include "engine/song.h"
@@ -17,21 +16,14 @@ namespace {
 
 int ExportWav(const char* path) {
     Song song(kSongData);
-    const int32_t cores = int32_t(std::max(1u, std::thread::hardware_concurrency()));
-    const int32_t threads = song.UseThreads(cores);  // same output, sooner
-    if (threads < cores) {
-        std::fprintf(stderr,
-                     "player: rendering on %d of %d threads: the system lets no more start (the same output, "
-                     "more slowly)\n",
-                     threads, cores);
-    }
+    RenderThreads::Start(song, RenderThreads::Cores(), "player");  // same output, sooner
     std::printf("WAV writer activated.\n");
     std::printf("Rendering...\n");
     std::fflush(stdout);
     WavWriter writer(&song);
     writer.announceLong = [&song](double seconds) {
         std::fprintf(stderr, "\nplayer: this export will take about %s (%.1fx real time)\n",
-                     RenderForecast::Duration(seconds).c_str(), song.length / seconds);
+                     RenderForecast::Duration(seconds).c_str(), song.Length() / seconds);
     };
     std::string error;
     if (!writer.Write(path, &error)) {

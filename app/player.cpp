@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "app/thread_scheduling.h"
+#include "app/render_threads.h"
 #include "engine/song.h"
 
 namespace {
@@ -23,9 +24,9 @@ double WallSeconds() {
 }  // namespace
 
 Player::Player(const uint8_t* songData, Output output, int32_t ringMilliseconds)
-    : song(std::make_unique<Song>(songData)), buffer(RingBytes(song->sampleRate, ringMilliseconds)) {
+    : song(std::make_unique<Song>(songData)), buffer(RingBytes(song->SampleRate(), ringMilliseconds)) {
     if (output == Output::None) return;
-    if (!buffer.Open(song->sampleRate, &outputError)) {
+    if (!buffer.Open(song->SampleRate(), &outputError)) {
         if (outputError.empty()) outputError = "unknown reason";
         return;
     }
@@ -36,7 +37,7 @@ Player::Player(const uint8_t* songData, Output output, int32_t ringMilliseconds)
     // the audio output's own thread. The render thread never spins for long
     // on a helper (it sleeps instead), and the ring holds a second of sound,
     // so a helper that is descheduled for a while only delays a refill.
-    const int32_t cores = int32_t(std::max(1u, std::thread::hardware_concurrency()));
+    const int32_t cores = RenderThreads::Cores();
     int32_t threads = song->UseThreads(cores);
     for (;;) {
         try {
@@ -52,8 +53,7 @@ Player::Player(const uint8_t* songData, Output output, int32_t ringMilliseconds)
         }
     }
     if (threads < cores) {
-        threadsNote = "rendering on " + std::to_string(threads) + " of " + std::to_string(cores) +
-                      " threads: the system lets no more start";
+        threadsNote = RenderThreads::Shortfall(threads, cores);
     }
 }
 
@@ -76,7 +76,7 @@ void Player::Fill(int16_t* values, int32_t count) {
     }
     // In slices, so that a request to stop is seen within one slice even
     // when the song renders slower than real time.
-    const int32_t slice = 2 * std::max(song->sampleRate * kStopSliceMilliseconds / 1000, 1);
+    const int32_t slice = 2 * std::max(song->SampleRate() * kStopSliceMilliseconds / 1000, 1);
     for (int32_t done = 0; done < count; done += slice) {
         const int32_t n = std::min(slice, count - done);
         if (stopping.load()) {

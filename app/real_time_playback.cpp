@@ -33,7 +33,7 @@ int PlayInRealTime(const uint8_t* songData, const char* program, const char* ins
             return 1;
         }
         if (!player.threadsNote.empty()) std::fprintf(stderr, "%s: %s\n", program, player.threadsNote.c_str());
-        double length = player.song->length;
+        double length = player.song->Length();
         if (feed) {
             std::lock_guard<std::mutex> guard(player.lock);
             player.feed = feed->render;

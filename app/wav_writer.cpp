@@ -1,19 +1,14 @@
 #include "app/wav_writer.h"
 
+#include <array>
 #include <cerrno>
 #include <cstring>
 
 #include "app/render_forecast.h"
 #include "app/replacing_file.h"
 #include "dsp/rounding.h"
+#include "engine/export_stream.h"
 #include "engine/song.h"
-#include "engine/wav_header.h"
-
-int32_t WavWriter::SampleCount(const Song& song) { return song.LengthInSamples() / kBlockSamples * kBlockSamples; }
-
-std::array<uint8_t, 44> WavWriter::Header(int32_t sampleRate, int32_t sampleCount) {
-    return PcmWavHeader(2, sampleRate, sampleCount);
-}
 
 std::string WavWriter::ProgressBar(int32_t position, int32_t sampleCount) {
     const int32_t filled = RoundToInt(double(position) / sampleCount * 31);
@@ -25,7 +20,8 @@ std::string WavWriter::ProgressBar(int32_t position, int32_t sampleCount) {
 
 bool WavWriter::Write(const std::string& path, std::string* error) {
     barsDrawn = 0;
-    const int32_t sampleCount = SampleCount(*song);
+    ExportStream stream(*song);
+    const int32_t sampleCount = stream.End();
     ReplacingFile output;
     if (!output.Open(path, error)) return false;
     std::FILE* file = output.Stream();
@@ -33,15 +29,15 @@ bool WavWriter::Write(const std::string& path, std::string* error) {
         *error = path + ": write failed: " + std::strerror(errno);
         return false;  // the output abandons the file: what the user had stays
     };
-    const std::array<uint8_t, 44> header = Header(song->sampleRate, sampleCount);
+    const std::array<uint8_t, 44> header = ExportStream::WavHeader(song->SampleRate(), sampleCount);
     if (std::fwrite(header.data(), 1, header.size(), file) != header.size()) return fail();
 
-    int16_t block[2 * kBlockSamples];
+    constexpr int32_t n = ExportStream::kBlockSamples;
     int32_t countdown = 0;
     RenderForecast forecast(sampleCount);
-    for (int32_t c = 0; c < sampleCount; c += kBlockSamples) {
-        song->Render(block, 2 * kBlockSamples);
-        if (std::fwrite(block, sizeof block[0], 2 * kBlockSamples, file) != 2 * kBlockSamples) return fail();
+    for (int32_t c = 0; c < sampleCount; c += n) {
+        stream.NextBlock();
+        if (std::fwrite(stream.BlockValues(), sizeof(int16_t), 2 * n, file) != 2 * n) return fail();
         if (--countdown <= 0) {
             if (announceLong && forecast.Announce(c)) announceLong(forecast.Projected(c));
             if (progress) {

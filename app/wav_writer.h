@@ -1,6 +1,5 @@
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -8,11 +7,10 @@
 
 class Song;
 
-// Renders a whole song into a 16-bit stereo PCM WAV file, 100 samples per
-// channel at a time, drawing a progress bar as it goes.
+// Renders a whole song into a 16-bit stereo PCM WAV file as its export
+// stream gives it (ExportStream), drawing a progress bar as it goes.
 class WavWriter {
 public:
-    static constexpr int32_t kBlockSamples = 100;
     static constexpr int32_t kBarWidth = 32;
     static constexpr int32_t kBlocksPerDrawing = 200;
 
@@ -23,14 +21,10 @@ public:
     // *error, and what was at path stays as it was.
     bool Write(const std::string& path, std::string* error);
 
-    // Song length in samples per channel, cut down to whole blocks.
-    static int32_t SampleCount(const Song& song);
-    // The 44-byte RIFF/WAVE header.
-    static std::array<uint8_t, 44> Header(int32_t sampleRate, int32_t sampleCount);
     // "\r[" + 32 marks + "]" for block position c of sampleCount.
     static std::string ProgressBar(int32_t position, int32_t sampleCount);
 
-    Song* song;                    // not owned
+    Song* song;                    // not owned; must not have rendered yet
     std::FILE* progress = stdout;  // where the bar is drawn; null draws nothing
     int32_t barsDrawn = 0;         // by the last Write, so a caller knows to end the bar's line
     // Called once, when the export's first seconds project it to last

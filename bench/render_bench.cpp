@@ -21,6 +21,7 @@
 #include "effects/equalizer.h"
 #include "effects/reverb.h"
 #include "effects/stereo_delay.h"
+#include "engine/export_stream.h"
 #include "engine/song.h"
 #include "song_file/song_writer.h"
 #include "instruments/fm_synth.h"
@@ -44,12 +45,11 @@ const std::vector<uint8_t>& ProxyDrop() {
     return bytes;
 }
 
-// The whole song in 100-sample blocks, as the WAV export asks for it.
+// The whole song as the WAV export renders it.
 void RenderWhole(Song& song) {
-    const int32_t total = song.LengthInSamples() / 100 * 100;
-    int16_t block[200];
-    for (int32_t c = 0; c < total; c += 100) song.Render(block, 200);
-    benchmark::DoNotOptimize(block);
+    ExportStream stream(song);
+    while (stream.Position() < stream.End()) stream.NextBlock();
+    benchmark::DoNotOptimize(stream.BlockValues()[0]);
 }
 
 // The argument is the thread count.
@@ -63,7 +63,7 @@ void RenderSong(benchmark::State& state, const uint8_t* data) {
         Song song(data);
         song.UseThreads(int32_t(state.range(0)));
         RenderWhole(song);
-        seconds += song.LengthInSamples() / 100 * 100 / double(song.sampleRate);
+        seconds += ExportStream::SampleCount(song) / double(song.SampleRate());
     }
     state.counters["x_real_time"] = benchmark::Counter(seconds, benchmark::Counter::kIsRate);
 }
@@ -123,12 +123,10 @@ void ProxyDropShares(benchmark::State& state) {
     double total = 0.0;
     for (auto _ : state) {
         Song song(ProxyDrop().data());
-        for (auto& track : song.tracks) {
-            for (auto& device : track->devices) {
-                double* slot = &seconds[size_t(TypeOf(*device))];
-                device = std::make_unique<TimedDevice>(std::move(device), slot);
-            }
-        }
+        song.WrapDevices([&seconds](std::unique_ptr<Device> device) -> std::unique_ptr<Device> {
+            double* slot = &seconds[size_t(TypeOf(*device))];
+            return std::make_unique<TimedDevice>(std::move(device), slot);
+        });
         const auto start = std::chrono::steady_clock::now();
         RenderWhole(song);
         total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

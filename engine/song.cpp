@@ -6,19 +6,27 @@
 #include "dsp/globals.h"
 #include "dsp/rounding.h"
 #include "engine/output_value.h"
+#include "engine/trusted_reader.h"
 
-Song::Song(const uint8_t* data) : reader(data) {
+Song::Song(const uint8_t* data) {
     // The noise sequence starts at 1 with the program. Loading draws from it
     // (start phases), so a song loaded later in the same process starts from
     // 1 too and sounds the same as in a process of its own.
     randomSeed = 1;
+    TrustedReader reader(data);
     const auto header = reader.Read<song_records::Header>();
     tempo = header.tempo;
     sampleRate = header.sampleRate;
     length = header.length;
-    trackCount = reader.Count();
-    tracks.resize(size_t(trackCount));
-    for (auto& track : tracks) track = std::make_unique<Track>(this);
+    tracks.resize(size_t(reader.Count()));
+    for (auto& track : tracks) track = std::make_unique<Track>(reader, sampleRate, tempo);
+    loadedBytes = reader.cursor - data;
+    for (auto& track : tracks) {
+        for (size_t i = 0; i < track->inputs.size(); ++i) {
+            const Track& source = *tracks[size_t(track->inputs[i].sourceTrack)];
+            track->Connect(i, source.channels[0].data(), source.channels[1].data());
+        }
+    }
     // Rendering always draws the same noise, whatever loading drew.
     randomSeed = 1;
 }
@@ -40,7 +48,31 @@ int32_t Song::UseThreads(int32_t threads) {
     return trackWorkers ? trackWorkers->ThreadCount() : 1;
 }
 
+bool Song::MuteTrack(int32_t track) {
+    if (Position() > 0) return false;
+    for (auto& later : tracks) later->DropInputsFrom(track);
+    // The threads follow the inputs: they take them in again.
+    if (trackWorkers) UseThreads(trackWorkers->ThreadCount());
+    return true;
+}
+
+bool Song::StartAt(int32_t first) {
+    if (Position() > 0) return false;
+    for (auto& track : tracks) track->StartAt(first);
+    return true;
+}
+
 int32_t Song::LengthInSamples() const { return RoundToInt(double(sampleRate) * length); }
+
+void Song::AppendDevice(int32_t t, std::unique_ptr<Device> device) {
+    tracks[size_t(t)]->devices.push_back(std::move(device));
+}
+
+void Song::WrapDevices(const std::function<std::unique_ptr<Device>(std::unique_ptr<Device>)>& wrap) {
+    for (auto& track : tracks) {
+        for (auto& device : track->devices) device = wrap(std::move(device));
+    }
+}
 
 void Song::Render(int16_t* out, int32_t valueCount) {
     int32_t remaining = std::max(valueCount, 0) / 2;

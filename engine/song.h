@@ -1,16 +1,18 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
 #include "devices/voice_workers.h"
-#include "engine/trusted_reader.h"
 #include "engine/track.h"
 #include "engine/track_workers.h"
 
 // The song model built from song data, and the block renderer. Tracks run in
-// index order; the last one, the master, is the output.
+// index order; the last one, the master, is the output. Users see the tracks
+// through read-only views; what may change before the first render (a muted
+// track, a later start) are operations of the song.
 class Song {
 public:
     // Builds the whole song from trusted data (the embedded song, or a file
@@ -23,25 +25,63 @@ public:
     void Render(int16_t* out, int32_t valueCount);
 
     // Renders from now on with this many threads (the calling one
-    // included), with the same output as one. Not while rendering; again
-    // after any change to the tracks' inputs or devices, which the threads
-    // take in here. Returns how many render: fewer when the system lets no
-    // more start (a limit on processes or on address space), 1 when none.
+    // included), with the same output as one. Not while rendering. Returns
+    // how many render: fewer when the system lets no more start (a limit on
+    // processes or on address space), 1 when none.
     int32_t UseThreads(int32_t threads);
+
+    // Before the first render (false, and nothing changes, after it):
+    //
+    // Keeps track `track`'s sound out of every later track: its inputs into
+    // their channels 0/1 are dropped, while the side-chain feeds it gives
+    // (into 2/3) stay, so compressors it ducks act as in the full mix; an
+    // input with first channel 1 feeds both pairs and is dropped whole. The
+    // track still runs (its voices, effect tails and draws from the noise
+    // sequence are unchanged), so every track it does not feed sounds
+    // exactly as in the full mix.
+    bool MuteTrack(int32_t track);
+    // Starts the song at sample `first`, the way a sequencer starts playing
+    // from where its cursor stands: the devices start as loaded (no tails,
+    // no echoes of what came before), notes that began before `first` are
+    // left out, and every automation starts at the value it has at `first`.
+    // Rendering then gives sample `first` onwards, from position 0. Either
+    // order of MuteTrack and StartAt gives the same song.
+    bool StartAt(int32_t first);
 
     // Song length in samples per channel: length × rate, nearest integer.
     int32_t LengthInSamples() const;
+    int32_t Tempo() const { return tempo; }            // beats per minute
+    int32_t SampleRate() const { return sampleRate; }  // samples per second
+    double Length() const { return length; }           // seconds
+    int32_t TrackCount() const { return int32_t(tracks.size()); }
+    // Output values clamped at the 16-bit rails so far.
+    int64_t ClampedCount() const { return clampedCount; }
+    // Bytes of song data the loader read.
+    int64_t LoadedBytes() const { return loadedBytes; }
+    // Samples rendered since the start.
+    int32_t Position() const { return tracks.back()->position; }
 
-    TrustedReader reader;    // while loading: where it reads; then just past the data
-    int32_t tempo = 0;       // beats per minute
-    int32_t sampleRate = 0;  // samples per second
-    double length = 0.0;     // seconds
-    int32_t trackCount = 0;
-    std::unique_ptr<VoiceWorkers> workers;  // voices side by side, for UseThreads; outlives the tracks
-    std::vector<std::unique_ptr<Track>> tracks;
-    std::unique_ptr<TrackWorkers> trackWorkers;  // the threads for UseThreads; goes before the tracks
-    int64_t clampedCount = 0;                    // output values clamped at the 16-bit rails
+    // Channel c (0..3) of track t, as the last render left it: its samples
+    // of the block just rendered start at [0].
+    const float* Channel(int32_t t, int32_t c) const { return tracks[size_t(t)]->channels[size_t(c)].data(); }
+    // A read-only view of track t (its devices, events, automations).
+    const Track& TrackAt(int32_t t) const { return *tracks[size_t(t)]; }
+
+    // For tests and benchmarks, before the first render and UseThreads:
+    // puts device at the end of track t's chain, or replaces every device
+    // with what wrap makes of it (a stand-in around it).
+    void AppendDevice(int32_t t, std::unique_ptr<Device> device);
+    void WrapDevices(const std::function<std::unique_ptr<Device>(std::unique_ptr<Device>)>& wrap);
 
 private:
     void RenderBlock(int16_t* out, int32_t n);
+
+    int32_t tempo = 0;
+    int32_t sampleRate = 0;
+    double length = 0.0;
+    int64_t loadedBytes = 0;
+    std::unique_ptr<VoiceWorkers> workers;  // voices side by side, for UseThreads; outlives the tracks
+    std::vector<std::unique_ptr<Track>> tracks;
+    std::unique_ptr<TrackWorkers> trackWorkers;  // the threads for UseThreads; goes before the tracks
+    int64_t clampedCount = 0;
 };

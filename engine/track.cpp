@@ -1,26 +1,27 @@
 #include "engine/track.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "dsp/globals.h"
 #include "engine/create_device.h"
-#include "engine/song.h"
+#include "engine/trusted_reader.h"
 
-Track::Track(Song* song) : song(song) {
+Track::Track(TrustedReader& reader, int32_t sampleRate, int32_t tempo) {
     for (size_t c = 0; c < channels.size(); ++c) {
-        channels[c].resize(size_t(song->sampleRate));
+        channels[c].resize(size_t(sampleRate));
         channelPointers[c] = channels[c].data();
     }
-    TrustedReader& reader = song->reader;
     gain = reader.Read<song_records::TrackHead>().gain;
     inputs.resize(size_t(reader.Count()));
     for (TrackInput& input : inputs) input = reader.Read<TrackInput>();
+    sources.resize(inputs.size());
     devices.resize(size_t(reader.Count()));
     for (auto& device : devices) {
         const auto head = reader.Read<song_records::DeviceHead>();
         device = CreateDevice(head.type);
-        device->SetSampleRate(float(song->sampleRate));
-        device->SetTempo(song->tempo);
+        device->SetSampleRate(float(sampleRate));
+        device->SetTempo(tempo);
         device->LoadState(reader.cursor, head.blockSize);
         reader.Skip(head.blockSize);
     }
@@ -46,6 +47,37 @@ Track::Track(Song* song) : song(song) {
     for (size_t d = 0; d < devices.size(); ++d) devices[d]->Reserve(automated[d]);
 }
 
+void Track::Connect(size_t input, const float* left, const float* right) { sources[input] = {left, right}; }
+
+void Track::DropInputsFrom(int32_t source) {
+    size_t kept = 0;
+    for (size_t i = 0; i < inputs.size(); ++i) {
+        if (inputs[i].sourceTrack == source && inputs[i].firstChannel < 2) continue;
+        inputs[kept] = inputs[i];
+        sources[kept] = sources[i];
+        ++kept;
+    }
+    inputs.resize(kept);
+    sources.resize(kept);
+}
+
+void Track::StartAt(int32_t first) {
+    if (first <= 0) return;
+    std::vector<NoteEvent> kept;
+    int64_t time = 0;          // of the event, from the song's start
+    int64_t previous = first;  // time of the last event kept
+    for (const NoteEvent& event : events) {
+        time += event.delta;
+        if (time < first) continue;  // begun (or released) before the start
+        NoteEvent moved = event;
+        moved.delta = int32_t(time - previous);
+        previous = time;
+        kept.push_back(moved);
+    }
+    events = std::move(kept);
+    for (auto& automation : automations) automation->StartAt(first);
+}
+
 void Track::Process(int32_t n) {
     Prepare(n);
     Render(n);
@@ -59,10 +91,10 @@ void Track::Prepare(int32_t n) {
 void Track::Render(int32_t n) {
     for (auto& channel : channels) std::fill_n(channel.begin(), n, 0.0f);
 
-    for (const TrackInput& input : inputs) {
-        const Track& source = *song->tracks[size_t(input.sourceTrack)];
+    for (size_t i = 0; i < inputs.size(); ++i) {
+        const TrackInput& input = inputs[i];
         for (int32_t k = 0; k < 2; ++k) {
-            const float* from = source.channels[size_t(k)].data();
+            const float* from = sources[i][size_t(k)];
             float* to = channels[size_t(input.firstChannel + k)].data();
             for (int32_t j = 0; j < n; ++j) to[j] = float(to[j] + double(from[j]) * input.gain);
         }

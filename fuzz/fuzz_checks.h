@@ -27,10 +27,10 @@ namespace fuzz {
 // different sizes: the WAV writer's, a single sample, a tenth of a second.
 inline void LoadAndRender(const std::vector<uint8_t>& bytes) {
     Song song(bytes.data());
-    std::vector<int16_t> out(2 * size_t(song.sampleRate / 10 + 100));
+    std::vector<int16_t> out(2 * size_t(song.SampleRate() / 10 + 100));
     song.Render(out.data(), 200);
     song.Render(out.data(), 2);
-    song.Render(out.data(), 2 * (song.sampleRate / 10));
+    song.Render(out.data(), 2 * (song.SampleRate() / 10));
 }
 
 // Dump, then build: the same bytes.

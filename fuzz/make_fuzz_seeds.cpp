@@ -90,7 +90,7 @@ int main(int argc, char** argv) {
     }
     const fs::path source = argv[1];
     const fs::path out = argv[2];
-    for (const char* target : {"song_data", "song_dump", "song_source", "wav_file"})
+    for (const char* target : {"song_data", "song_dump", "song_source", "wav_file", "library_load"})
         fs::create_directories(out / target);
 
     std::vector<std::pair<std::string, Bytes>> songs;
@@ -125,6 +125,7 @@ int main(int argc, char** argv) {
     for (const auto& [name, bytes] : songs) {
         WriteAll(out / "song_data" / name, bytes);
         WriteAll(out / "song_dump" / name, bytes);
+        WriteAll(out / "library_load" / name, bytes);
         std::string text;
         std::vector<SongDumper::File> files;
         if (SongDumper::Dump(bytes, "song", &text, &files, &reason)) {

@@ -5,6 +5,8 @@
 #include <iterator>
 #include <vector>
 
+#include "tools/c_array.h"
+
 int main(int argc, char** argv) {
     if (argc != 3) {
         std::fprintf(stderr, "usage: embed_file IN OUT.cpp\n");
@@ -22,7 +24,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::fprintf(out, "#include \"data/song_data.h\"\n\nalignas(8) const uint8_t kSongData[] = {");
-    for (size_t i = 0; i < bytes.size(); ++i) std::fprintf(out, "%s%u,", i % 24 ? "" : "\n", bytes[i]);
+    std::fputs(CArray::Values(bytes).c_str(), out);
     std::fprintf(out, "\n};\nconst int32_t kSongSize = %zu;\n", bytes.size());
     return std::fclose(out) == 0 ? 0 : 1;
 }

@@ -108,7 +108,7 @@ TEST_F(PlayerTest, AFeedPlaysInPlaceOfTheSong) {
     player->Fill(values.data(), 4);
     player->Fill(values.data() + 4, 2);
     EXPECT_EQ(values, (std::vector<int16_t>{0, 1, 2, 3, 4, 5}));
-    EXPECT_EQ(player->song->tracks.front()->position, 0);
+    EXPECT_EQ(player->song->TrackAt(0).position, 0);
 }
 
 }  // namespace

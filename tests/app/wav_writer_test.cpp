@@ -13,53 +13,6 @@
 
 namespace {
 
-uint32_t U32(const std::array<uint8_t, 44>& h, int at) {
-    return uint32_t(h[size_t(at)]) | uint32_t(h[size_t(at + 1)]) << 8 | uint32_t(h[size_t(at + 2)]) << 16 |
-           uint32_t(h[size_t(at + 3)]) << 24;
-}
-uint32_t U16(const std::array<uint8_t, 44>& h, int at) {
-    return uint32_t(h[size_t(at)]) | uint32_t(h[size_t(at + 1)]) << 8;
-}
-
-TEST(WavWriter, HeaderForAFullLengthSong) {
-    const std::array<uint8_t, 44> h = WavWriter::Header(44100, 9591700);
-    EXPECT_EQ(std::string(h.begin(), h.begin() + 4), "RIFF");
-    EXPECT_EQ(U32(h, 4), 38366836u);
-    EXPECT_EQ(std::string(h.begin() + 8, h.begin() + 16), "WAVEfmt ");
-    EXPECT_EQ(U32(h, 16), 16u);
-    EXPECT_EQ(U16(h, 20), 1u);
-    EXPECT_EQ(U16(h, 22), 2u);
-    EXPECT_EQ(U32(h, 24), 44100u);
-    EXPECT_EQ(U32(h, 28), 176400u);
-    EXPECT_EQ(U16(h, 32), 4u);
-    EXPECT_EQ(U16(h, 34), 16u);
-    EXPECT_EQ(std::string(h.begin() + 36, h.begin() + 40), "data");
-    EXPECT_EQ(U32(h, 40), 38366800u);
-}
-
-TEST(WavWriter, SampleCountRoundsTiesToEvenThenCutsToWholeBlocks) {
-    struct Case {
-        int32_t rate;
-        double length;
-        int32_t count;
-    };
-    const Case cases[] = {
-        {44100, 217.5, 9591700},  // 9,591,750 cut to whole blocks
-        {2, 99.75, 200},          // 199.5 goes to 200: two blocks
-        {2, 125.25, 200},         // 250.5 goes to 250, cut to 200
-        {2, 49.25, 0},            // 98.5 goes to 98, below one block: nothing
-        {8000, 1.0, 8000},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.rate << " x " << c.length);
-        SongWriter writer(120, c.rate, c.length);
-        writer.AddTrack();
-        const std::vector<uint8_t> bytes = writer.Bytes();
-        Song song(bytes.data());
-        EXPECT_EQ(WavWriter::SampleCount(song), c.count);
-    }
-}
-
 TEST(WavWriter, ProgressBarDrawings) {
     const std::string empty(31, '-');
     EXPECT_EQ(WavWriter::ProgressBar(0, 9591700), "\r[*" + empty + "]");
@@ -87,7 +40,7 @@ TEST(WavWriter, WritesHeaderAndSamplesAndDrawsTheBar) {
     ASSERT_TRUE(wav.Write(path.string(), &error)) << error;
     const std::vector<uint8_t> file = ReadAll(path);
     ASSERT_EQ(file.size(), 44u + 400u * 4u);
-    EXPECT_EQ(song.tracks[0]->position, 400);
+    EXPECT_EQ(song.TrackAt(0).position, 400);
     std::rewind(bar);
     char drawn[100] = {};
     std::fread(drawn, 1, sizeof drawn - 1, bar);

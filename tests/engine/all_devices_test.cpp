@@ -2,6 +2,7 @@
 // that does not depend on the block sizes it is rendered in.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "devices/device_type.h"
@@ -64,9 +65,9 @@ std::vector<int16_t> Render(const std::vector<uint8_t>& bytes, int32_t total, in
 TEST(AllDevices, EveryTypeCodeLoads) {
     const std::vector<uint8_t> bytes = BusySong(true);
     Song song(bytes.data());
-    EXPECT_EQ(song.reader.cursor, bytes.data() + bytes.size());
-    EXPECT_EQ(song.tracks[2]->devices.size(), 6u);
-    EXPECT_EQ(song.tracks[0]->automations.size(), 1u);
+    EXPECT_EQ(song.LoadedBytes(), int64_t(bytes.size()));
+    EXPECT_EQ(song.TrackAt(2).devices.size(), 6u);
+    EXPECT_EQ(song.TrackAt(0).automations.size(), 1u);
 }
 
 // Automation moves once per block, so it is left out here.
@@ -86,6 +87,36 @@ TEST(AllDevices, BlockSizesDoNotChangeTheOutput) {
 TEST(AllDevices, AutomatedSongRendersTheSameTwice) {
     const std::vector<uint8_t> bytes = BusySong(true);
     EXPECT_EQ(Render(bytes, 20000, 100), Render(bytes, 20000, 100));
+}
+
+// Muting a track and starting later are edits of the song before it plays:
+// whichever comes first, and whether the threads were set up before them or
+// after, the song plays the same. Track 0 feeds the bus's main pair and its
+// side-chain; the start falls inside automation ramps and held notes.
+TEST(AllDevices, MuteAndStartComposeInEitherOrder) {
+    const std::vector<uint8_t> bytes = BusySong(true);
+    constexpr int32_t kStart = 9000;
+    constexpr int32_t kTotal = 12000;
+    auto render = [&](const std::string& steps) {
+        Song song(bytes.data());
+        for (const char step : steps) {
+            const bool done = step == 'm'   ? song.MuteTrack(0)
+                              : step == 's' ? song.StartAt(kStart)
+                                            : song.UseThreads(2) > 0;
+            EXPECT_TRUE(done) << step;
+        }
+        std::vector<int16_t> out(2 * size_t(kTotal));
+        for (int32_t done = 0; done < kTotal; done += 100) song.Render(out.data() + 2 * done, 200);
+        return out;
+    };
+    const std::vector<int16_t> both = render("ms");
+    for (const char* steps : {"sm", "tms", "stm", "smt"}) {
+        SCOPED_TRACE(steps);
+        EXPECT_EQ(render(steps), both);
+    }
+    // Each edit does something on its own.
+    EXPECT_NE(render("s"), both);
+    EXPECT_NE(render("m"), render(""));
 }
 
 }  // namespace

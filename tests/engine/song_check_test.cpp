@@ -364,7 +364,7 @@ TEST(SongCheck, GathersTheStatisticsOfAValidSong) {
 
     // The loader reads the same layout: it stops where the walk stopped.
     const Song song(bytes.data());
-    EXPECT_EQ(song.reader.cursor, bytes.data() + bytes.size());
+    EXPECT_EQ(song.LoadedBytes(), int64_t(bytes.size()));
 }
 
 TEST(SongCheck, LeavesTheEngineWideSettingsAlone) {
@@ -419,7 +419,7 @@ TEST(SongCheck, WhatPassesAfterAnyOneByteChangeLoadsAndRenders) {
                 if (!check.passed) continue;
                 ++passedCount;
                 Song song(bytes.data());
-                ASSERT_EQ(song.reader.cursor, bytes.data() + bytes.size());
+                ASSERT_EQ(song.LoadedBytes(), int64_t(bytes.size()));
                 std::vector<int16_t> out(2 * 100);
                 song.Render(out.data(), 200);
                 song.Render(out.data(), 200);

@@ -18,7 +18,7 @@ using Call = RecordingDevice::Call;
 
 RecordingDevice& Inject(Song& song, int32_t track, std::unique_ptr<Device> device) {
     Device& added = *device;
-    song.tracks[size_t(track)]->devices.push_back(std::move(device));
+    song.AppendDevice(track, std::move(device));
     return static_cast<RecordingDevice&>(added);
 }
 
@@ -29,13 +29,13 @@ TEST(SongLoader, ReadsHeaderTracksAndEventsToTheLastByte) {
     const std::vector<uint8_t> bytes = writer.Bytes();
     randomSeed = 77;
     Song song(bytes.data());
-    EXPECT_EQ(song.reader.cursor, bytes.data() + bytes.size());
+    EXPECT_EQ(song.LoadedBytes(), int64_t(bytes.size()));
     EXPECT_EQ(randomSeed, 1);
-    EXPECT_EQ(song.tempo, 128);
-    EXPECT_EQ(song.sampleRate, 44100);
-    EXPECT_EQ(song.length, 2.5);
-    ASSERT_EQ(song.trackCount, 2);
-    const Track& first = *song.tracks[0];
+    EXPECT_EQ(song.Tempo(), 128);
+    EXPECT_EQ(song.SampleRate(), 44100);
+    EXPECT_EQ(song.Length(), 2.5);
+    ASSERT_EQ(song.TrackCount(), 2);
+    const Track& first = song.TrackAt(0);
     EXPECT_EQ(first.gain, 0.5f);
     ASSERT_EQ(first.events.size(), 2u);
     EXPECT_EQ(first.events[0].delta, 10);
@@ -43,7 +43,7 @@ TEST(SongLoader, ReadsHeaderTracksAndEventsToTheLastByte) {
     EXPECT_EQ(first.events[0].velocity, 255);
     EXPECT_EQ(first.events[1].delta, 20);
     EXPECT_EQ(first.events[1].kind, 1);
-    const Track& second = *song.tracks[1];
+    const Track& second = song.TrackAt(1);
     ASSERT_EQ(second.inputs.size(), 1u);
     EXPECT_EQ(second.inputs[0].firstChannel, 2);
     EXPECT_EQ(second.inputs[0].gain, 0.25f);
@@ -57,7 +57,7 @@ TEST(SongLoader, EmptyTrackIsTwentyBytes) {
     const std::vector<uint8_t> bytes = writer.Bytes();
     EXPECT_EQ(bytes.size(), 20u + 20u);
     Song song(bytes.data());
-    EXPECT_EQ(song.reader.cursor - bytes.data(), 40);
+    EXPECT_EQ(song.LoadedBytes(), 40);
 }
 
 // Renders the given block sizes in turn and returns all output values.
@@ -89,7 +89,7 @@ TEST(SongRender, DispatchesEventsOnTheirSample) {
         {'P', 0}, {'n', 60, 90, 5}, {'f', 60, 0, 5}, {'P', 10}, {'n', 62, 80, 0}, {'P', 10}, {'f', 62, 0, 5}, {'P', 10},
     };
     EXPECT_EQ(device.calls, expected);
-    EXPECT_EQ(song.tracks[0]->position, 30);
+    EXPECT_EQ(song.TrackAt(0).position, 30);
 }
 
 TEST(SongRender, ConvertsTheMasterToSixteenBits) {
@@ -105,7 +105,7 @@ TEST(SongRender, ConvertsTheMasterToSixteenBits) {
     const std::vector<int16_t> expected = {32767, -32767, 16384, -16384, 32767,  -32768,
                                            8192,  -8192,  0,     0,      -32768, -32768};
     EXPECT_EQ(out, expected);
-    EXPECT_EQ(song.clampedCount, 4);  // 1.5, -1.5 and the NaN pair
+    EXPECT_EQ(song.ClampedCount(), 4);  // 1.5, -1.5 and the NaN pair
 }
 
 TEST(SongRender, InputsGainAndSideChain) {
@@ -132,7 +132,7 @@ TEST(SongRender, UnityGainLeavesTheChainOutputUntouched) {
     Song song(bytes.data());
     Inject(song, 0, std::make_unique<SourceDevice>(std::vector<float>{tricky}));
     RenderBlocks(song, {1});
-    EXPECT_EQ(song.tracks[0]->channels[0][0], tricky);
+    EXPECT_EQ(song.TrackAt(0).channels[0][0], tricky);
 }
 
 TEST(SongRender, LongRequestsAreRenderedInOneSecondBlocks) {
@@ -142,7 +142,7 @@ TEST(SongRender, LongRequestsAreRenderedInOneSecondBlocks) {
     Song song(bytes.data());
     std::vector<int16_t> out(2 * 20000 + 1, 1);
     song.Render(out.data(), int32_t(out.size()));  // odd and longer than one second
-    EXPECT_EQ(song.tracks[0]->position, 20000);
+    EXPECT_EQ(song.TrackAt(0).position, 20000);
     EXPECT_EQ(out.back(), 0);
 }
 
@@ -176,6 +176,87 @@ TEST(Automation, SendsTheValueAtEachBlocksFirstSample) {
         EXPECT_FLOAT_EQ(device.calls[i].value, steps[i].expected);
     }
     EXPECT_EQ(device.calls[5].value, float(0.09999999999999998 * double(0.2f) + 0.9 * double(0.6f)));
+}
+
+// Muting track 0 drops its inputs into later tracks' main pair; a side-chain
+// feed (first channel 2) stays, and an input at first channel 1, which feeds
+// channels 1 and 2, goes whole. Inputs from other tracks are untouched.
+TEST(SongEdits, MuteDropsTheMainPairAndKeepsTheSideChain) {
+    struct Case {
+        const char* name;
+        int32_t firstChannel;
+        std::vector<float> expected;  // the four channels' first sample at the probe
+    };
+    const Case cases[] = {
+        {"main pair", 0, {0.25f, -0.25f, 0.0f, 0.0f}},
+        {"side-chain", 2, {0.25f, -0.25f, 0.5f, -0.5f}},
+        {"channel 1", 1, {0.25f, -0.25f, 0.0f, 0.0f}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SongWriter writer(120, 1000, 1.0);
+        writer.AddTrack();
+        writer.AddTrack();
+        writer.AddTrack().Input(0, 1.0f, c.firstChannel).Input(1);
+        const std::vector<uint8_t> bytes = writer.Bytes();
+        Song song(bytes.data());
+        Inject(song, 0, std::make_unique<SourceDevice>(std::vector<float>{0.5f}));
+        Inject(song, 1, std::make_unique<SourceDevice>(std::vector<float>{0.25f}));
+        RecordingDevice& probe = Inject(song, 2, std::make_unique<RecordingDevice>());
+        ASSERT_TRUE(song.MuteTrack(0));
+        RenderBlocks(song, {1});
+        ASSERT_EQ(probe.seen.size(), 4u);
+        for (size_t k = 0; k < 4; ++k) EXPECT_EQ(probe.seen[k][0], c.expected[k]) << "channel " << k;
+    }
+}
+
+// A start at sample 12 leaves out the notes that began or ended before it
+// and keeps the later ones on their samples, counted from the start.
+TEST(SongEdits, StartAtMovesTheEventsToTheStart) {
+    SongWriter writer(120, 1000, 1.0);
+    SongWriter::Track& track = writer.AddTrack();
+    track.events = {
+        {5, 0, 60, 90},   // begun before the start
+        {11, 1, 60, 0},   // ended before it
+        {12, 0, 61, 80},  // on the start
+        {22, 1, 61, 0},  {37, 0, 62, 70},
+    };
+    const std::vector<uint8_t> bytes = writer.Bytes();
+    Song song(bytes.data());
+    RecordingDevice& device = Inject(song, 0, std::make_unique<RecordingDevice>());
+    ASSERT_TRUE(song.StartAt(12));
+    RenderBlocks(song, {20, 20});
+    const std::vector<Call> expected = {{'n', 61, 80, 0}, {'f', 61, 0, 10}, {'P', 20}, {'n', 62, 70, 5}, {'P', 20}};
+    EXPECT_EQ(device.calls, expected);
+}
+
+TEST(SongEdits, AreRefusedOnceTheSongPlays) {
+    SongWriter writer(120, 1000, 1.0);
+    writer.AddTrack();
+    writer.AddTrack().Input(0);
+    const std::vector<uint8_t> bytes = writer.Bytes();
+    Song song(bytes.data());
+    Inject(song, 0, std::make_unique<SourceDevice>(std::vector<float>{0.0f, 0.5f}));
+    RenderBlocks(song, {1});
+    EXPECT_FALSE(song.MuteTrack(0));
+    EXPECT_FALSE(song.StartAt(5));
+    EXPECT_EQ(RenderBlocks(song, {1}), (std::vector<int16_t>{16384, -16384}));  // still heard, not moved
+}
+
+TEST(Automation, StartsAtTheValueItHasThere) {
+    RecordingDevice device;
+    Automation automation(&device, 1);
+    automation.points = {{10, 0.2f}, {20, 0.6f}, {30, 1.0f}};
+    EXPECT_EQ(automation.ValueAt(15), float(0.5 * double(0.2f) + 0.5 * double(0.6f)));
+    EXPECT_EQ(automation.ValueAt(0), 0.2f);
+    EXPECT_EQ(automation.ValueAt(99), 1.0f);
+    automation.StartAt(15);
+    for (const int32_t n : {0, 5, 5, 10}) automation.Process(n);
+    ASSERT_EQ(device.calls.size(), 4u);
+    EXPECT_EQ(device.calls[0].value, float(0.5 * double(0.2f) + 0.5 * double(0.6f)));  // position 0 is sample 15
+    EXPECT_EQ(device.calls[1].value, device.calls[0].value);                           // 0 samples moved nothing
+    EXPECT_EQ(device.calls[2].value, 0.6f);                                            // sample 20
+    EXPECT_EQ(device.calls[3].value, float(0.5 * double(0.6f) + 0.5 * double(1.0f)));  // sample 25
 }
 
 // The same song in blocks of 1, 7, 100 and 250 samples gives the same

@@ -24,7 +24,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     Song song(data.data());
-    const int64_t samples = std::min<int64_t>(int64_t(std::atof(argv[2]) * song.sampleRate), song.LengthInSamples());
+    const int64_t samples = std::min<int64_t>(int64_t(std::atof(argv[2]) * song.SampleRate()), song.LengthInSamples());
     uint64_t hash = 0xcbf29ce484222325ull;
     std::vector<int16_t> block(200);
     for (int64_t done = 0; done < samples; done += 100) {

@@ -25,10 +25,10 @@ Bytes ReadAll(const std::filesystem::path& path) {
 
 void LoadAndRender(const Bytes& bytes) {
     Song song(bytes.data());
-    std::vector<int16_t> out(2 * size_t(song.sampleRate / 10 + 100));
+    std::vector<int16_t> out(2 * size_t(song.SampleRate() / 10 + 100));
     song.Render(out.data(), 200);
     song.Render(out.data(), 2);
-    song.Render(out.data(), 2 * (song.sampleRate / 10));
+    song.Render(out.data(), 2 * (song.SampleRate() / 10));
 }
 
 void RoundTrip(const Bytes& bytes) {

@@ -119,7 +119,7 @@ TEST_F(SongSourceCommand, StemsHoldEachTrack) {
         for (int32_t i = 0; i < 200; ++i) {
             int16_t stem = 0;
             std::memcpy(&stem, track.data() + at + 2 * size_t(i), 2);
-            const float x = loaded.tracks[0]->channels[size_t(i % 2)][size_t(i / 2)];
+            const float x = loaded.TrackAt(0).channels[size_t(i % 2)][size_t(i / 2)];
             ASSERT_EQ(stem, int16_t(std::clamp(RoundToInt(x * 32767.0), -32768, 32767)))
                 << "value " << (at - 44) / 2 + size_t(i);
             int16_t mixed = 0;

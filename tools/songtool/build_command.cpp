@@ -2,12 +2,15 @@
 // into song data. The same source always gives the same bytes; on any error
 // nothing is written. Warnings (SongWarnings) go to stderr with their place;
 // with --werror they are errors. The track and device names go into a side
-// file beside the song (SongNames).
+// file beside the song (SongNames). With --c-array NAME it writes the song
+// data as a C header instead (CArray), for a program that links the C
+// library, and no names.
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "tools/c_array.h"
 #include "tools/song_source/input_file.h"
 #include "tools/song_source/song_compiler.h"
 #include "tools/song_source/song_names.h"
@@ -21,7 +24,8 @@ namespace {
 // What the command line asks for.
 struct BuildOptions {
     std::string source;
-    std::string output;  // by default the source's name with .bin
+    std::string output;     // by default the source's name with .bin (.h with --c-array)
+    std::string arrayName;  // --c-array NAME: a C header defining NAME
     bool warningsAreErrors = false;
 };
 
@@ -32,6 +36,15 @@ int ParseOptions(const std::vector<std::string>& args, BuildOptions* options) {
             options->warningsAreErrors = true;
         } else if (args[i] == "-o" && i + 1 < args.size() && options->output.empty()) {
             options->output = args[++i];
+        } else if (args[i] == "--c-array" && i + 1 < args.size() && options->arrayName.empty()) {
+            options->arrayName = args[++i];
+            if (!CArray::IsName(options->arrayName)) {
+                std::fprintf(stderr,
+                             "songtool: --c-array takes a C name (letters, digits and _, not a digit first), not "
+                             "\"%s\"\n",
+                             options->arrayName.c_str());
+                return kExitBadInput;
+            }
         } else if (options->source.empty() && !args[i].empty() && args[i][0] != '-') {
             options->source = args[i];
         } else {
@@ -40,7 +53,8 @@ int ParseOptions(const std::vector<std::string>& args, BuildOptions* options) {
     }
     if (options->source.empty()) return kExitShowUsage;
     if (options->output.empty()) {
-        options->output = std::filesystem::path(options->source).replace_extension(".bin").string();
+        const char* extension = options->arrayName.empty() ? ".bin" : ".h";
+        options->output = std::filesystem::path(options->source).replace_extension(extension).string();
     }
     return kExitOk;
 }
@@ -139,6 +153,28 @@ int WriteSong(const BuildOptions& options, const Built& built) {
     return kExitOk;
 }
 
+// Writes the song data as a C header, unless it would replace a file to
+// keep; kExitOk, or the code to exit with.
+int WriteArray(const BuildOptions& options, const Built& built) {
+    const std::string& output = options.output;
+    if (OutputFile::Same(options.source, output)) {
+        std::fprintf(stderr, "songtool: %s: is the song source itself; not overwriting it\n", output.c_str());
+        return kExitBadInput;
+    }
+    if (const std::string keep = OutputFile::Keep(output, built.inputs, OutputFile::Kind::Other); !keep.empty()) {
+        std::fprintf(stderr, "songtool: %s\n", keep.c_str());
+        return kExitBadInput;
+    }
+    const std::string from = std::filesystem::path(options.source).filename().string();
+    const std::string text = CArray::Header(options.arrayName, from, built.data);
+    std::string reason;
+    if (!OutputFile::Write(output, {reinterpret_cast<const uint8_t*>(text.data()), text.size()}, &reason)) {
+        std::fprintf(stderr, "songtool: %s\n", reason.c_str());
+        return kExitSystemFailure;
+    }
+    return kExitOk;
+}
+
 }  // namespace
 
 int BuildCommand(const std::vector<std::string>& args) {
@@ -147,5 +183,5 @@ int BuildCommand(const std::vector<std::string>& args) {
     Built built;
     if (const int code = Compile(options.source, &built)) return code;
     if (const int code = ReportWarnings(options.source, built.warnings, options.warningsAreErrors)) return code;
-    return WriteSong(options, built);
+    return options.arrayName.empty() ? WriteSong(options, built) : WriteArray(options, built);
 }

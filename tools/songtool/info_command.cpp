@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/wav_writer.h"
+#include "engine/export_stream.h"
 #include "devices/device_type.h"
 #include "tools/songtool/exit_code.h"
 #include "tools/songtool/render_cost.h"
@@ -43,9 +43,9 @@ int InfoCommand(const std::vector<std::string>& args) {
     Line("length seconds", length);
     Line("samples", song.sampleCount);
     // The export renders whole blocks only, so it may stop a little short.
-    const int64_t exported = song.sampleCount / WavWriter::kBlockSamples * WavWriter::kBlockSamples;
+    const int64_t exported = song.sampleCount / ExportStream::kBlockSamples * ExportStream::kBlockSamples;
     const std::string blocks =
-        "render and player -w write whole blocks of " + std::to_string(WavWriter::kBlockSamples) + " samples";
+        "render and player -w write whole blocks of " + std::to_string(ExportStream::kBlockSamples) + " samples";
     Line("samples exported", exported == song.sampleCount
                                  ? std::to_string(exported) + " (all; " + blocks + ")"
                                  : std::to_string(exported) + " (" + blocks + ": the last " +

@@ -71,10 +71,13 @@ constexpr Command kCommands[] = {
      "                last good one keeps playing. Until Escape\n"
      "  --loop        play the bars chosen (or the song) again and again, until Escape\n",
      PlayCommand},
-    {"build", "[--werror] SONG.txt [-o SONG.bin]", "compile a song source into a song file",
+    {"build", "[--werror] [--c-array NAME] SONG.txt [-o SONG.bin]", "compile a song source into a song file",
      "  -o SONG.bin   by default the source's name with .bin (song.txt -> song.bin), beside it;\n"
      "                the track and device names go beside that, into SONG.names\n"
-     "  --werror      treat warnings as errors: write nothing and exit with 2\n",
+     "  --werror      treat warnings as errors: write nothing and exit with 2\n"
+     "  --c-array NAME  write the song data as a C header defining NAME and NAME_size, for a\n"
+     "                program that plays it with the C library (songplayer.h); by default the\n"
+     "                source's name with .h; no names file\n",
      BuildCommand},
     {"dump", "SONG [-o SONG.txt]", "write a song as a song source that builds the same bytes",
      "  -o SONG.txt   by default the source goes to standard output (as with -o -); a song with\n"

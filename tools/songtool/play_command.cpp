@@ -17,13 +17,13 @@
 
 #include "app/player.h"
 #include "app/real_time_playback.h"
-#include "app/wav_writer.h"
+#include "app/render_threads.h"
+#include "engine/export_stream.h"
 #include "engine/song.h"
 #include "tools/songtool/exit_code.h"
 #include "tools/songtool/selection.h"
 #include "tools/songtool/song_input.h"
 #include "tools/songtool/song_render.h"
-#include "tools/songtool/song_stream.h"
 #include "tools/songtool/song_watch.h"
 
 namespace {
@@ -87,24 +87,26 @@ int ParseOptions(const std::vector<std::string>& args, Selection* selection, std
 
 // A fresh start, rendered as it plays: the first sound comes as soon as the
 // output asks for it, however far into the song the start lies.
-int PlayAsRendered(const SongInput& file, Song* song, const Selection& selection) {
-    std::fprintf(stderr, "playing %s\n", selection.Describe(file.trackNames, song->sampleRate).c_str());
-    const SongRender::Request request = selection.RenderRequest();
-    song->UseThreads(int32_t(std::max(1u, std::thread::hardware_concurrency())));
-    auto stream = std::make_shared<SongStream>(song, request);
+int PlayAsRendered(const SongInput& file, Song* song, Selection selection) {
+    auto stream = std::make_shared<ExportStream>(*song);
+    if (!selection.Apply(file, stream.get())) return kExitBadInput;
+    std::fprintf(stderr, "playing %s\n", selection.Describe(file.trackNames, song->SampleRate()).c_str());
+    song->UseThreads(RenderThreads::Cores());
     PlaybackFeed feed;
     feed.ringMilliseconds = kAuditionRingMilliseconds;
-    feed.seconds = double(request.end) / song->sampleRate;
+    feed.seconds = double(stream->End()) / song->SampleRate();
     feed.render = [stream](int16_t* out, int32_t count) { stream->Fill(out, count); };
     return PlayInRealTime(file.bytes.data(), "songtool", kInstead, &feed);
 }
 
 // The stretch chosen, rendered first exactly as songtool render writes it,
 // then played from memory.
-int PlayRenderedFirst(const SongInput& file, Song* song, const Selection& selection) {
-    std::fprintf(stderr, "rendering first: %s\n", selection.Describe(file.trackNames, song->sampleRate).c_str());
+int PlayRenderedFirst(const SongInput& file, Song* song, Selection selection) {
+    ExportStream stream(*song);
+    if (!selection.Apply(file, &stream)) return kExitBadInput;
+    std::fprintf(stderr, "rendering first: %s\n", selection.Describe(file.trackNames, song->SampleRate()).c_str());
     auto values = std::make_shared<std::vector<int16_t>>();
-    SongRender render(song);
+    SongRender render(&stream);
     SongRender::Request request = selection.RenderRequest();
     request.mixValues = values.get();
     std::string error;
@@ -117,7 +119,7 @@ int PlayRenderedFirst(const SongInput& file, Song* song, const Selection& select
 
     PlaybackFeed feed;
     feed.ringMilliseconds = kAuditionRingMilliseconds;
-    feed.seconds = double(request.end - request.first) / song->sampleRate;
+    feed.seconds = double(stream.End() - request.first) / song->SampleRate();
     auto position = std::make_shared<size_t>(0);
     feed.render = [values, position](int16_t* out, int32_t count) {
         const size_t n = std::min(size_t(count), values->size() - *position);
@@ -143,7 +145,6 @@ int PlayCommand(const std::vector<std::string>& args) {
     if (whole) return PlayInRealTime(file.bytes.data(), "songtool", kInstead);
 
     Song song(file.bytes.data());
-    if (!selection.Apply(file, &song, WavWriter::SampleCount(song))) return kExitBadInput;
     if (selection.fresh) return PlayAsRendered(file, &song, selection);
     return PlayRenderedFirst(file, &song, selection);
 }

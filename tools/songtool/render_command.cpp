@@ -11,10 +11,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "app/wav_writer.h"
+#include "app/render_threads.h"
+#include "engine/export_stream.h"
 #include "engine/song.h"
 #include "tools/songtool/exit_code.h"
 #include "tools/songtool/level_report.h"
@@ -62,7 +62,7 @@ struct RenderOptions {
     Selection selection;
     std::string stems;               // --stems DIR; empty: the mix
     std::vector<std::string> paths;  // the song, and the output if given
-    int32_t threads = int32_t(std::max(1u, std::thread::hardware_concurrency()));
+    int32_t threads = RenderThreads::Cores();
     double maxMinutes = kDefaultMaxMinutes;
 };
 
@@ -150,16 +150,6 @@ int ChooseOutput(const RenderOptions& options, const SongInput& file, std::strin
     return kExitOk;
 }
 
-// Renders on up to `threads` threads, saying so when fewer start.
-void StartThreads(Song* song, int32_t threads) {
-    if (const int32_t running = song->UseThreads(threads); running < threads) {
-        std::fprintf(stderr,
-                     "songtool: rendering on %d of %d threads: the system lets no more start (the same "
-                     "output, more slowly)\n",
-                     running, threads);
-    }
-}
-
 // Makes the --stems folder (if any); kExitOk, or the code to exit with.
 int MakeStemFolder(const std::string& stems) {
     if (stems.empty()) return kExitOk;
@@ -196,23 +186,25 @@ int CheckStems(const std::string& stems, const std::vector<std::string>& names,
 
 // The summary on stderr after a render: what was written and chosen, the
 // song's length, the time taken, clamping, and every track's levels.
-void Report(const RenderOptions& options, const SongInput& file, const Song& song, const SongRender& render,
-            const SongRender::Request& request, const std::string& output, int32_t sampleCount, double wallSeconds) {
-    const int32_t writtenSamples = request.end - request.first;
-    const double songSeconds = double(sampleCount) / song.sampleRate;
+void Report(const RenderOptions& options, const SongInput& file, const ExportStream& stream, const SongRender& render,
+            const SongRender::Request& request, const std::string& output, double wallSeconds) {
+    const Song& song = stream.Source();
+    const int32_t sampleCount = ExportStream::SampleCount(song);
+    const int32_t writtenSamples = stream.End() - request.first;
+    const double songSeconds = double(sampleCount) / song.SampleRate();
     if (options.stems.empty()) {
         std::fprintf(stderr, "wrote \"%s\"\n", output.c_str());
     } else {
-        std::fprintf(stderr, "wrote %d stems into \"%s\" (%s%s)\n", song.trackCount, options.stems.c_str(),
+        std::fprintf(stderr, "wrote %d stems into \"%s\" (%s%s)\n", song.TrackCount(), options.stems.c_str(),
                      request.stemNames.front().c_str(),
-                     song.trackCount == 1 ? "" : (" ... " + request.stemNames.back()).c_str());
+                     song.TrackCount() == 1 ? "" : (" ... " + request.stemNames.back()).c_str());
     }
-    const std::string chosen = options.selection.Describe(file.trackNames, song.sampleRate);
+    const std::string chosen = options.selection.Describe(file.trackNames, song.SampleRate());
     if (!chosen.empty()) std::fprintf(stderr, "selection: %s\n", chosen.c_str());
-    std::fprintf(stderr, "song length: %.3f s (%d samples at %d Hz)\n", songSeconds, sampleCount, song.sampleRate);
+    std::fprintf(stderr, "song length: %.3f s (%d samples at %d Hz)\n", songSeconds, sampleCount, song.SampleRate());
     std::fprintf(stderr, "wall time: %.3f s\n", wallSeconds);
     if (wallSeconds > 0.0)
-        std::fprintf(stderr, "speed: %.1fx real time\n", double(request.end) / song.sampleRate / wallSeconds);
+        std::fprintf(stderr, "speed: %.1fx real time\n", double(stream.End()) / song.SampleRate() / wallSeconds);
     std::fprintf(stderr, "clamped at the 16-bit rails: %lld of %lld values\n",
                  static_cast<long long>(render.mixMeter.clamped), 2LL * writtenSamples);
     LevelReport::Print(stderr, file.trackNames, render.meters);
@@ -229,14 +221,13 @@ int RenderCommand(const std::vector<std::string>& args) {
     if (const int code = ChooseOutput(options, file, &output)) return code;
 
     Song song(file.bytes.data());
-    const int32_t sampleCount = WavWriter::SampleCount(song);
-    if (!FitsAWavFile(file.path, sampleCount)) return kExitBadInput;
-    if (!options.selection.Apply(file, &song, sampleCount)) return kExitBadInput;
-    // After the selection has cut inputs: the threads follow the track graph.
-    StartThreads(&song, options.threads);
+    if (!FitsAWavFile(file.path, ExportStream::SampleCount(song))) return kExitBadInput;
+    ExportStream stream(song);
+    if (!options.selection.Apply(file, &stream)) return kExitBadInput;
+    RenderThreads::Start(song, options.threads, "songtool");
     if (const int code = MakeStemFolder(options.stems)) return code;
 
-    SongRender render(&song);
+    SongRender render(&stream);
     render.maxSeconds = 60.0 * options.maxMinutes;
     SongRender::Request request = options.selection.RenderRequest();
     request.mixPath = output;
@@ -252,6 +243,6 @@ int RenderCommand(const std::vector<std::string>& args) {
         std::fprintf(stderr, "songtool: %s\n", error.c_str());
         return render.refused ? kExitBadInput : kExitSystemFailure;
     }
-    Report(options, file, song, render, request, output, sampleCount, wallSeconds);
+    Report(options, file, stream, render, request, output, wallSeconds);
     return kExitOk;
 }

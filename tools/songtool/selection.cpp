@@ -5,12 +5,12 @@
 #include <cstring>
 #include <optional>
 
+#include "engine/export_stream.h"
 #include "engine/song.h"
 #include "tools/song_source/beat_time.h"
 #include "tools/song_source/closest_name.h"
 #include "tools/song_source/number_text.h"
 #include "tools/songtool/exit_code.h"
-#include "tools/songtool/fresh_start.h"
 #include "tools/songtool/song_input.h"
 
 int Selection::Take(const std::vector<std::string>& args, size_t* i) {
@@ -40,7 +40,7 @@ int Selection::Take(const std::vector<std::string>& args, size_t* i) {
     return 1;
 }
 
-bool Selection::Apply(const SongInput& file, Song* song, int32_t sampleCount) {
+bool Selection::Apply(const SongInput& file, ExportStream* stream) {
     auto fail = [&](const std::string& why) {
         std::fprintf(stderr, "songtool: %s\n", why.c_str());
         return false;
@@ -56,16 +56,17 @@ bool Selection::Apply(const SongInput& file, Song* song, int32_t sampleCount) {
         return true;
     };
     if (!resolve(soloNames, &solo) || !resolve(muteNames, &mute)) return fail(file.path + ": " + error);
+    const Song& song = stream->Source();
+    const int32_t sampleCount = ExportStream::SampleCount(song);
     first = 0;
     end = sampleCount;
-    if (hasBars && !FindSamples(song->tempo, song->sampleRate, file.beatsPerBar, sampleCount, &error)) {
+    if (hasBars && !FindSamples(song.Tempo(), song.SampleRate(), file.beatsPerBar, sampleCount, &error)) {
         return fail(file.path + ": " + error);
     }
-    for (const int32_t t : mute) {
-        Mute(song, t);
-        if (t + 1 == song->trackCount) masterMuted = true;
-    }
-    if (fresh) FreshStart::Apply(song, first);
+    for (const int32_t t : mute) stream->MuteTrack(t);
+    stream->Solo(solo);
+    stream->EndAfter(end);
+    if (fresh) stream->StartAt(first);  // moves the end with it
     return true;
 }
 
@@ -91,9 +92,6 @@ SongRender::Request Selection::RenderRequest() const {
     SongRender::Request request;
     // A fresh start has moved the song: its position 0 is sample first.
     request.first = fresh ? 0 : first;
-    request.end = fresh ? end - first : end;
-    request.solo = solo;
-    request.silent = masterMuted;
     return request;
 }
 
@@ -146,12 +144,4 @@ int32_t Selection::FindTrack(const std::string& text, const std::vector<std::str
     *error = "no track \"" + text + "\"; " + (closest.empty() ? "" : "did you mean \"" + closest + "\"? ") +
              "the tracks are " + list;
     return -1;
-}
-
-void Selection::Mute(Song* song, int32_t track) {
-    for (auto& later : song->tracks) {
-        std::erase_if(later->inputs, [track](const TrackInput& input) {
-            return input.sourceTrack == track && input.firstChannel < 2;
-        });
-    }
 }

@@ -6,12 +6,12 @@
 
 #include "tools/songtool/song_render.h"
 
-class Song;
+class ExportStream;
 class SongInput;
 
 // What of a song to hear, as songtool render and play take it: --bars A-B
 // (exact: the song renders from its start), --from-bar N (a fresh start at
-// bar N, see FreshStart), --solo TRACK and --mute TRACK (each may be given
+// bar N, see Song::StartAt), --solo TRACK and --mute TRACK (each may be given
 // more than once). Bars count from 1 as in the song source, both ends
 // included; a bar is beatsPerBar beats at the song's tempo, placed on samples
 // exactly as the song source places notes. Tracks are named, or numbered from
@@ -23,11 +23,12 @@ public:
     // them, kExitShowUsage if its value is missing.
     int Take(const std::vector<std::string>& args, size_t* i);
 
-    // Resolves the tracks and bars against the loaded song, mutes the muted
-    // tracks of song and, for a fresh start, moves song to its first bar;
-    // false after saying why on stderr. song must not have rendered yet.
-    bool Apply(const SongInput& file, Song* song, int32_t sampleCount);
-    // A render of what Apply chose: the stretch, the solo, a muted master.
+    // Resolves the tracks and bars against the stream's song and makes the
+    // stream's choices: the muted tracks, the solo, for a fresh start the
+    // first bar, and the end; false after saying why on stderr. The stream
+    // must not have rendered yet.
+    bool Apply(const SongInput& file, ExportStream* stream);
+    // A render of what Apply chose: where in the stream the writing starts.
     SongRender::Request RenderRequest() const;
 
     // "bars 9-12 (12.000 .. 15.000 s), solo lead, mute drums", or "" for
@@ -54,7 +55,6 @@ public:
     int32_t end = 0;    // just past its last
     std::vector<int32_t> solo;
     std::vector<int32_t> mute;
-    bool masterMuted = false;
 
 private:
     static constexpr int64_t kMaxBar = 1000000;
@@ -69,12 +69,4 @@ private:
     // The index of the track that text names, or -1 with *error saying
     // which names there are.
     static int32_t FindTrack(const std::string& text, const std::vector<std::string>& names, std::string* error);
-    // Keeps a muted track's sound out of every later track: its inputs into
-    // later tracks' left and right are dropped, while the side-chain feeds it
-    // gives stay, so compressors it ducks act as in the full mix. The track
-    // still runs (its voices, effect tails and draws from the noise sequence
-    // are unchanged), so every track it does not feed sounds exactly as in
-    // the full mix. An input with "channel 1" feeds both pairs and is dropped
-    // whole. Call before rendering.
-    static void Mute(Song* song, int32_t track);
 };

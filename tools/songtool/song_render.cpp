@@ -1,11 +1,13 @@
 #include "tools/songtool/song_render.h"
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
 #include <memory>
 
 #include "app/render_forecast.h"
 #include "app/wav_writer.h"
+#include "engine/export_stream.h"
 #include "engine/output_value.h"
 #include "engine/song.h"
 #include "tools/songtool/wav_output.h"
@@ -19,32 +21,27 @@ int16_t ToValue(double x) { return ClampedOutputValue(UnclampedOutputValue(x)); 
 bool SongRender::Run(const Request& request, std::string* error) {
     barsDrawn = 0;
     refused = false;
-    meters.assign(song->tracks.size(), TrackMeter());
+    meters.assign(size_t(stream->TrackCount()), TrackMeter());
     if (request.mixValues) request.mixValues->clear();
     mixMeter = TrackMeter();
+    const int32_t end = stream->End();
     Files files;
-    if (!Open(request, request.end - request.first, &files, error)) return false;
+    if (!Open(request, end - request.first, &files, error)) return false;
 
-    constexpr int32_t n = WavWriter::kBlockSamples;
-    int16_t master[2 * n];
-    int16_t values[2 * n];
+    constexpr int32_t n = ExportStream::kBlockSamples;
     int32_t countdown = 0;
-    RenderForecast forecast(request.end);
-    for (int32_t c = 0; c < request.end; c += n) {
-        song->Render(master, 2 * n);
+    RenderForecast forecast(end);
+    for (int32_t c = 0; c < end; c += n) {
+        stream->NextBlock();
         if (--countdown <= 0) {
-            if (!Pace(&forecast, c, request.end, error)) return false;
+            if (!Pace(&forecast, c, end, error)) return false;
             countdown = WavWriter::kBlocksPerDrawing;
         }
         // The part of this block inside the stretch.
         const int32_t from = std::max(request.first - c, 0);
-        const int32_t to = std::min(request.end - c, n);
+        const int32_t to = std::min(end - c, n);
         if (from >= to) continue;
-        const int32_t valueCount = 2 * (to - from);
-        if (!TakeTracks(from, to, &files, error)) return false;
-        Mix(request, master, from, to, values);
-        if (files.mix && !files.mix->Append({values, size_t(valueCount)}, error)) return false;
-        if (request.mixValues) request.mixValues->insert(request.mixValues->end(), values, values + valueCount);
+        if (!TakeTracks(from, to, &files, error) || !Mix(request, from, to, &files, error)) return false;
     }
     return Complete(&files, error);
 }
@@ -52,13 +49,13 @@ bool SongRender::Run(const Request& request, std::string* error) {
 bool SongRender::Open(const Request& request, int32_t count, Files* files, std::string* error) {
     if (!request.mixPath.empty()) {
         files->mix = std::make_unique<WavOutput>();
-        if (!files->mix->Open(request.mixPath, song->sampleRate, count, error)) return false;
+        if (!files->mix->Open(request.mixPath, stream->Source().SampleRate(), count, error)) return false;
     }
     if (!request.stemDirectory.empty()) {
-        for (size_t t = 0; t < song->tracks.size(); ++t) {
+        for (size_t t = 0; t < size_t(stream->TrackCount()); ++t) {
             files->stems.push_back(std::make_unique<WavOutput>());
             const std::string path = (std::filesystem::path(request.stemDirectory) / request.stemNames[t]).string();
-            if (!files->stems.back()->Open(path, song->sampleRate, count, error)) return false;
+            if (!files->stems.back()->Open(path, stream->Source().SampleRate(), count, error)) return false;
         }
     }
     return true;
@@ -74,7 +71,8 @@ bool SongRender::Pace(RenderForecast* forecast, int32_t position, int32_t end, s
     if (progress && forecast->Announce(position)) {
         const double projected = forecast->Projected(position);
         std::fprintf(progress, "\nthis render will take about %s (%.1fx real time)\n",
-                     RenderForecast::Duration(projected).c_str(), double(end) / song->sampleRate / projected);
+                     RenderForecast::Duration(projected).c_str(),
+                     double(end) / stream->Source().SampleRate() / projected);
     }
     if (progress) {
         std::fputs(WavWriter::ProgressBar(position, end).c_str(), progress);
@@ -88,13 +86,14 @@ bool SongRender::Pace(RenderForecast* forecast, int32_t position, int32_t end, s
 }
 
 bool SongRender::TakeTracks(int32_t from, int32_t to, Files* files, std::string* error) {
-    int16_t values[2 * WavWriter::kBlockSamples];
+    int16_t values[2 * ExportStream::kBlockSamples];
     const bool stems = !files->stems.empty();
-    for (size_t t = 0; t < song->tracks.size(); ++t) {
-        const auto& channels = song->tracks[t]->channels;
+    for (size_t t = 0; t < meters.size(); ++t) {
+        const float* leftChannel = stream->TrackChannel(int32_t(t), 0);
+        const float* rightChannel = stream->TrackChannel(int32_t(t), 1);
         for (int32_t i = from; i < to; ++i) {
-            const double left = channels[0][size_t(i)];
-            const double right = channels[1][size_t(i)];
+            const double left = leftChannel[i];
+            const double right = rightChannel[i];
             meters[t].Add(left, right);
             if (stems) {
                 values[2 * (i - from)] = ToValue(left);
@@ -106,29 +105,16 @@ bool SongRender::TakeTracks(int32_t from, int32_t to, Files* files, std::string*
     return true;
 }
 
-void SongRender::Mix(const Request& request, const int16_t* master, int32_t from, int32_t to, int16_t* values) {
+bool SongRender::Mix(const Request& request, int32_t from, int32_t to, Files* files, std::string* error) {
     for (int32_t i = from; i < to; ++i) {
-        double left = 0.0;
-        double right = 0.0;
-        if (request.solo.empty()) {
-            if (!request.silent) {
-                const Track& last = *song->tracks.back();
-                left = last.channels[0][size_t(i)];
-                right = last.channels[1][size_t(i)];
-            }
-            // The song's own conversion, so the mix is its output to the bit.
-            values[2 * (i - from)] = request.silent ? 0 : master[2 * i];
-            values[2 * (i - from) + 1] = request.silent ? 0 : master[2 * i + 1];
-        } else {
-            for (const int32_t t : request.solo) {
-                left += double(song->tracks[size_t(t)]->channels[0][size_t(i)]);
-                right += double(song->tracks[size_t(t)]->channels[1][size_t(i)]);
-            }
-            values[2 * (i - from)] = ToValue(left);
-            values[2 * (i - from) + 1] = ToValue(right);
-        }
-        mixMeter.Add(left, right);
+        const std::array<double, 2> frame = stream->MixFrame(i);
+        mixMeter.Add(frame[0], frame[1]);
     }
+    const int16_t* values = stream->BlockValues() + 2 * from;
+    const size_t valueCount = 2 * size_t(to - from);
+    if (files->mix && !files->mix->Append({values, valueCount}, error)) return false;
+    if (request.mixValues) request.mixValues->insert(request.mixValues->end(), values, values + valueCount);
+    return true;
 }
 
 bool SongRender::Complete(Files* files, std::string* error) {

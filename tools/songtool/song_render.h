@@ -8,30 +8,25 @@
 
 #include "tools/songtool/track_meter.h"
 
+class ExportStream;
 class RenderForecast;
-class Song;
 class WavOutput;
 
-// Renders a song from its start, exactly as the WAV export does (the same
-// 100-sample blocks, the same 16-bit conversion), and writes a stretch of
-// it: the mix into one WAV file and/or each track into a stem of its own.
-// Every track is metered over the stretch written.
+// Renders an export stream from its start (the mix as the stream makes it:
+// the master, silence or a solo) and writes a stretch of it, up to the
+// stream's end: the mix into one WAV file and/or each track into a stem of
+// its own. Every track is metered over the stretch written.
 class SongRender {
 public:
     struct Request {
-        int32_t first = 0;  // first sample written
-        int32_t end = 0;    // just past the last; at most WavWriter::SampleCount
-        // Tracks whose outputs (after their devices and gain) are summed into
-        // the mix; empty: the mix is the master, as the song plays.
-        std::vector<int32_t> solo;
-        bool silent = false;                        // the master is muted: the mix is silence
+        int32_t first = 0;                          // first sample written
         std::string mixPath;                        // empty: no mix file
         std::vector<int16_t>* mixValues = nullptr;  // if set, receives the mix's interleaved values
         std::string stemDirectory;                  // empty: no stems; else it must exist
         std::vector<std::string> stemNames;         // file names, one per track
     };
 
-    explicit SongRender(Song* song) : song(song) {}
+    explicit SongRender(ExportStream* stream) : stream(stream) {}
 
     // False with "path: reason" in *error; a failure while writing leaves
     // none of the files (each is written beside its place and renamed once
@@ -46,7 +41,7 @@ public:
     // refused, with nothing written.
     double maxSeconds = 0.0;
 
-    Song* song;                    // not owned; rendered from its start
+    ExportStream* stream;          // not owned; rendered from its start
     std::FILE* progress = stderr;  // where the bar is drawn; null draws nothing
     int32_t barsDrawn = 0;
     std::vector<TrackMeter> meters;  // per track, after Run
@@ -67,10 +62,9 @@ private:
     // Meters every track over samples [from, to) of the block just rendered
     // and appends them to its stem.
     bool TakeTracks(int32_t from, int32_t to, Files* files, std::string* error);
-    // The mix of samples [from, to) of the block into values, metered:
-    // the master (its 16-bit values as the song gave them), silence, or
-    // the sum of the soloed tracks.
-    void Mix(const Request& request, const int16_t* master, int32_t from, int32_t to, int16_t* values);
+    // Meters the mix of samples [from, to) of the block just rendered and
+    // hands its values on.
+    bool Mix(const Request& request, int32_t from, int32_t to, Files* files, std::string* error);
     // Completes every file, then puts them all in place.
     static bool Complete(Files* files, std::string* error);
 };

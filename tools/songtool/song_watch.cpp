@@ -3,14 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <thread>
 
-#include "app/wav_writer.h"
+#include "app/render_threads.h"
 #include "devices/device_type.h"
 #include "dsp/globals.h"
-#include "engine/song.h"
 #include "tools/song_source/parameter_table.h"
-#include "tools/songtool/fresh_start.h"
 
 bool SongWatch::Start(const std::string& songPath, const Selection& selection, bool loopRange) {
     path = songPath;
@@ -25,7 +22,7 @@ bool SongWatch::Start(const std::string& songPath, const Selection& selection, b
     firstBytes = file.bytes;
     std::lock_guard<std::mutex> guard(lock);
     if (!Begin(file, 0)) return false;
-    firstRate = song->sampleRate;
+    firstRate = song->SampleRate();
     Remember(file);
     return true;
 }
@@ -59,34 +56,45 @@ bool SongWatch::Changed() {
 
 int64_t SongWatch::BarOf(int64_t position) const {
     const int32_t perBar = current.beatsPerBar;
-    const int64_t estimate = int64_t(double(position) / song->sampleRate * song->tempo / 60.0 / perBar) + 1;
+    const int32_t tempo = song->Tempo();
+    const int32_t rate = song->SampleRate();
+    const int64_t estimate = int64_t(double(position) / rate * tempo / 60.0 / perBar) + 1;
     int64_t bar = std::max<int64_t>(1, estimate);
-    while (bar > 1 && Selection::BarStart(bar, song->tempo, song->sampleRate, perBar) > position) --bar;
-    while (Selection::BarStart(bar + 1, song->tempo, song->sampleRate, perBar) <= position) ++bar;
+    while (bar > 1 && Selection::BarStart(bar, tempo, rate, perBar) > position) --bar;
+    while (Selection::BarStart(bar + 1, tempo, rate, perBar) <= position) ++bar;
     return bar;
 }
 
-bool SongWatch::Begin(const SongInput& file, int64_t bar) {
+bool SongWatch::Load(const SongInput& file, int64_t bar, Selection* selection, std::unique_ptr<Song>* song,
+                     std::unique_ptr<ExportStream>* stream) {
     auto next = std::make_unique<Song>(file.bytes.data());
+    auto nextStream = std::make_unique<ExportStream>(*next);
+    selection->fresh = false;  // the start is chosen here
+    if (!selection->Apply(file, nextStream.get())) return false;
+    const int32_t first = selection->first;
+    int64_t start = bar > 0 ? Selection::BarStart(bar, next->Tempo(), next->SampleRate(), file.beatsPerBar) : first;
+    if (start < first || start >= selection->end) start = first;
+    nextStream->StartAt(int32_t(start));
+    next->UseThreads(RenderThreads::Cores());
+    *stream = std::move(nextStream);
+    *song = std::move(next);
+    return true;
+}
+
+bool SongWatch::Begin(const SongInput& file, int64_t bar) {
+    std::unique_ptr<Song> next;
+    std::unique_ptr<ExportStream> nextStream;
     Selection selection = choice;
-    selection.fresh = false;  // the start is chosen here
-    if (!selection.Apply(file, next.get(), WavWriter::SampleCount(*next))) return false;
+    if (!Load(file, bar, &selection, &next, &nextStream)) return false;
     stream.reset();
     spareStream.reset();  // of the build before
     spare.reset();
     song = std::move(next);
+    stream = std::move(nextStream);
     if (&file != &current) current = file;
     rangeFirst = selection.first;
     rangeEnd = selection.end;
-    int64_t start = bar > 0 ? Selection::BarStart(bar, song->tempo, song->sampleRate, file.beatsPerBar) : rangeFirst;
-    if (start < rangeFirst || start >= rangeEnd) start = rangeFirst;
-    FreshStart::Apply(song.get(), int32_t(start));
-    song->UseThreads(int32_t(std::max(1u, std::thread::hardware_concurrency())));
-    SongRender::Request request = selection.RenderRequest();
-    request.first = 0;
-    request.end = rangeEnd - int32_t(start);
-    stream = std::make_unique<SongStream>(song.get(), request);
-    streamStart = int32_t(start);
+    streamStart = rangeEnd - stream->End();
     streamed = 0;
     ended = false;
     return true;
@@ -127,7 +135,7 @@ void SongWatch::Fill(int16_t* values, int32_t count) {
 void SongWatch::Prepare() {
     if (!playing.load()) return;  // the player may still be loading its own song
     std::unique_ptr<Song> oldSong;
-    std::unique_ptr<SongStream> oldStream;
+    std::unique_ptr<ExportStream> oldStream;
     {
         std::lock_guard<std::mutex> guard(lock);
         oldStream = std::move(retiredStream);
@@ -136,18 +144,8 @@ void SongWatch::Prepare() {
             // Loading sets the engine-wide noise state, which the song
             // playing goes on drawing from: kept as it was.
             const int32_t seed = randomSeed;
-            auto next = std::make_unique<Song>(current.bytes.data());
             Selection selection = choice;
-            selection.fresh = false;
-            if (selection.Apply(current, next.get(), WavWriter::SampleCount(*next))) {
-                FreshStart::Apply(next.get(), rangeFirst);
-                next->UseThreads(int32_t(std::max(1u, std::thread::hardware_concurrency())));
-                SongRender::Request request = selection.RenderRequest();
-                request.first = 0;
-                request.end = rangeEnd - rangeFirst;
-                spareStream = std::make_unique<SongStream>(next.get(), request);
-                spare = std::move(next);
-            }
+            Load(current, 0, &selection, &spare, &spareStream);
             randomSeed = seed;
         }
     }

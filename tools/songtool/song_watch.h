@@ -8,16 +8,15 @@
 #include <string>
 #include <vector>
 
+#include "engine/export_stream.h"
+#include "engine/song.h"
 #include "tools/songtool/selection.h"
 #include "tools/songtool/song_input.h"
-#include "tools/songtool/song_stream.h"
-
-class Song;
 
 // songtool play --watch: plays a song (or bars of it, once or in a loop)
 // and rebuilds it whenever its source or one of its recordings changes on
 // disk, going on at the start of the bar that was playing, as --from-bar
-// starts (FreshStart). A build that fails is reported and the last good
+// starts (Song::StartAt). A build that fails is reported and the last good
 // build keeps playing.
 //
 // Fill runs on the render thread; Poll on a thread of its own. Loading a
@@ -58,6 +57,10 @@ private:
     // A song and stream of file starting at the start of bar (from 1; 0, or
     // a bar outside the range, starts at the range's start). Under lock.
     bool Begin(const SongInput& file, int64_t bar);
+    // A song of file and its stream with the choices made, its range in
+    // *selection, starting as Begin says. False after saying why.
+    static bool Load(const SongInput& file, int64_t bar, Selection* selection, std::unique_ptr<Song>* song,
+                     std::unique_ptr<ExportStream>* stream);
     // The bar of the song playing that holds sample position.
     int64_t BarOf(int64_t position) const;
     void Remember(const SongInput& file);
@@ -77,11 +80,11 @@ private:
     std::mutex lock;    // over everything below
     SongInput current;  // the last good build, playing
     std::unique_ptr<Song> song;
-    std::unique_ptr<SongStream> stream;
+    std::unique_ptr<ExportStream> stream;
     std::unique_ptr<Song> spare;  // the range from its start, for the next time around
-    std::unique_ptr<SongStream> spareStream;
+    std::unique_ptr<ExportStream> spareStream;
     std::unique_ptr<Song> retired;  // played to its end; freed by Prepare
-    std::unique_ptr<SongStream> retiredStream;
+    std::unique_ptr<ExportStream> retiredStream;
     int32_t rangeFirst = 0;  // the range, in samples of the whole song
     int32_t rangeEnd = 0;
     int32_t streamStart = 0;  // where the stream began, in the whole song

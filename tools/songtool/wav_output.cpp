@@ -4,12 +4,12 @@
 #include <cerrno>
 #include <cstring>
 
-#include "app/wav_writer.h"
+#include "engine/export_stream.h"
 
 bool WavOutput::Open(const std::string& target, int32_t sampleRate, int32_t sampleCount, std::string* error) {
     path = target;
     if (!file.Open(target, error)) return false;
-    const std::array<uint8_t, 44> header = WavWriter::Header(sampleRate, sampleCount);
+    const std::array<uint8_t, 44> header = ExportStream::WavHeader(sampleRate, sampleCount);
     return Append({reinterpret_cast<const int16_t*>(header.data()), header.size() / 2}, error);
 }
 

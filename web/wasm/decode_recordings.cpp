@@ -38,8 +38,8 @@ int main(int argc, char** argv) {
     std::vector<uint8_t> data(bytes.begin(), bytes.end());
     const Song song(data.data());
     std::vector<const GsmSampler*> samplers;
-    for (const auto& track : song.tracks) {
-        for (const auto& device : track->devices) {
+    for (int32_t t = 0; t < song.TrackCount(); ++t) {
+        for (const auto& device : song.TrackAt(t).devices) {
             const auto* sampler = dynamic_cast<const GsmSampler*>(device.get());
             if (!sampler || sampler->compressedSize == 0) continue;
             // A recording that several samplers play is listed once.
