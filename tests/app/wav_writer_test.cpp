@@ -52,9 +52,9 @@ TEST(WavWriter, SampleCountRoundsTiesToEvenThenCutsToWholeBlocks) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.rate << " x " << c.length);
-        SongWriter writer(120, c.rate, c.length);
+        SongModel writer(120, c.rate, c.length);
         writer.AddTrack();
-        const std::vector<uint8_t> bytes = writer.Bytes();
+        const std::vector<uint8_t> bytes = SongWriter::Bytes(writer);
         Song song(bytes.data());
         EXPECT_EQ(WavWriter::SampleCount(song), c.count);
     }
@@ -75,9 +75,9 @@ std::vector<uint8_t> ReadAll(const std::filesystem::path& path) {
 }
 
 TEST(WavWriter, WritesHeaderAndSamplesAndDrawsTheBar) {
-    SongWriter writer(120, 1000, 0.45);  // 450 samples: 4 blocks
+    SongModel writer(120, 1000, 0.45);  // 450 samples: 4 blocks
     writer.AddTrack();
-    const std::vector<uint8_t> bytes = writer.Bytes();
+    const std::vector<uint8_t> bytes = SongWriter::Bytes(writer);
     Song song(bytes.data());
     const std::filesystem::path path = std::filesystem::temp_directory_path() / "wav_writer_test.wav";
     std::FILE* bar = std::tmpfile();
@@ -97,9 +97,9 @@ TEST(WavWriter, WritesHeaderAndSamplesAndDrawsTheBar) {
 }
 
 TEST(WavWriter, ReportsAFileThatCannotBeCreated) {
-    SongWriter writer(120, 1000, 1.0);
+    SongModel writer(120, 1000, 1.0);
     writer.AddTrack();
-    const std::vector<uint8_t> bytes = writer.Bytes();
+    const std::vector<uint8_t> bytes = SongWriter::Bytes(writer);
     Song song(bytes.data());
     WavWriter wav(&song);
     wav.progress = nullptr;
@@ -114,9 +114,9 @@ TEST(WavWriter, ADeviceThatFailsEveryWriteIsReported) {
     if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
     // /dev/full accepts the open and fails every write with ENOSPC; a real
     // device is written through, never replaced or removed.
-    SongWriter writer(120, 44100, 30.0);
+    SongModel writer(120, 44100, 30.0);
     writer.AddTrack();
-    const std::vector<uint8_t> bytes = writer.Bytes();
+    const std::vector<uint8_t> bytes = SongWriter::Bytes(writer);
     Song song(bytes.data());
     WavWriter wav(&song);
     wav.progress = nullptr;

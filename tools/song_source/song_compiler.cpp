@@ -54,7 +54,7 @@ int64_t Megabytes(int64_t bytes) { return (bytes + (int64_t(1) << 20) - 1) >> 20
 struct OrderedEvent {
     int64_t time = 0;
     int32_t rank = 0;
-    SongWriter::Event event;
+    SongModel::Event event;
     Place place;  // of the play or event line, for warnings
 };
 
@@ -62,7 +62,7 @@ struct OrderedEvent {
 // plays, at most: its entry in the track's list while that is sorted (with
 // room for as many again as the list grows), the event written, what the
 // warnings keep of it, its bytes in the song data and the player's copy.
-constexpr int64_t kEventBytes = 2 * int64_t(sizeof(OrderedEvent)) + int64_t(sizeof(SongWriter::Event)) +
+constexpr int64_t kEventBytes = 2 * int64_t(sizeof(OrderedEvent)) + int64_t(sizeof(SongModel::Event)) +
                                 int64_t(sizeof(SongWarnings::Note)) + 7 + int64_t(sizeof(NoteEvent));
 // The same for an automation point: its value written, the warnings' time
 // and place, its 8 bytes in the song data and the player's copy.
@@ -100,12 +100,12 @@ public:
                         "master");
         }
         songSamples = int64_t(std::nearbyint(seconds * song.sampleRate));
-        SongWriter writer(song.tempo, song.sampleRate, seconds);
+        SongModel writer(song.tempo, song.sampleRate, seconds);
         facts.assign(song.tracks.size(), SongWarnings::Track());
         for (size_t t = 0; t < song.tracks.size(); ++t) {
             if (!Track(t, &writer.AddTrack())) return false;
         }
-        *data = writer.Bytes();
+        *data = SongWriter::Bytes(writer);
         if (warnings) {
             *warnings = SongWarnings::Find(song, facts, int64_t(std::nearbyint(seconds * song.sampleRate)));
             warnings->insert(warnings->end(), notes.begin(), notes.end());
@@ -153,7 +153,7 @@ private:
     // Whether bytes more fit for a while (the building of one thing).
     bool Room(int64_t bytes, Place place) { return charged + bytes <= maxMemory || Charge(bytes, place); }
 
-    bool Track(size_t index, SongWriter::Track* out) {
+    bool Track(size_t index, SongModel::Track* out) {
         const SongSource::Track& track = song.tracks[index];
         out->gain = track.gain;
         for (const SongSource::Input& input : track.inputs) {
@@ -193,7 +193,7 @@ private:
             facts[index].inputSources.push_back(int32_t(found->second));
         }
         for (const SongSource::Device& device : track.devices) {
-            SongWriter::Device written;
+            SongModel::Device written;
             written.type = uint8_t(device.type);
             const bool ok =
                 device.type == kSamplerType ? Sampler(device, &written.state) : Parameters(device, &written.state);
@@ -203,7 +203,7 @@ private:
         }
         if (!Events(index, &out->events)) return false;
         for (const SongSource::Automation& automation : track.automations) {
-            SongWriter::AutomationRecord record;
+            SongModel::Automation record;
             if (!Automation(index, automation, &record)) return false;
             if (track.devices[size_t(record.device)].type == kCompressorType && record.parameter == kSideChain) {
                 facts[index].compressorListens = true;
@@ -234,7 +234,7 @@ private:
     }
 
     // What the warnings need to know of a device.
-    void Note(size_t track, size_t index, const SongWriter::Device& device) {
+    void Note(size_t track, size_t index, const SongModel::Device& device) {
         SongWarnings::Track& fact = facts[track];
         if (kDeviceTypes[device.type].isInstrument && fact.instrument < 0) fact.instrument = int32_t(index);
         if (device.type == int32_t(DeviceType::FmSynth) || device.type == int32_t(DeviceType::SubtractiveSynth)) {
@@ -594,7 +594,7 @@ private:
         return true;
     }
 
-    bool Events(size_t index, std::vector<SongWriter::Event>* out) {
+    bool Events(size_t index, std::vector<SongModel::Event>* out) {
         const SongSource::Track& track = song.tracks[index];
         std::vector<OrderedEvent> events;
         for (const SongSource::Play& play : track.plays) {
@@ -618,7 +618,7 @@ private:
         return true;
     }
 
-    bool Automation(size_t index, const SongSource::Automation& automation, SongWriter::AutomationRecord* record) {
+    bool Automation(size_t index, const SongSource::Automation& automation, SongModel::Automation* record) {
         const SongSource::Track& track = song.tracks[index];
         const int32_t found = AutomatedDevice(track, automation);
         if (found < 0) return false;
@@ -678,7 +678,7 @@ private:
 
     // An automation's points, in time order, each value in entry's terms.
     bool Points(size_t index, const SongSource::Automation& automation, const ParameterDescription* entry,
-                std::string_view impliedUnit, SongWriter::AutomationRecord* record) {
+                std::string_view impliedUnit, SongModel::Automation* record) {
         int64_t previous = 0;
         for (const SongSource::Point& point : automation.points) {
             int64_t time = 0;
@@ -702,7 +702,7 @@ private:
     // takes kSinePoints points a cycle (straight lines between them), the
     // other shapes their corners: two points at one time make a jump.
     bool Lfo(size_t index, const SongSource::Lfo& lfo, const ParameterDescription* entry, std::string_view impliedUnit,
-             SongWriter::AutomationRecord* record) {
+             SongModel::Automation* record) {
         float low = 0.0f;
         float high = 0.0f;
         for (auto [point, value] : {std::pair{&lfo.low, &low}, std::pair{&lfo.high, &high}}) {

@@ -12,7 +12,7 @@
 #include "devices/state_block.h"
 #include "dsp/powers.h"
 #include "song_file/song_decoder.h"
-#include "song_file/song_writer.h"
+#include "song_file/song_model.h"
 #include "instruments/gsm_sampler_block.h"
 #include "tools/song_source/beat_time.h"
 #include "tools/song_source/note_name.h"
@@ -31,7 +31,7 @@ constexpr int32_t kDefaultVelocity = 100;
 
 bool SameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
-bool SameEvents(const std::vector<SongWriter::Event>& a, const std::vector<SongWriter::Event>& b) {
+bool SameEvents(const std::vector<SongModel::Event>& a, const std::vector<SongModel::Event>& b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i) {
         if (a[i].time != b[i].time || a[i].kind != b[i].kind || a[i].note != b[i].note ||
@@ -57,7 +57,7 @@ enum class NoteForm { Plays, Bars, Flat, Events };
 
 class Dumper {
 public:
-    Dumper(const SongWriter& song, const std::string& sampleStem, const SongNames* given)
+    Dumper(const SongModel& song, const std::string& sampleStem, const SongNames* given)
         : song(song), sampleStem(sampleStem) {
         Names(given);
     }
@@ -103,7 +103,7 @@ private:
         const size_t count = song.tracks.size();
         for (size_t t = 0; t < count; ++t)
             trackNames.push_back(t + 1 == count ? "master" : "track" + std::to_string(t));
-        for (const SongWriter::Track& track : song.tracks) deviceNames.push_back(DerivedDeviceNames(track));
+        for (const SongModel::Track& track : song.tracks) deviceNames.push_back(DerivedDeviceNames(track));
         if (!given) return;
         beatsPerBar = given->beatsPerBar;
         if (given->tracks.size() != count) return;
@@ -141,7 +141,7 @@ public:
         if (!source || t >= source->plays.size() || t >= source->swings.size() || source->plays[t].empty()) {
             return false;
         }
-        std::vector<std::pair<int64_t, SongWriter::Event>> events;  // with their ranks
+        std::vector<std::pair<int64_t, SongModel::Event>> events;  // with their ranks
         for (const SongNames::Play& play : source->plays[t]) {
             const SongNames::Pattern* pattern = FindPattern(play.pattern);
             if (!pattern || !Writable(*pattern) || !OnTicks(play.at)) return false;
@@ -172,7 +172,7 @@ public:
         std::stable_sort(events.begin(), events.end(), [](const auto& a, const auto& b) {
             return a.second.time != b.second.time ? a.second.time < b.second.time : a.first < b.first;
         });
-        std::vector<SongWriter::Event> played;
+        std::vector<SongModel::Event> played;
         for (const auto& [rank, event] : events) played.push_back(event);
         return SameEvents(played, song.tracks[t].events);
     }
@@ -317,9 +317,9 @@ private:
 
     // Pairs every start with the next release of its note; false when the
     // events are anything else than such pairs on whole ticks.
-    bool Notes(const SongWriter::Track& track, std::vector<TickNote>* notes) const {
+    bool Notes(const SongModel::Track& track, std::vector<TickNote>* notes) const {
         std::map<int32_t, std::vector<size_t>> open;  // note -> indices into notes, oldest first
-        for (const SongWriter::Event& event : track.events) {
+        for (const SongModel::Event& event : track.events) {
             const std::optional<int64_t> ticks = Ticks(event.time);
             if (!ticks || *ticks / TicksPerBar() >= 1000000) return false;
             if (event.kind == 0) {
@@ -409,12 +409,12 @@ private:
     }
 
     // The name each device goes by: its type, numbered when the type repeats.
-    static std::vector<std::string> DerivedDeviceNames(const SongWriter::Track& track) {
+    static std::vector<std::string> DerivedDeviceNames(const SongModel::Track& track) {
         std::map<int32_t, int32_t> perType;
-        for (const SongWriter::Device& device : track.devices) ++perType[device.type];
+        for (const SongModel::Device& device : track.devices) ++perType[device.type];
         std::map<int32_t, int32_t> seen;
         std::vector<std::string> names;
-        for (const SongWriter::Device& device : track.devices) {
+        for (const SongModel::Device& device : track.devices) {
             std::string name(kDeviceTypes[device.type].name);
             if (perType[device.type] > 1) name += std::to_string(++seen[device.type]);
             names.push_back(name);
@@ -423,7 +423,7 @@ private:
     }
 
     void Track(size_t t, bool asNotes, const std::vector<std::string>& plays, std::vector<SongDumper::File>* files) {
-        const SongWriter::Track& track = song.tracks[t];
+        const SongModel::Track& track = song.tracks[t];
         Line("");
         Line("track " + TrackName(t));
         if (!SameBits(track.gain, 1.0f)) Line("  gain " + Gain(track.gain));
@@ -436,7 +436,7 @@ private:
         }
         const std::vector<std::string>& names = deviceNames[t];
         for (size_t d = 0; d < track.devices.size(); ++d) {
-            const SongWriter::Device& device = track.devices[d];
+            const SongModel::Device& device = track.devices[d];
             const std::string_view type = kDeviceTypes[device.type].name;
             Line(names[d] == type ? "  device " + std::string(type) : "  device " + std::string(type) + " " + names[d]);
             if (device.type == int32_t(DeviceType::GsmSampler)) {
@@ -447,10 +447,10 @@ private:
         }
         for (const std::string& play : plays) Line(play);
         if (!asNotes) {
-            for (const SongWriter::Event& event : track.events) Line("  " + Event(event));
+            for (const SongModel::Event& event : track.events) Line("  " + Event(event));
         }
-        for (const SongWriter::AutomationRecord& automation : track.automations) {
-            const SongWriter::Device& device = track.devices[size_t(automation.device)];
+        for (const SongModel::Automation& automation : track.automations) {
+            const SongModel::Device& device = track.devices[size_t(automation.device)];
             const ParameterDescription& entry = ParameterTable::For(device.type)[size_t(automation.parameter)];
             Line("  automate " + names[size_t(automation.device)] + " " + std::string(entry.name));
             for (const AutomationPoint& point : automation.points) {
@@ -459,7 +459,7 @@ private:
         }
     }
 
-    std::string Event(const SongWriter::Event& event) const {
+    std::string Event(const SongModel::Event& event) const {
         std::string line = "event " + Where(event.time) + " ";
         int32_t usual = 0;
         if (event.kind == 0) {
@@ -475,7 +475,7 @@ private:
         return line;
     }
 
-    void Parameters(const SongWriter::Device& device) {
+    void Parameters(const SongModel::Device& device) {
         const std::vector<uint8_t>& block = device.state;
         const std::span<const ParameterDescription> table = ParameterTable::For(device.type);
         const std::vector<float>& defaults = ParameterTable::Defaults(device.type);
@@ -506,7 +506,7 @@ private:
         files->push_back(std::move(file));
     }
 
-    const SongWriter& song;
+    const SongModel& song;
     const std::string& sampleStem;
     const SongNames* source = nullptr;  // the names file, when its names are used
     std::set<std::string> reserved;     // names of the source's patterns written
@@ -520,7 +520,7 @@ private:
 
 bool SongDumper::Dump(std::span<const uint8_t> data, const std::string& sampleStem, std::string* text,
                       std::vector<File>* files, std::string* error, const SongNames* names) {
-    SongWriter song(0, 0, 0.0);
+    SongModel song(0, 0, 0.0);
     std::string reason;
     if (!SongDecoder::Decode(data, &song, &reason)) {
         *error = "not a well-formed song: " + reason;
@@ -559,7 +559,7 @@ bool SongDumper::Dump(std::span<const uint8_t> data, const std::string& sampleSt
             return false;
         }
         if (rebuilt.size() == data.size() && std::equal(rebuilt.begin(), rebuilt.end(), data.begin())) return true;
-        SongWriter again(0, 0, 0.0);
+        SongModel again(0, 0, 0.0);
         if (!SongDecoder::Decode(rebuilt, &again) || again.tracks.size() != song.tracks.size()) break;
         bool changed = false;
         for (size_t t = 0; t < song.tracks.size(); ++t) {
