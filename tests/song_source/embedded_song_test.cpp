@@ -42,8 +42,7 @@ TEST(EmbeddedSong, HasEveryFigureOfItsShape) {
     const SongCheck& c = shape.check;
     int64_t points = 0;
     for (const SongModel::Track& track : shape.song.tracks) {
-        for (const SongModel::Automation& automation : track.automations)
-            points += int64_t(automation.points.size());
+        for (const SongModel::Automation& automation : track.automations) points += int64_t(automation.points.size());
     }
     std::vector<int32_t> recordedSamples;  // before compression: the stored size is 2 bytes a sample
     std::vector<int32_t> compressedBytes, blocks, decodedSamples;

@@ -13,6 +13,7 @@
 #include "devices/device_type.h"
 #include "engine/create_device.h"
 #include "song_file/song_check.h"
+#include "song_file/song_writer.h"
 #include "tests/song_source/source_test_helpers.h"
 #include "tests/support/song_bytes.h"
 #include "tools/song_source/song_dumper.h"
