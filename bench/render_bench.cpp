@@ -141,14 +141,14 @@ BENCHMARK(ProxyDropShares)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterat
 // effect; eight notes started and never released, so they sound for as long
 // as the benchmark runs.
 std::vector<uint8_t> OneDeviceSong(DeviceType type) {
-    SongWriter song(128, 44100, 10.0);
-    SongWriter::Track& track = song.AddTrack();
+    SongModel song(128, 44100, 10.0);
+    SongModel::Track& track = song.AddTrack();
     const bool instrument = kDeviceTypes[size_t(type)].isInstrument;
     if (!instrument || type == DeviceType::GsmSampler) track.AddDevice(uint8_t(DeviceType::FmSynth));
     if (type != DeviceType::GsmSampler) track.AddDevice(uint8_t(type));
     for (uint8_t note = 48; note < 64; note += 2) track.events.push_back({0, 0, note, 100});
     song.AddTrack().Input(0);
-    return song.Bytes();
+    return SongWriter::Bytes(song);
 }
 
 void Device(benchmark::State& state) {

@@ -47,29 +47,29 @@ std::vector<float> Values(int32_t count, uint32_t seed) {
 // A short song with every device type, inputs of every kind, automation,
 // notes and a GSM recording taken from the given block.
 Bytes EveryDevice(const Bytes& samplerBlock, int32_t rate) {
-    SongWriter song(128, rate, 0.25);
-    SongWriter::Track& sampler = song.AddTrack(0.7f);
+    SongModel song(128, rate, 0.25);
+    SongModel::Track& sampler = song.AddTrack(0.7f);
     sampler.devices.push_back({uint8_t(DeviceType::GsmSampler), samplerBlock});
     sampler.Note(0, 100, 60).Note(3000, 100, 60);
-    SongWriter::Track& synths = song.AddTrack();
+    SongModel::Track& synths = song.AddTrack();
     synths.AddDevice(uint8_t(DeviceType::FmSynth), Values(24, 1));
     synths.AddDevice(uint8_t(DeviceType::SubtractiveSynth), Values(40, 2));
     synths.Note(10, 2000, 64).Note(500, 1500, 67);
     synths.Automate(1, 17, {{0, 0.2f}, {4000, 0.9f}});
-    SongWriter::Track& effects = song.AddTrack();
+    SongModel::Track& effects = song.AddTrack();
     effects.Input(0).Input(1, 0.5f).Input(0, 1.0f, 2);
     for (int32_t type = 3; type < kDeviceTypeCount; ++type) {
         effects.AddDevice(uint8_t(type), Values(int32_t(DeviceParameters(type).size()), uint32_t(type)));
         effects.Automate(type - 3, 0, {{0, 0.1f}, {2000, 0.6f}});
     }
     song.AddTrack().Input(2);
-    return song.Bytes();
+    return SongWriter::Bytes(song);
 }
 
 // Layouts the format allows but the tools rarely see.
 Bytes OddLayouts() {
-    SongWriter song(999, 8000, 1.0 / 3.0);
-    SongWriter::Track& track = song.AddTrack(-0.0f);
+    SongModel song(999, 8000, 1.0 / 3.0);
+    SongModel::Track& track = song.AddTrack(-0.0f);
     track.AddDevice(uint8_t(DeviceType::FmSynth), Values(3, 9));  // fewer values
     track.AddDevice(uint8_t(DeviceType::Distortion), {0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 7.0f, std::nanf("")});
     track.devices.push_back({uint8_t(DeviceType::GsmSampler), {}});
@@ -78,7 +78,7 @@ Bytes OddLayouts() {
     track.Note(9, 0, 61).Note(2, 40, 255, 0);
     track.Automate(0, 23, {{0, std::numeric_limits<float>::infinity()}, {0, -1.0f}, {100, 2.0f}});
     song.AddTrack(1e-30f).Input(0, 2.0f, 1);
-    return song.Bytes();
+    return SongWriter::Bytes(song);
 }
 
 }  // namespace

@@ -4,14 +4,14 @@
 #include "devices/packed_field.h"
 #include "song_file/decimal_text.h"
 #include "engine/song_records.h"
-#include "song_file/song_writer.h"
+#include "song_file/song_model.h"
 
 namespace {
 
-// Builds the SongWriter model, copying each record as it comes.
-class WriterBuilder final : public SongDecoder::Visitor {
+// Builds the SongModel, copying each record as it comes.
+class ModelBuilder final : public SongDecoder::Visitor {
 public:
-    explicit WriterBuilder(SongWriter* song) : song(song) {}
+    explicit ModelBuilder(SongModel* song) : song(song) {}
 
     bool Header(SongDecoder&, const SongDecoder::HeaderRecord& header) override {
         song->tempo = header.tempo;
@@ -47,15 +47,15 @@ public:
     }
 
 private:
-    SongWriter* song;
-    SongWriter::Track* track = nullptr;
+    SongModel* song;
+    SongModel::Track* track = nullptr;
 };
 
 }  // namespace
 
-bool SongDecoder::Decode(std::span<const uint8_t> data, SongWriter* song, std::string* error) {
+bool SongDecoder::Decode(std::span<const uint8_t> data, SongModel* song, std::string* error) {
     SongDecoder decoder(data);
-    WriterBuilder builder(song);
+    ModelBuilder builder(song);
     const bool decoded = decoder.Walk(builder);
     if (!decoded && error) *error = decoder.error;
     return decoded;

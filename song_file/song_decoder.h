@@ -9,7 +9,7 @@
 #include "engine/track_input.h"
 #include "song_file/checked_reader.h"
 
-class SongWriter;
+class SongModel;
 
 // Walks song data from an untrusted source front to back with the
 // CheckedReader (the loader, which trusts its data, reads only what passed
@@ -22,7 +22,7 @@ class SongWriter;
 // every count is >= 0 and leaves room for its records, event times stay
 // within 32 bits, and nothing follows the last track. What the values mean
 // (type codes, indices, ranges) is the visitor's to check: SongCheck does,
-// and Decode builds the SongWriter model that songtool dump writes out.
+// and Decode builds the SongModel that songtool dump writes out.
 // One pass; nothing is copied but what the visitor keeps.
 class SongDecoder {
 public:
@@ -82,10 +82,10 @@ public:
     // visitor accepted each one.
     bool Walk(Visitor& visitor);
 
-    // Decodes data into song (its events at absolute times), whose Bytes()
-    // writes the same data again. False with *error (if given) when the
+    // Decodes data into song (its events at absolute times), which
+    // SongWriter writes as the same data again. False with *error (if given) when the
     // data is not well-formed; the values are not checked (SongCheck).
-    static bool Decode(std::span<const uint8_t> data, SongWriter* song, std::string* error = nullptr);
+    static bool Decode(std::span<const uint8_t> data, SongModel* song, std::string* error = nullptr);
 
     // Records the fault at offset, placed at the record being read, and
     // returns false. For a fault found after the track's records:

@@ -119,10 +119,10 @@ TEST(InterruptedExport, RunningOutOfMemoryIsAnErrorAndLeavesNoFile) {
     if (kAddressSanitizer) GTEST_SKIP() << "an address-space limit cannot be combined with AddressSanitizer";
     // Nine default stereo delays at tempo 1 and 192 kHz pass the check (about
     // 730 MB: a line of 45 s and one of 60 s each) but not a 400 MB limit.
-    SongWriter writer(1, 192000, 1.0);
-    SongWriter::Track& track = writer.AddTrack();
+    SongModel writer(1, 192000, 1.0);
+    SongModel::Track& track = writer.AddTrack();
     for (int d = 0; d < 9; ++d) track.AddDevice(6);
-    const std::vector<uint8_t> bytes = writer.Bytes();
+    const std::vector<uint8_t> bytes = SongWriter::Bytes(writer);
     test::TempDir dir;
     std::filesystem::create_directory(dir / "out");
     test::WriteFile(dir / "song.bin", std::string(bytes.begin(), bytes.end()));

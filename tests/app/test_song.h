@@ -16,8 +16,8 @@ constexpr int32_t kRate = 44100;
 // first sample, no automation, and a single instrument drawing noise, so
 // that the rendered samples do not depend on the block sizes used.
 inline std::vector<uint8_t> ShortSong(double seconds) {
-    SongWriter song(120, kRate, seconds);
-    SongWriter::Track& lead = song.AddTrack(0.9f);
+    SongModel song(120, kRate, seconds);
+    SongModel::Track& lead = song.AddTrack(0.9f);
     lead.AddDevice(0, {0.0f, 0.0f,  0.5f, 0.1f, 0.35f, 0.05f, 0.3f, 0.6f, 0.2f, 0.2f, 0.0f, 0.5f,
                        0.0f, 0.02f, 0.3f, 0.7f, 0.25f, 0.7f,  0.0f, 0.0f, 0.5f, 0.0f, 0.0f, 0.5f});
     const uint8_t notes[] = {57, 60, 64, 69, 64, 60};
@@ -27,7 +27,7 @@ inline std::vector<uint8_t> ShortSong(double seconds) {
         lead.Note(start, step * 3 / 4, notes[index++ % 6], 110);
     }
     song.AddTrack().Input(0);
-    return song.Bytes();
+    return SongWriter::Bytes(song);
 }
 
 inline std::string AsString(const std::vector<uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }

@@ -59,7 +59,7 @@ TEST(EffectsInSong, SavedStateRestoresTheSettings) {
     for (int32_t code = 3; code <= 8; ++code) {
         SCOPED_TRACE(code);
         const std::vector<float>& values = states[size_t(code - 3)];
-        const std::vector<uint8_t> block = SongWriter::ParameterBlock(values);
+        const std::vector<uint8_t> block = SongModel::ParameterBlock(values);
         const std::unique_ptr<Device> device = CreateDevice(code);
         device->LoadState(block.data(), int32_t(block.size()));
         const uint8_t* saved = nullptr;
@@ -78,8 +78,8 @@ TEST(EffectsInSong, SavedStateRestoresTheSettings) {
 // Two tracks: a note on track 0 is mixed into track 1's side-chain
 // channels; track 1, the master, holds one long note through a compressor.
 std::vector<int16_t> RenderDuckingSong(bool duckNote, float sideChain) {
-    SongWriter writer(120, 44100, 1.0);
-    SongWriter::Track& source = writer.AddTrack();
+    SongModel writer(120, 44100, 1.0);
+    SongModel::Track& source = writer.AddTrack();
     source.AddDevice(uint8_t(DeviceType::FmSynth));
     if (duckNote) source.Note(22050, 11025, 48);
     writer.AddTrack()
@@ -88,7 +88,7 @@ std::vector<int16_t> RenderDuckingSong(bool duckNote, float sideChain) {
         // Side-chain, 0 dB in, -36 dB threshold, 20:1, 0.2 ms attack, 51 ms release, 0 dB out.
         .AddDevice(uint8_t(DeviceType::Compressor), {sideChain, 0.5f, 0.0f, 1.0f, 0.0f, 0.1f, 0.5f})
         .Note(0, 44100, 69);
-    const std::vector<uint8_t> bytes = writer.Bytes();
+    const std::vector<uint8_t> bytes = SongWriter::Bytes(writer);
     GlobalsGuard globals;
     Song song(bytes.data());
     std::vector<int16_t> out(2 * 44100);

@@ -19,12 +19,12 @@ constexpr uint8_t Code(DeviceType type) { return uint8_t(type); }
 // the draws.
 std::vector<uint8_t> BusySong(bool automate) {
     constexpr int32_t kRate = 44100;
-    SongWriter song(128, kRate, 0.6);
-    SongWriter::Track& fm = song.AddTrack(0.9f);
+    SongModel song(128, kRate, 0.6);
+    SongModel::Track& fm = song.AddTrack(0.9f);
     fm.AddDevice(Code(DeviceType::FmSynth),
                  {0.3f, 0.05f, 0.55f, 0.2f, 0.5f,  0.05f, 0.1f, 0.6f, 0.1f, 0.1f, 0.0f, 0.5f,
                   0.1f, 0.02f, 0.1f,  0.7f, 0.15f, 0.8f,  0.2f, 0.3f, 0.9f, 0.4f, 0.2f, 0.0f});
-    SongWriter::Track& sub = song.AddTrack();
+    SongModel::Track& sub = song.AddTrack();
     sub.AddDevice(Code(DeviceType::SubtractiveSynth),
                   {1.0f, 0.3f, 1.0f, 0.0f, 0.0f, 0.0f, 0.5f,  0.7f,  0.5f,  0.2f, 0.5f,  0.5f, 0.0f, 0.0f,
                    0.0f, 0.0f, 0.5f, 0.4f, 0.6f, 0.8f, 0.02f, 0.1f,  0.6f,  0.1f, 0.01f, 0.1f, 0.3f, 0.1f,
@@ -39,7 +39,7 @@ std::vector<uint8_t> BusySong(bool automate) {
         sub.Automate(0, 17, {{5000, 0.2f}, {25000, 0.9f}});
     }
 
-    SongWriter::Track& bus = song.AddTrack();
+    SongModel::Track& bus = song.AddTrack();
     bus.Input(0, 0.7f).Input(1, 0.6f).Input(0, 1.0f, 2);
     bus.AddDevice(Code(DeviceType::Distortion), {0.35f, 0.7f, 0.4f, 0.6f, 0.0f});
     bus.AddDevice(Code(DeviceType::Equalizer),
@@ -50,7 +50,7 @@ std::vector<uint8_t> BusySong(bool automate) {
     bus.AddDevice(Code(DeviceType::Reverb), {0.0f, 0.6f, 0.1f, 0.6f, 0.4f});
     if (automate) bus.Automate(1, 3, {{0, 0.5f}, {8000, 0.9f}});
     song.AddTrack().Input(2);
-    return song.Bytes();
+    return SongWriter::Bytes(song);
 }
 
 std::vector<int16_t> Render(const std::vector<uint8_t>& bytes, int32_t total, int32_t block) {

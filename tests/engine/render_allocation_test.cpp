@@ -28,8 +28,8 @@ std::vector<uint8_t> ReadFile(const std::string& path) {
 // compressor and a reverb whose room grows from the smallest to the
 // largest and back.
 std::vector<uint8_t> AutomatedLines() {
-    SongWriter song(125, 44100, 3.0);
-    SongWriter::Track& track = song.AddTrack();
+    SongModel song(125, 44100, 3.0);
+    SongModel::Track& track = song.AddTrack();
     track.AddDevice(Code(DeviceType::SubtractiveSynth));
     track.AddDevice(Code(DeviceType::StereoDelay), {0.0625f, 0.0f, 0.0625f, 0.0f});
     track.AddDevice(Code(DeviceType::Compressor));
@@ -38,7 +38,7 @@ std::vector<uint8_t> AutomatedLines() {
     track.Automate(1, 0, {{0, 0.0625f}, {60000, 1.0f}, {120000, 0.125f}});  // left steps 1 .. 16 .. 2
     track.Automate(1, 3, {{20000, 0.0f}, {100000, 1.0f}});                  // right offset 0 .. 200 ms
     track.Automate(3, 0, {{0, 0.0f}, {50000, 1.0f}, {100000, 0.5f}});       // room size 0 .. 2 .. 1
-    return song.Bytes();
+    return SongWriter::Bytes(song);
 }
 
 TEST(RenderAllocation, RenderingAllocatesNothingOnceLoaded) {

@@ -23,10 +23,10 @@ RecordingDevice& Inject(Song& song, int32_t track, std::unique_ptr<Device> devic
 }
 
 TEST(SongLoader, ReadsHeaderTracksAndEventsToTheLastByte) {
-    SongWriter writer(128, 44100, 2.5);
+    SongModel writer(128, 44100, 2.5);
     writer.AddTrack(0.5f).Note(10, 20, 200, 255);
     writer.AddTrack().Input(0, 0.25f, 2);
-    const std::vector<uint8_t> bytes = writer.Bytes();
+    const std::vector<uint8_t> bytes = SongWriter::Bytes(writer);
     randomSeed = 77;
     Song song(bytes.data());
     EXPECT_EQ(song.LoadedBytes(), int64_t(bytes.size()));
@@ -52,9 +52,9 @@ TEST(SongLoader, ReadsHeaderTracksAndEventsToTheLastByte) {
 }
 
 TEST(SongLoader, EmptyTrackIsTwentyBytes) {
-    SongWriter writer(120, 8000, 1.0);
+    SongModel writer(120, 8000, 1.0);
     writer.AddTrack();
-    const std::vector<uint8_t> bytes = writer.Bytes();
+    const std::vector<uint8_t> bytes = SongWriter::Bytes(writer);
     EXPECT_EQ(bytes.size(), 20u + 20u);
     Song song(bytes.data());
     EXPECT_EQ(song.LoadedBytes(), 40);
@@ -73,15 +73,15 @@ std::vector<int16_t> RenderBlocks(Song& song, const std::vector<int32_t>& blocks
 }
 
 TEST(SongRender, DispatchesEventsOnTheirSample) {
-    SongWriter writer(120, 1000, 1.0);
-    SongWriter::Track& track = writer.AddTrack();
+    SongModel writer(120, 1000, 1.0);
+    SongModel::Track& track = writer.AddTrack();
     track.events = {
         {5, 0, 60, 90},  {5, 1, 60, 0},  // the same sample, in data order
         {9, 2, 61, 0},                   // another kind: skipped, its delta counts
         {10, 0, 62, 80},                 // exactly at the second block's start
         {25, 1, 62, 0},
     };
-    const std::vector<uint8_t> bytes = writer.Bytes();
+    const std::vector<uint8_t> bytes = SongWriter::Bytes(writer);
     Song song(bytes.data());
     RecordingDevice& device = Inject(song, 0, std::make_unique<RecordingDevice>());
     RenderBlocks(song, {0, 10, 10, 10});
@@ -93,9 +93,9 @@ TEST(SongRender, DispatchesEventsOnTheirSample) {
 }
 
 TEST(SongRender, ConvertsTheMasterToSixteenBits) {
-    SongWriter writer(120, 1000, 1.0);
+    SongModel writer(120, 1000, 1.0);
     writer.AddTrack();
-    const std::vector<uint8_t> bytes = writer.Bytes();
+    const std::vector<uint8_t> bytes = SongWriter::Bytes(writer);
     Song song(bytes.data());
     const float nan = std::numeric_limits<float>::quiet_NaN();
     Inject(song, 0,
@@ -109,10 +109,10 @@ TEST(SongRender, ConvertsTheMasterToSixteenBits) {
 }
 
 TEST(SongRender, InputsGainAndSideChain) {
-    SongWriter writer(120, 1000, 1.0);
+    SongModel writer(120, 1000, 1.0);
     writer.AddTrack(0.5f);                               // source, halved after its chain
     writer.AddTrack().Input(0, 2.0f).Input(0, 1.0f, 2);  // main pair x2, side-chain x1
-    const std::vector<uint8_t> bytes = writer.Bytes();
+    const std::vector<uint8_t> bytes = SongWriter::Bytes(writer);
     Song song(bytes.data());
     Inject(song, 0, std::make_unique<SourceDevice>(std::vector<float>{0.5f, 0.25f}));
     RecordingDevice& probe = Inject(song, 1, std::make_unique<RecordingDevice>());
@@ -126,9 +126,9 @@ TEST(SongRender, InputsGainAndSideChain) {
 
 TEST(SongRender, UnityGainLeavesTheChainOutputUntouched) {
     const float tricky = 0.1f;  // any scaling would show in its bits
-    SongWriter writer(120, 1000, 1.0);
+    SongModel writer(120, 1000, 1.0);
     writer.AddTrack();
-    const std::vector<uint8_t> bytes = writer.Bytes();
+    const std::vector<uint8_t> bytes = SongWriter::Bytes(writer);
     Song song(bytes.data());
     Inject(song, 0, std::make_unique<SourceDevice>(std::vector<float>{tricky}));
     RenderBlocks(song, {1});
@@ -136,9 +136,9 @@ TEST(SongRender, UnityGainLeavesTheChainOutputUntouched) {
 }
 
 TEST(SongRender, LongRequestsAreRenderedInOneSecondBlocks) {
-    SongWriter writer(120, 8000, 1.0);
+    SongModel writer(120, 8000, 1.0);
     writer.AddTrack();
-    const std::vector<uint8_t> bytes = writer.Bytes();
+    const std::vector<uint8_t> bytes = SongWriter::Bytes(writer);
     Song song(bytes.data());
     std::vector<int16_t> out(2 * 20000 + 1, 1);
     song.Render(out.data(), int32_t(out.size()));  // odd and longer than one second
@@ -262,13 +262,13 @@ TEST(Automation, StartsAtTheValueItHasThere) {
 // The same song in blocks of 1, 7, 100 and 250 samples gives the same
 // samples as one render of the whole: state carries across blocks exactly.
 TEST(SongRender, BlockSizesDoNotChangeTheOutput) {
-    SongWriter writer(128, 44100, 1.0);
-    SongWriter::Track& lead = writer.AddTrack(0.7f);
+    SongModel writer(128, 44100, 1.0);
+    SongModel::Track& lead = writer.AddTrack(0.7f);
     const uint8_t notes[] = {60, 64, 67, 72, 71, 67};
     for (int i = 0; i < 12; ++i) lead.Note(1234 + i * 2777, 1500 + 97 * i, notes[i % 6]);
     lead.Note(1234, 30000, 48);
     writer.AddTrack().Input(0, 0.8f);
-    const std::vector<uint8_t> bytes = writer.Bytes();
+    const std::vector<uint8_t> bytes = SongWriter::Bytes(writer);
     const int32_t total = 40000;
 
     auto render = [&](int32_t block) {

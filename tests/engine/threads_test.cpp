@@ -17,7 +17,7 @@ namespace {
 // Two noisy unison pads (voices ending inside blocks, overlapping chords,
 // noise drawn by both tracks), an FM track between them and a master.
 std::vector<uint8_t> NoisySong() {
-    SongWriter song(120, 44100, 3.0);
+    SongModel song(120, 44100, 3.0);
     std::vector<float> pad(40, 0.0f);
     pad[0] = 0.0f;    // osc1 sawtooth
     pad[2] = 0.8f;    // osc1 level
@@ -40,19 +40,19 @@ std::vector<uint8_t> NoisySong() {
     pad[31] = 0.9f;   // spread
     pad[32] = 0.5f;   // vibrato rate
     pad[33] = 0.1f;   // vibrato depth
-    SongWriter::Track& first = song.AddTrack();
+    SongModel::Track& first = song.AddTrack();
     first.AddDevice(uint8_t(DeviceType::SubtractiveSynth), pad);
     for (int32_t k = 0; k < 12; ++k) first.Note(k * 9001, 20000 + 337 * k, uint8_t(48 + (k * 5) % 24));
-    SongWriter::Track& fm = song.AddTrack();
+    SongModel::Track& fm = song.AddTrack();
     fm.AddDevice(uint8_t(DeviceType::FmSynth));
     for (int32_t k = 0; k < 8; ++k) fm.Note(k * 15013, 7000, uint8_t(60 + k));
     pad[15] = 0.9f;
     pad[29] = 0.1f;  // 2 voices
-    SongWriter::Track& second = song.AddTrack();
+    SongModel::Track& second = song.AddTrack();
     second.AddDevice(uint8_t(DeviceType::SubtractiveSynth), pad);
     for (int32_t k = 0; k < 10; ++k) second.Note(4000 + k * 11111, 15000, uint8_t(40 + (k * 7) % 30));
     song.AddTrack().Input(0).Input(1).Input(2);
-    return song.Bytes();
+    return SongWriter::Bytes(song);
 }
 
 // Tracks that can run side by side: two noise-free pads (one with enough
@@ -61,7 +61,7 @@ std::vector<uint8_t> NoisySong() {
 // they start, an effect track reading an earlier track and a side-chain
 // feed from a later-rendered one, and a master reading three of them.
 std::vector<uint8_t> TracksSideBySide() {
-    SongWriter song(120, 44100, 2.5);
+    SongModel song(120, 44100, 2.5);
     std::vector<float> pad(40, 0.0f);
     pad[2] = 0.7f;    // osc1 level
     pad[5] = 1.0f;    // osc2 pulse
@@ -76,28 +76,28 @@ std::vector<uint8_t> TracksSideBySide() {
     pad[30] = 0.2f;   // detune
     pad[32] = 0.6f;   // vibrato rate
     pad[33] = 0.05f;  // vibrato depth
-    SongWriter::Track& quiet = song.AddTrack();
+    SongModel::Track& quiet = song.AddTrack();
     quiet.AddDevice(uint8_t(DeviceType::SubtractiveSynth), pad);
     for (int32_t k = 0; k < 9; ++k) quiet.Note(k * 11003, 18000, uint8_t(50 + (k * 3) % 12));
     pad[15] = 0.6f;  // noise
     pad[29] = 0.2f;  // 4 voices
-    SongWriter::Track& noisy = song.AddTrack(0.8f);
+    SongModel::Track& noisy = song.AddTrack(0.8f);
     noisy.AddDevice(uint8_t(DeviceType::SubtractiveSynth), pad);
     for (int32_t k = 0; k < 11; ++k) noisy.Note(2000 + k * 9007, 12000, uint8_t(45 + (k * 5) % 20));
     noisy.Automate(0, 15, {{0, 0.6f}, {40000, 0.0f}, {60000, 0.0f}, {90000, 0.7f}});
-    SongWriter::Track& fm = song.AddTrack();
+    SongModel::Track& fm = song.AddTrack();
     fm.AddDevice(uint8_t(DeviceType::FmSynth));
     for (int32_t k = 0; k < 14; ++k) fm.Note(k * 7001, 5000, uint8_t(60 + k % 7));
-    SongWriter::Track& effect = song.AddTrack().Input(0).Input(2, 0.5f, 2);
+    SongModel::Track& effect = song.AddTrack().Input(0).Input(2, 0.5f, 2);
     effect.AddDevice(uint8_t(DeviceType::Compressor));
     effect.AddDevice(uint8_t(DeviceType::Equalizer));
     pad[15] = 0.0f;
     pad[29] = 0.5f;  // 8 voices
-    SongWriter::Track& wide = song.AddTrack();
+    SongModel::Track& wide = song.AddTrack();
     wide.AddDevice(uint8_t(DeviceType::SubtractiveSynth), pad);
     for (int32_t k = 0; k < 6; ++k) wide.Note(k * 17011, 25000, uint8_t(38 + k * 2));
     song.AddTrack().Input(1).Input(3).Input(4);
-    return song.Bytes();
+    return SongWriter::Bytes(song);
 }
 
 // A noisy unison pad whose notes are released in their attack (one on its
@@ -105,7 +105,7 @@ std::vector<uint8_t> TracksSideBySide() {
 // enough to end inside a block and long enough to span several: voices end
 // from every stage, on samples of every kind of offset into a block.
 std::vector<uint8_t> ReleasedFromEveryStage() {
-    SongWriter song(120, 44100, 2.0);
+    SongModel song(120, 44100, 2.0);
     std::vector<float> pad(40, 0.0f);
     pad[2] = 0.8f;    // osc1 level
     pad[15] = 0.6f;   // noise level
@@ -118,7 +118,7 @@ std::vector<uint8_t> ReleasedFromEveryStage() {
     pad[29] = 0.2f;   // unison: 4 voices
     pad[32] = 0.5f;   // vibrato rate
     pad[33] = 0.1f;   // vibrato depth: the voice's phase runs on from note to note
-    SongWriter::Track& shortRelease = song.AddTrack();
+    SongModel::Track& shortRelease = song.AddTrack();
     shortRelease.AddDevice(uint8_t(DeviceType::SubtractiveSynth), pad);
     struct Note {
         int32_t start, length;  // samples
@@ -131,13 +131,13 @@ std::vector<uint8_t> ReleasedFromEveryStage() {
     }
     pad[15] = 0.3f;
     pad[23] = 0.3f;  // amp release: 451 ms, spanning many blocks
-    SongWriter::Track& longRelease = song.AddTrack();
+    SongModel::Track& longRelease = song.AddTrack();
     longRelease.AddDevice(uint8_t(DeviceType::SubtractiveSynth), pad);
     for (size_t k = 0; k < std::size(notes); ++k) {
         longRelease.Note(notes[k].start + 5, notes[k].length, uint8_t(50 + (k * 7) % 24));
     }
     song.AddTrack().Input(0).Input(1);
-    return song.Bytes();
+    return SongWriter::Bytes(song);
 }
 
 std::vector<int16_t> Render(const std::vector<uint8_t>& bytes, int32_t threads, int32_t blockSamples,

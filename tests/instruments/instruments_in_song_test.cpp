@@ -1,5 +1,5 @@
 // The three instruments created through CreateDevice and rendered inside a
-// song built with SongWriter.
+// song built with SongModel.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -48,7 +48,7 @@ TEST(InstrumentsInSong, CreateDeviceMakesTheThreeInstruments) {
 TEST(InstrumentsInSong, EachInstrumentSoundsInASong) {
     for (uint8_t type : {0, 1, 2}) {
         SCOPED_TRACE(int(type));
-        SongWriter writer(120, 44100, 0.5);
+        SongModel writer(120, 44100, 0.5);
         auto& track = writer.AddTrack();
         if (type == 2) {
             track.devices.push_back({2, SamplerBlock()});
@@ -56,7 +56,7 @@ TEST(InstrumentsInSong, EachInstrumentSoundsInASong) {
             track.AddDevice(type, {});
         }
         track.Note(4410, 4410, 69);
-        const std::vector<uint8_t> bytes = writer.Bytes();
+        const std::vector<uint8_t> bytes = SongWriter::Bytes(writer);
         Song song(bytes.data());
         std::vector<int16_t> out(2 * 22050);
         song.Render(out.data(), int32_t(out.size()));

@@ -104,20 +104,20 @@ TEST_F(PlayerOutputTest, ReportsAnOutputThatAsksForSoundLate) {
 // voices of subtractive synths. A stop request is seen within one slice of rendering,
 // not after the whole second a refill may ask for.
 TEST(PlayerStop, ASongSlowerThanRealTimeStopsAtOnce) {
-    SongWriter slow(120, test::kRate, 30.0);
+    SongModel slow(120, test::kRate, 30.0);
     constexpr int32_t kSynths = 16;
     for (int32_t synth = 0; synth < kSynths; ++synth) {
-        SongWriter::Track& pad = slow.AddTrack(0.02f);
+        SongModel::Track& pad = slow.AddTrack(0.02f);
         // The defaults, but notes held at full level and 16 voices a note.
         pad.AddDevice(1,
                       {0.0f, 0.5f, 1.0f, 0.0f, 0.0f, 0.0f, 0.5f,  0.0f, 0.0f,  0.0f, 0.0f,  0.5f, 0.0f,  0.0f, 0.0f,
                        0.0f, 0.0f, 1.0f, 1.0f, 0.5f, 0.0f, 0.03f, 1.0f, 0.02f, 0.0f, 0.03f, 1.0f, 0.02f, 0.5f, 1.0f});
         for (int32_t note = 0; note < 16; ++note) pad.Note(0, 30 * test::kRate, uint8_t(36 + 2 * note + synth));
     }
-    SongWriter::Track& master = slow.AddTrack();
+    SongModel::Track& master = slow.AddTrack();
     for (int32_t synth = 0; synth < kSynths; ++synth) master.Input(synth);
     test::TempDir dir;
-    test::WriteFile(dir / "slow.bin", test::AsString(slow.Bytes()));
+    test::WriteFile(dir / "slow.bin", test::AsString(SongWriter::Bytes(slow)));
     test::ChildProcess play({SONGTOOL_PATH, "play", (dir / "slow.bin").string()},
                             {{"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", (dir / "disk.raw").string()}},
                             dir / "play.out", dir / "play.err");

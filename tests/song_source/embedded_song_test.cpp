@@ -15,7 +15,7 @@
 #include "engine/create_device.h"
 #include "song_file/song_check.h"
 #include "song_file/song_decoder.h"
-#include "song_file/song_writer.h"
+#include "song_file/song_model.h"
 
 namespace {
 
@@ -23,7 +23,7 @@ std::span<const uint8_t> Embedded() { return {kSongData, size_t(kSongSize)}; }
 
 int32_t Count(const SongCheck& check, DeviceType type) { return check.devicesPerType[size_t(type)]; }
 
-float StoredParameter(const SongWriter::Device& device, int32_t index) {
+float StoredParameter(const SongModel::Device& device, int32_t index) {
     float value = 0.0f;
     std::memcpy(&value, device.state.data() + 4 * index, sizeof value);
     return value;
@@ -31,7 +31,7 @@ float StoredParameter(const SongWriter::Device& device, int32_t index) {
 
 struct Shape {
     SongCheck check{Embedded()};
-    SongWriter song{0, 0, 0.0};
+    SongModel song{0, 0, 0.0};
     bool decoded = SongDecoder::Decode(Embedded(), &song);
 };
 
@@ -41,9 +41,8 @@ TEST(EmbeddedSong, HasEveryFigureOfItsShape) {
     ASSERT_TRUE(shape.decoded);
     const SongCheck& c = shape.check;
     int64_t points = 0;
-    for (const SongWriter::Track& track : shape.song.tracks) {
-        for (const SongWriter::AutomationRecord& automation : track.automations)
-            points += int64_t(automation.points.size());
+    for (const SongModel::Track& track : shape.song.tracks) {
+        for (const SongModel::Automation& automation : track.automations) points += int64_t(automation.points.size());
     }
     std::vector<int32_t> recordedSamples;  // before compression: the stored size is 2 bytes a sample
     std::vector<int32_t> compressedBytes, blocks, decodedSamples;
@@ -115,7 +114,7 @@ TEST(EmbeddedSong, HasEveryFigureOfItsShape) {
 TEST(EmbeddedSong, IsWiredAsDesigned) {
     const Shape shape;
     ASSERT_TRUE(shape.decoded);
-    const std::deque<SongWriter::Track>& tracks = shape.song.tracks;
+    const std::deque<SongModel::Track>& tracks = shape.song.tracks;
     ASSERT_EQ(tracks.size(), 27u);
     std::vector<int32_t> withoutDevices;
     for (size_t i = 0; i < tracks.size(); ++i) {
@@ -130,7 +129,7 @@ TEST(EmbeddedSong, IsWiredAsDesigned) {
     EXPECT_EQ(tracks[26].inputs[0].gain, 1.0f);
     EXPECT_EQ(tracks[26].inputs[0].firstChannel, 0);
     int32_t sideChains = 0;
-    for (const SongWriter::Track& track : tracks) {
+    for (const SongModel::Track& track : tracks) {
         for (const TrackInput& input : track.inputs) {
             EXPECT_TRUE(input.firstChannel == 0 || input.firstChannel == 2) << input.firstChannel;
             if (input.firstChannel == 2) ++sideChains;
@@ -141,7 +140,7 @@ TEST(EmbeddedSong, IsWiredAsDesigned) {
     // Samplers in track order: kick, clap, closed hat, crash on tracks 0..3.
     std::vector<int32_t> samplerTracks;
     for (size_t i = 0; i < tracks.size(); ++i) {
-        for (const SongWriter::Device& device : tracks[i].devices) {
+        for (const SongModel::Device& device : tracks[i].devices) {
             if (device.type == uint8_t(DeviceType::GsmSampler)) samplerTracks.push_back(int32_t(i));
         }
     }
@@ -157,8 +156,8 @@ TEST(EmbeddedSong, HasTwoReverbsAtTheirDefaultFeedbackAndFilters) {
     const std::unique_ptr<Device> fresh = CreateDevice(int32_t(DeviceType::Reverb));
     ASSERT_NE(fresh, nullptr);
     int32_t onSends = 0, onInstruments = 0;
-    for (const SongWriter::Track& track : shape.song.tracks) {
-        for (const SongWriter::Device& device : track.devices) {
+    for (const SongModel::Track& track : shape.song.tracks) {
+        for (const SongModel::Device& device : track.devices) {
             if (device.type != uint8_t(DeviceType::Reverb)) continue;
             for (int32_t parameter : {1, 2, 3}) {  // feedback, high-pass, low-pass
                 EXPECT_EQ(StoredParameter(device, parameter), fresh->GetParameter(parameter)) << parameter;

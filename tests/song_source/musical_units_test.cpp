@@ -20,7 +20,7 @@ std::vector<float> Stored(const std::string& device, const std::string& settings
         source_test::Build("tempo 120\nlength 1 bars\ntrack a\n  device " + device + "\n" + settings);
     EXPECT_TRUE(built.ok) << built.Where();
     if (!built.ok) return {};
-    const SongWriter song = source_test::Decode(built.bytes);
+    const SongModel song = source_test::Decode(built.bytes);
     const std::vector<uint8_t>& block = song.tracks.at(0).devices.at(0).state;
     std::vector<float> values(block.size() / 4 - 1);
     std::memcpy(values.data(), block.data(), values.size() * 4);

@@ -13,6 +13,7 @@
 #include "devices/device_type.h"
 #include "engine/create_device.h"
 #include "song_file/song_check.h"
+#include "song_file/song_writer.h"
 #include "tests/song_source/source_test_helpers.h"
 #include "tests/support/song_bytes.h"
 #include "tools/song_source/song_dumper.h"
@@ -96,9 +97,9 @@ TEST(RoundTrip, OddLayouts) {
     };
     for (const Header& header : {Header{128, 44100, 7.5}, Header{1, 8000, 1.0 / 3.0}, Header{999, 192000, 0.0}}) {
         SCOPED_TRACE(header.tempo);
-        SongWriter song(header.tempo, header.rate, header.length);
+        SongModel song(header.tempo, header.rate, header.length);
         uint32_t seed = 1;
-        SongWriter::Track& instruments = song.AddTrack(-0.0f);
+        SongModel::Track& instruments = song.AddTrack(-0.0f);
         for (int32_t type = 0; type < kDeviceTypeCount; ++type) {
             if (type == int32_t(DeviceType::GsmSampler)) continue;
             instruments.AddDevice(uint8_t(type), Values(int32_t(DeviceParameters(int32_t(type)).size()), ++seed));
@@ -114,7 +115,7 @@ TEST(RoundTrip, OddLayouts) {
         instruments.events.push_back({6000, 200, 0, 0});
         instruments.events.push_back({6000, 1, 61, 3});  // a release of a note never started
 
-        SongWriter::Track& shapes = song.AddTrack(1e-30f);
+        SongModel::Track& shapes = song.AddTrack(1e-30f);
         shapes.Input(0, 0.5f, 1).Input(0, -2.0f, 2);
         shapes.devices.push_back({Code(DeviceType::GsmSampler), {}});
         shapes.devices.push_back(
@@ -122,11 +123,11 @@ TEST(RoundTrip, OddLayouts) {
         shapes.AddDevice(Code(DeviceType::FmSynth), Values(3, 77));            // fewer values
         shapes.AddDevice(Code(DeviceType::Distortion), Values(8, 78));         // more values
         shapes.AddDevice(Code(DeviceType::Bitcrusher), std::vector<float>{});  // none
-        shapes.devices.push_back({Code(DeviceType::Reverb), SongWriter::ParameterBlock({0.5f, 0.25f})});
+        shapes.devices.push_back({Code(DeviceType::Reverb), SongModel::ParameterBlock({0.5f, 0.25f})});
         shapes.devices.back().state[8] = 0x7F;  // a size word the loader never reads
         shapes.Automate(2, 23, {{44100, std::numeric_limits<float>::quiet_NaN()}});
         song.AddTrack().Input(0).Input(1, 0.7f);
-        RoundTrip(song.Bytes());
+        RoundTrip(SongWriter::Bytes(song));
     }
 }
 
@@ -148,16 +149,16 @@ TEST(RoundTrip, NotesOnTheGridBecomePatterns) {
     EXPECT_NE(text.find("  input track0 -6 dB\n"), std::string::npos) << text;
     EXPECT_EQ(text.find("event"), std::string::npos) << text;
 
-    SongWriter song(120, 48000, 1.0);
+    SongModel song(120, 48000, 1.0);
     song.AddTrack().Note(1001, 5000, 60);
-    const std::string raw = RoundTrip(song.Bytes());
+    const std::string raw = RoundTrip(SongWriter::Bytes(song));
     EXPECT_NE(raw.find("  event @1001 on C4\n  event @6001 off C4\n"), std::string::npos) << raw;
 
     // On the grid, but a note starts again before its release at the same
     // sample, which patterns order the other way round.
-    SongWriter tie(120, 48000, 1.0);
+    SongModel tie(120, 48000, 1.0);
     tie.AddTrack().Note(24000, 24000, 60).Note(0, 24000, 60);
-    const std::string ordered = RoundTrip(tie.Bytes());
+    const std::string ordered = RoundTrip(SongWriter::Bytes(tie));
     EXPECT_NE(ordered.find("  event 1:2 on C4\n  event 1:2 off C4\n"), std::string::npos) << ordered;
 }
 
@@ -238,9 +239,9 @@ TEST(RoundTrip, ARunLongerThanOnePlayAllowsTakesSeveral) {
 }
 
 TEST(RoundTrip, ASongThatIsNotWellFormedIsRefusedWithTheReason) {
-    SongWriter song(120, 8000, 1.0);
+    SongModel song(120, 8000, 1.0);
     song.AddTrack().AddDevice(Code(DeviceType::Equalizer), {0.5f});
-    Bytes bytes = song.Bytes();
+    Bytes bytes = SongWriter::Bytes(song);
     // 0 header, 20 gain, 24 input count, 28 device count, 32 type code,
     // 33 block size, 37..44 block, 45 event count, 49 automation count.
     bytes.erase(bytes.end() - 2, bytes.end());

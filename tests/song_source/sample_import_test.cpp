@@ -126,7 +126,7 @@ TEST(SampleImport, OtherRatesAreResampledOnlyWhenAsked) {
               "note: the sample \"s.wav\" is 16-bit mono at 22050 Hz: resampled from 22050 to 44100 Hz, dithered to "
               "16 bits");
     // Twice the samples, at the song's rate, the same every time.
-    const SongWriter song = source_test::Decode(resampled.built.bytes);
+    const SongModel song = source_test::Decode(resampled.built.bytes);
     const std::vector<uint8_t>& block = song.tracks.at(0).devices.at(0).state;
     int32_t uncompressed = 0;
     uint32_t rate = 0;

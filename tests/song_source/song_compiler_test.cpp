@@ -11,7 +11,7 @@
 #include "devices/device_type.h"
 #include "engine/create_device.h"
 #include "song_file/song_decoder.h"
-#include "song_file/song_writer.h"
+#include "song_file/song_model.h"
 #include "tests/song_source/source_test_helpers.h"
 
 namespace {
@@ -37,8 +37,8 @@ std::vector<Ev> Events(const std::string& text) {
     EXPECT_TRUE(built.ok) << built.Where();
     std::vector<Ev> events;
     if (!built.ok) return events;
-    const SongWriter song = Decode(built.bytes);
-    for (const SongWriter::Event& e : song.tracks.at(0).events) {
+    const SongModel song = Decode(built.bytes);
+    for (const SongModel::Event& e : song.tracks.at(0).events) {
         events.push_back({e.time, e.kind, e.note, e.velocity});
     }
     return events;
@@ -108,7 +108,7 @@ TEST(SongCompiler, HeaderGainsAndInputs) {
         "tempo 90\nrate 22050\nbeatsPerBar 3\nlength 1 bars 3 beats\ntrack a\n  gain -6 dB\ntrack b\n  gain 0.3\n"
         "  input a\n  input a 0.5 channel 1\n  sidechain a -3 dB\n");
     ASSERT_TRUE(built.ok) << built.Where();
-    const SongWriter song = Decode(built.bytes);
+    const SongModel song = Decode(built.bytes);
     EXPECT_EQ(song.tempo, 90);
     EXPECT_EQ(song.sampleRate, 22050);
     EXPECT_EQ(song.length, 6.0 * 60.0 / 90.0);  // a bar of three beats, and three beats
@@ -134,8 +134,8 @@ TEST(SongCompiler, UnnamedParametersKeepTheDefaults) {
     }
     const source_test::Built built = Build(text);
     ASSERT_TRUE(built.ok) << built.Where();
-    const SongWriter song = Decode(built.bytes);
-    for (const SongWriter::Device& device : song.tracks.at(0).devices) {
+    const SongModel song = Decode(built.bytes);
+    for (const SongModel::Device& device : song.tracks.at(0).devices) {
         const std::unique_ptr<Device> fresh = CreateDevice(device.type);
         const uint8_t* block = nullptr;
         const int32_t size = fresh->SaveState(&block);
@@ -149,7 +149,7 @@ TEST(SongCompiler, ParameterBlocksOfOtherShapes) {
         "    sizeField = 99\n  device bitcrusher\n    values = 1\n    bitReduction = 0x3f800000 bits\n"
         "  automate distortion drive\n    1:1 0.5\n    @100 0.75 norm\n");
     ASSERT_TRUE(built.ok) << built.Where();
-    const SongWriter::Track track = Decode(built.bytes).tracks.at(0);
+    const SongModel::Track track = Decode(built.bytes).tracks.at(0);
     const std::vector<float> distortion = Floats(track.devices.at(0).state);
     ASSERT_EQ(distortion.size(), 8u);
     EXPECT_EQ(distortion[0], 0.2f);   // drive: default
@@ -177,7 +177,7 @@ TEST(SongCompiler, AutomationInUnits) {
         "tempo 120\nrate 48000\nlength 2 bars\ntrack a\n  device eq low\n  device eq\n"
         "  automate eq band1Gain\n    1:1 -24 dB\n    2:1 12 dB\n");
     ASSERT_TRUE(built.ok) << built.Where();
-    const SongWriter::Track track = Decode(built.bytes).tracks.at(0);
+    const SongModel::Track track = Decode(built.bytes).tracks.at(0);
     ASSERT_EQ(track.automations.size(), 1u);
     EXPECT_EQ(track.automations[0].device, 1);  // the device named low is not "eq"
     EXPECT_EQ(track.automations[0].parameter, 3);
@@ -326,14 +326,14 @@ TEST(SongCompiler, AnLfoIsThePointsOfItsWave) {
         "tempo 120\nrate 8000\nlength 1 bars\ntrack master\n  device subtractive\n  event 1:1 on C4\n"
         "  event 2:1 off C4\n  automate subtractive cutoff\n    lfo sine 1/4 500 Hz 2 kHz\n");
     ASSERT_TRUE(sine.ok) << sine.Where();
-    SongWriter song(0, 0, 0.0);
+    SongModel song(0, 0, 0.0);
     ASSERT_TRUE(SongDecoder::Decode(sine.bytes, &song));
     const std::vector<AutomationPoint>& wave = song.tracks[0].automations[0].points;
     ASSERT_EQ(wave.size(), 4u * 16 + 1);
     const source_test::Built ends = Build(
         "tempo 120\nrate 8000\nlength 1 bars\ntrack master\n  device subtractive\n  event 1:1 on C4\n"
         "  event 2:1 off C4\n  automate subtractive cutoff\n    1:1 500 Hz\n    1:2 2000 Hz\n");
-    SongWriter values(0, 0, 0.0);
+    SongModel values(0, 0, 0.0);
     ASSERT_TRUE(SongDecoder::Decode(ends.bytes, &values));
     const float low = values.tracks[0].automations[0].points[0].value;
     const float high = values.tracks[0].automations[0].points[1].value;

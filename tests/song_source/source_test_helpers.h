@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "song_file/song_decoder.h"
-#include "song_file/song_writer.h"
+#include "song_file/song_model.h"
 #include "tools/song_source/song_compiler.h"
 #include "tools/song_source/wav_file.h"
 
@@ -40,8 +40,8 @@ inline Built Build(const std::string& text, const Files& files = {}) {
     return built;
 }
 
-inline SongWriter Decode(const std::vector<uint8_t>& bytes) {
-    SongWriter song(0, 0, 0.0);
+inline SongModel Decode(const std::vector<uint8_t>& bytes) {
+    SongModel song(0, 0, 0.0);
     SongDecoder::Decode(bytes, &song);
     return song;
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-// Pieces of song data that SongWriter does not build: raw little-endian
+// Pieces of song data that SongModel does not build: raw little-endian
 // fields and sampler saved-state blocks.
 
 #include <cstdint>

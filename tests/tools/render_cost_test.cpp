@@ -66,10 +66,10 @@ TEST(RenderCost, CountsEachVoiceFromItsStartToTheEndOfItsRelease) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        SongWriter song(120, 8000, 1.0);
-        SongWriter::Track& track = song.AddTrack().AddDevice(uint8_t(c.type), Parameters(c.type, c.settings));
+        SongModel song(120, 8000, 1.0);
+        SongModel::Track& track = song.AddTrack().AddDevice(uint8_t(c.type), Parameters(c.type, c.settings));
         for (const Note& n : c.notes) track.events.push_back({n.time, uint8_t(n.kind), n.note, 100});
-        const std::vector<uint8_t> bytes = song.Bytes();
+        const std::vector<uint8_t> bytes = SongWriter::Bytes(song);
         const SongCheck check(bytes);
         ASSERT_TRUE(check.passed) << check.error;
         const RenderCost cost(bytes, check);
@@ -84,13 +84,13 @@ TEST(RenderCost, CountsEachVoiceFromItsStartToTheEndOfItsRelease) {
 // A sampler plays its whole recording, released or not; effects work
 // through every sample of the song.
 TEST(RenderCost, SamplersPlayTheirRecordingAndEffectsEverySample) {
-    SongWriter song(120, 8000, 1.0);
-    SongWriter::Track& drums = song.AddTrack();
+    SongModel song(120, 8000, 1.0);
+    SongModel::Track& drums = song.AddTrack();
     drums.devices.push_back({uint8_t(DeviceType::GsmSampler), test::SamplerBlock(2, 1000)});  // 640 samples
     drums.Note(100, 10, 60).Note(7800, 10, 60);
     drums.AddDevice(uint8_t(DeviceType::Reverb));
     song.AddTrack().Input(0).AddDevice(uint8_t(DeviceType::StereoDelay));
-    const std::vector<uint8_t> bytes = song.Bytes();
+    const std::vector<uint8_t> bytes = SongWriter::Bytes(song);
     const SongCheck check(bytes);
     ASSERT_TRUE(check.passed) << check.error;
     const RenderCost cost(bytes, check);

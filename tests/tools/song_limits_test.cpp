@@ -48,11 +48,11 @@ TEST_F(SongLimits, BuildNamesTheLineWhereTheSongOutgrowsTheLimit) {
 }
 
 TEST_F(SongLimits, MaxMemoryRaisesTheLimitForEveryCommand) {
-    SongWriter writer(1, 192000, 0.01);
-    SongWriter::Track& echoes = writer.AddTrack();
+    SongModel writer(1, 192000, 0.01);
+    SongModel::Track& echoes = writer.AddTrack();
     for (int d = 0; d < 30; ++d) echoes.AddDevice(6);
     writer.AddTrack().Input(0);
-    WriteFile("echoes.bin", writer.Bytes());
+    WriteFile("echoes.bin", SongWriter::Bytes(writer));
     for (const char* command : {"check", "info"}) {
         SCOPED_TRACE(command);
         const Result refused = Songtool(std::string(command) + " echoes.bin");

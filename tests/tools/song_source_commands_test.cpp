@@ -94,12 +94,12 @@ TEST_F(SongSourceCommand, DumpWritesASourceThatBuildsTheSameBytes) {
 // Each track's channels 0 and 1 after its gain, and the master's stem is the
 // normal render.
 TEST_F(SongSourceCommand, StemsHoldEachTrack) {
-    SongWriter song(128, 44100, 0.5);
-    SongWriter::Track& lead = song.AddTrack(0.5f);
+    SongModel song(128, 44100, 0.5);
+    SongModel::Track& lead = song.AddTrack(0.5f);
     lead.AddDevice(uint8_t(DeviceType::FmSynth));
     lead.Note(100, 8000, 69).Note(9000, 6000, 76);
     song.AddTrack().Input(0, 2.0f);
-    const Bytes bytes = song.Bytes();
+    const Bytes bytes = SongWriter::Bytes(song);
     WriteFile("song.bin", bytes);
     const Result stems = Songtool("render --stems stems song.bin");
     ASSERT_EQ(stems.exitCode, 0) << stems.err;

@@ -22,9 +22,9 @@ void PutTag(Bytes& out, const char* tag) { out.insert(out.end(), tag, tag + 4); 
 using test::SamplerBlock;
 
 Bytes Silence(int32_t rate, double length) {
-    SongWriter writer(120, rate, length);
+    SongModel writer(120, rate, length);
     writer.AddTrack();
-    return writer.Bytes();
+    return SongWriter::Bytes(writer);
 }
 
 int64_t ClampedValues(const std::string& err) {
@@ -40,10 +40,10 @@ using SongtoolCommand = ToolFixture;
 // render_hash.embedded_song (a whole export takes minutes under the
 // sanitizers); here, what it reports, on a short song.
 TEST_F(SongtoolCommand, RenderReportsProgressTimeAndClamping) {
-    SongWriter song(128, 44100, 3.0);
+    SongModel song(128, 44100, 3.0);
     song.AddTrack().AddDevice(uint8_t(DeviceType::FmSynth)).Note(0, 60000, 57).Note(70000, 50000, 64);
     song.AddTrack().Input(0);
-    WriteFile("song.bin", song.Bytes());
+    WriteFile("song.bin", SongWriter::Bytes(song));
     const Result tool = Songtool("render song.bin tool.wav");
     ASSERT_EQ(tool.exitCode, 0) << tool.err;
     EXPECT_EQ(tool.out, "");
@@ -117,9 +117,9 @@ TEST_F(SongtoolCommand, RenderNamesTheOutputAfterTheSongAndSumsUp) {
 
 TEST_F(SongtoolCommand, RenderCountsClampedValues) {
     // An FM note at a gain of 1,000 spends most of its time at the rails.
-    SongWriter writer(120, 8000, 0.5);
+    SongModel writer(120, 8000, 0.5);
     writer.AddTrack(1000.0f).AddDevice(0).Note(0, 2000, 60, 127);
-    WriteFile("loud.bin", writer.Bytes());
+    WriteFile("loud.bin", SongWriter::Bytes(writer));
     const Result result = Songtool("render loud.bin");
     ASSERT_EQ(result.exitCode, 0) << result.err;
     EXPECT_GT(ClampedValues(result.err), 100) << result.err;
@@ -173,13 +173,13 @@ TEST_F(SongtoolCommand, RenderFailuresSayWhatFailedAndLeaveNoFile) {
 }
 
 TEST_F(SongtoolCommand, CheckAndInfoDescribeAValidSong) {
-    SongWriter writer(140, 32000, 1.5);
-    SongWriter::Track& lead = writer.AddTrack(0.5f);
+    SongModel writer(140, 32000, 1.5);
+    SongModel::Track& lead = writer.AddTrack(0.5f);
     lead.AddDevice(0).devices.push_back({2, SamplerBlock(2, 1000)});
     lead.Note(0, 10, 30).Note(100, 10, 90).Automate(0, 5, {{0, 0.0f}, {10, 1.0f}});
     writer.AddTrack().AddDevice(7).Input(0, 1.0f, 2);
     writer.AddTrack().Input(1).Input(0);
-    const Bytes bytes = writer.Bytes();
+    const Bytes bytes = SongWriter::Bytes(writer);
     WriteFile("song.bin", bytes);
 
     // The render's time, at the end of the estimate's line, follows the
@@ -254,16 +254,16 @@ TEST_F(SongtoolCommand, OutputThatCannotBeWrittenIsAFailure) {
 // Broken song data is told as song data, even where its first bytes are
 // not those of a good one (a tempo of -1 is four bytes of 0xff).
 TEST_F(SongtoolCommand, EveryCommandRefusesABrokenSong) {
-    SongWriter badDevice(120, 8000, 1.0);
+    SongModel badDevice(120, 8000, 1.0);
     badDevice.AddTrack().AddDevice(9);
-    SongWriter badTempo(-1, 44100, 1.0);
+    SongModel badTempo(-1, 44100, 1.0);
     badTempo.AddTrack();
     const struct {
         Bytes bytes;
         const char* error;
     } cases[] = {
-        {badDevice.Bytes(), "byte 32, track 0, device 0: type code 9 is not a device type (0..8)"},
-        {badTempo.Bytes(), "byte 0: tempo -1 bpm outside 1..999"},
+        {SongWriter::Bytes(badDevice), "byte 32, track 0, device 0: type code 9 is not a device type (0..8)"},
+        {SongWriter::Bytes(badTempo), "byte 0: tempo -1 bpm outside 1..999"},
     };
     for (const auto& c : cases) {
         WriteFile("broken.bin", c.bytes);

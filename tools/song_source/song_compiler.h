@@ -15,6 +15,8 @@
 // device names, places the notes in samples, converts parameter values to
 // their stored form and encodes or copies the sampler recordings. The same
 // source always gives the same bytes.
+class CompileContext;
+
 class SongCompiler {
 public:
     // Reads a whole file (a sampler's recording); false with the reason.
@@ -37,4 +39,8 @@ public:
 
     // A FileReader for the file system.
     static bool ReadFromDisk(const std::string& path, std::vector<uint8_t>* bytes, std::string* error);
+
+private:
+    // Fails at the device or track the check names.
+    static bool Unplayable(const SongCheck& check, CompileContext* context);
 };

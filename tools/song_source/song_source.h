@@ -11,6 +11,9 @@
 // that the compiler's errors can point at it. Names are not resolved yet
 // (a track may play a pattern defined further down).
 struct SongSource {
+    // A note's velocity where the source gives none.
+    static constexpr int32_t kDefaultVelocity = 100;
+
     struct Place {
         int32_t line = 0;
         int32_t column = 0;

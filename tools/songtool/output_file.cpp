@@ -94,11 +94,6 @@ OutputFile::Kind OutputFile::KindOf(std::span<const uint8_t> bytes) {
     return HasTempoLine(view) ? Kind::Source : Kind::Other;
 }
 
-bool OutputFile::Holds(const std::string& path, Kind kind) {
-    Kind held = kind;
-    return !Sniff(path, &held) || held == kind;
-}
-
 bool OutputFile::Sniff(const std::string& path, Kind* kind) {
     std::error_code error;
     if (!std::filesystem::is_regular_file(path, error)) return false;

@@ -39,9 +39,6 @@ public:
     // if a file of this kind may be written there. inputs: the files the
     // command reads.
     static std::string Keep(const std::string& path, const std::vector<std::string>& inputs, Kind kind);
-    // What the regular file at path holds; empty files and anything that is
-    // not a regular file (nothing, a device, a pipe) take any kind.
-    static bool Holds(const std::string& path, Kind kind);
     static Kind KindOf(std::span<const uint8_t> bytes);
     // "a WAV file", "song data", ...
     static const char* Describe(Kind kind);
@@ -49,6 +46,8 @@ public:
     static inline bool force = false;  // --force
 
 private:
-    // False if path takes any kind; else true with what it holds in *kind.
+    // False if path takes any kind (an empty file, or anything that is not a
+    // regular file: nothing, a device, a pipe); else true with what it holds
+    // in *kind.
     static bool Sniff(const std::string& path, Kind* kind);
 };

@@ -14,7 +14,7 @@
 #include "engine/create_device.h"
 #include "song_file/song_check.h"
 #include "song_file/song_decoder.h"
-#include "song_file/song_writer.h"
+#include "song_file/song_model.h"
 
 namespace {
 
@@ -40,7 +40,7 @@ constexpr int32_t kVoicePool = 256;
 
 // A parameter's value in its unit, as the device's saved state holds it,
 // or its default if the state is shorter.
-double Parameter(const SongWriter::Device& device, std::string_view name) {
+double Parameter(const SongModel::Device& device, std::string_view name) {
     const auto table = DeviceParameters(device.type);
     for (size_t i = 0; i < table.size(); ++i) {
         if (table[i].name != name) continue;
@@ -55,7 +55,7 @@ double Parameter(const SongWriter::Device& device, std::string_view name) {
 // What a subtractive voice costs a sample: a base, and each oscillator that
 // sounds, more when its shape calls for the second pulse and when the pitch
 // moves (vibrato, pitch envelope), which retunes it on every sample.
-double SubtractiveVoice(const SongWriter::Device& synth) {
+double SubtractiveVoice(const SongModel::Device& synth) {
     const bool vibrato = Parameter(synth, "vibratoAmount") != 0.0;
     const bool pitchMoves = vibrato || Parameter(synth, "pitchEnvAmount") != 0.0;
     double nanoseconds = 20.0 + (vibrato ? 8.0 : 0.0) + (Parameter(synth, "noiseLevel") > 0.0 ? 2.0 : 0.0);
@@ -69,7 +69,7 @@ double SubtractiveVoice(const SongWriter::Device& synth) {
 
 // An equalizer's high- and low-pass always run; each band runs when its
 // gain is not 0.
-double Equalizer(const SongWriter::Device& eq) {
+double Equalizer(const SongModel::Device& eq) {
     double nanoseconds = kNanosecondsPerSample[size_t(DeviceType::Equalizer)];
     for (const char* band : {"band1Gain", "band2Gain", "band3Gain"}) {
         if (Parameter(eq, band) != 0.0) nanoseconds += 7.0;
@@ -80,7 +80,7 @@ double Equalizer(const SongWriter::Device& eq) {
 // The voice-samples of one instrument: each note sounds from its start to
 // its release plus tailSamples (or for tailSamples from its start when
 // releases do not end it), voices at a time, at most kVoicePool at once.
-double VoiceSamples(const std::vector<SongWriter::Event>& events, int32_t voices, double tailSamples, bool releaseEnds,
+double VoiceSamples(const std::vector<SongModel::Event>& events, int32_t voices, double tailSamples, bool releaseEnds,
                     double end) {
     std::vector<std::pair<double, int32_t>> changes;  // (time, change in sounding voices)
     std::array<std::vector<double>, 256> sounding;    // start times of the unreleased notes
@@ -91,7 +91,7 @@ double VoiceSamples(const std::vector<SongWriter::Event>& events, int32_t voices
         changes.emplace_back(from, voices);
         changes.emplace_back(to, -voices);
     };
-    for (const SongWriter::Event& event : events) {
+    for (const SongModel::Event& event : events) {
         if (event.kind == 0 && !releaseEnds) {
             add(event.time, event.time + tailSamples);
         } else if (event.kind == 0) {
@@ -120,17 +120,17 @@ double VoiceSamples(const std::vector<SongWriter::Event>& events, int32_t voices
 
 RenderCost::RenderCost(std::span<const uint8_t> data, const SongCheck& check)
     : songSeconds(check.length), sampleRate(check.sampleRate) {
-    SongWriter song(0, 0, 0.0);
+    SongModel song(0, 0, 0.0);
     SongDecoder::Decode(data, &song);
     const double end = check.sampleCount;
     for (size_t t = 0; t < song.tracks.size(); ++t) {
-        SongWriter::Track& track = song.tracks[t];
+        SongModel::Track& track = song.tracks[t];
         std::stable_sort(track.events.begin(), track.events.end(),
-                         [](const SongWriter::Event& a, const SongWriter::Event& b) { return a.time < b.time; });
+                         [](const SongModel::Event& a, const SongModel::Event& b) { return a.time < b.time; });
         trackSamples += end;
         seconds += end * kTrackNanosecondsPerSample;
         for (size_t d = 0; d < track.devices.size(); ++d) {
-            const SongWriter::Device& device = track.devices[d];
+            const SongModel::Device& device = track.devices[d];
             const auto type = DeviceType(device.type);
             double samples = end;
             if (type == DeviceType::FmSynth || type == DeviceType::SubtractiveSynth) {

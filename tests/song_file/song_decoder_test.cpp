@@ -34,8 +34,8 @@ Bytes Patched(Bytes bytes, size_t offset, T value) {
 //   track 1: 99 gain, 103 input count (1), 107 input 0,
 //     119 device count (0), 123 event count (0), 127 automation count (0);
 //   131 bytes in all
-SongWriter SmallWriter() {
-    SongWriter writer(120, 8000, 1.0);
+SongModel SmallModel() {
+    SongModel writer(120, 8000, 1.0);
     writer.AddTrack().AddDevice(4, {0.5f, 0.25f}).Note(0, 10, 60).Automate(0, 3, {{0, 0.0f}, {100, 1.0f}});
     writer.AddTrack(0.5f).Input(0, 0.75f, 2);
     return writer;
@@ -84,7 +84,7 @@ private:
 };
 
 TEST(SongDecoder, HandsTheVisitorEveryRecordInDataOrderWithItsOffset) {
-    const Bytes bytes = SmallWriter().Bytes();
+    const Bytes bytes = SongWriter::Bytes(SmallModel());
     ASSERT_EQ(bytes.size(), 131u);
     SongDecoder decoder(bytes);
     Recorder recorder;
@@ -110,14 +110,14 @@ TEST(SongDecoder, HandsTheVisitorEveryRecordInDataOrderWithItsOffset) {
 }
 
 TEST(SongDecoder, DecodesIntoAWriterThatWritesTheSameBytes) {
-    SongWriter original = SmallWriter();
+    SongModel original = SmallModel();
     original.tracks[0].Note(5000, 7, 70, 3);
     original.tracks[0].events.push_back({9000, 7, 255, 255});  // a kind the renderer skips
     original.tracks[1].devices.push_back({2, test::SamplerBlock(2, 1280)});
-    const Bytes bytes = original.Bytes();
-    SongWriter decoded(0, 0, 0.0);
+    const Bytes bytes = SongWriter::Bytes(original);
+    SongModel decoded(0, 0, 0.0);
     ASSERT_TRUE(SongDecoder::Decode(bytes, &decoded));
-    EXPECT_EQ(decoded.Bytes(), bytes);
+    EXPECT_EQ(SongWriter::Bytes(decoded), bytes);
     // Deltas come back as absolute times.
     ASSERT_EQ(decoded.tracks[0].events.size(), 5u);
     EXPECT_EQ(decoded.tracks[0].events[2].time, 5000);
@@ -134,7 +134,7 @@ TEST(SongDecoder, ReportsWhyAndWhereTheStructureBreaks) {
         Bytes bytes;
         const char* error;
     };
-    const Bytes small = SmallWriter().Bytes();
+    const Bytes small = SongWriter::Bytes(SmallModel());
     Bytes trailing = small;
     trailing.push_back(0);
     const Case cases[] = {
@@ -164,7 +164,7 @@ TEST(SongDecoder, ReportsWhyAndWhereTheStructureBreaks) {
         SongDecoder::Visitor accepting;
         EXPECT_FALSE(decoder.Walk(accepting));
         EXPECT_EQ(decoder.error, c.error);
-        SongWriter song(0, 0, 0.0);
+        SongModel song(0, 0, 0.0);
         std::string error;
         EXPECT_FALSE(SongDecoder::Decode(c.bytes, &song, &error));
         EXPECT_EQ(error, c.error);
@@ -173,7 +173,7 @@ TEST(SongDecoder, ReportsWhyAndWhereTheStructureBreaks) {
 
 TEST(SongDecoder, LeavesWhatTheValuesMeanToTheVisitor) {
     // Each is refused by songtool check, but lies within the data.
-    const Bytes small = SmallWriter().Bytes();
+    const Bytes small = SongWriter::Bytes(SmallModel());
     const Bytes values[] = {
         Patched(small, 0, int32_t(0)),                                // tempo 0
         Patched(small, 20, std::numeric_limits<float>::quiet_NaN()),  // track gain
@@ -183,10 +183,10 @@ TEST(SongDecoder, LeavesWhatTheValuesMeanToTheVisitor) {
         Patched(small, 107, int32_t(1)),                              // input from its own track
     };
     for (const Bytes& bytes : values) {
-        SongWriter song(0, 0, 0.0);
+        SongModel song(0, 0, 0.0);
         std::string error;
         EXPECT_TRUE(SongDecoder::Decode(bytes, &song, &error)) << error;
-        EXPECT_EQ(song.Bytes(), bytes);
+        EXPECT_EQ(SongWriter::Bytes(song), bytes);
     }
 }
 
@@ -200,7 +200,7 @@ public:
 };
 
 TEST(SongDecoder, AVisitorsRefusalStopsTheWalkAndIsPlacedLikeItsOwn) {
-    const Bytes bytes = SmallWriter().Bytes();
+    const Bytes bytes = SongWriter::Bytes(SmallModel());
     SongDecoder decoder(bytes);
     Refuser refuser;
     EXPECT_FALSE(decoder.Walk(refuser));
@@ -211,9 +211,9 @@ TEST(SongDecoder, AVisitorsRefusalStopsTheWalkAndIsPlacedLikeItsOwn) {
     EXPECT_EQ(decoder.Position(), 67);  // the walk stopped after that event
 
     // Without events, the track end refuses, naming a device of the track.
-    SongWriter quiet = SmallWriter();
+    SongModel quiet = SmallModel();
     quiet.tracks[0].events.clear();
-    const Bytes quietBytes = quiet.Bytes();
+    const Bytes quietBytes = SongWriter::Bytes(quiet);
     SongDecoder second(quietBytes);
     EXPECT_FALSE(second.Walk(refuser));
     EXPECT_EQ(second.error, "byte 32, track 0, device 0 (eq): after the track");

@@ -19,18 +19,18 @@ constexpr uint8_t kReverb = 8;
 constexpr int64_t kMB = int64_t(1) << 20;
 
 std::vector<uint8_t> EmptyTracks(int32_t count, int32_t rate) {
-    SongWriter song(120, rate, 1.0);
+    SongModel song(120, rate, 1.0);
     for (int32_t t = 0; t < count; ++t) song.AddTrack();
-    return song.Bytes();
+    return SongWriter::Bytes(song);
 }
 
 // One track holding count devices of one type with the given parameters.
 std::vector<uint8_t> Devices(int32_t tempo, int32_t rate, uint8_t type, int32_t count,
                              std::initializer_list<float> parameters = {}) {
-    SongWriter song(tempo, rate, 1.0);
-    SongWriter::Track& track = song.AddTrack();
+    SongModel song(tempo, rate, 1.0);
+    SongModel::Track& track = song.AddTrack();
     for (int32_t d = 0; d < count; ++d) track.AddDevice(type, parameters);
-    return song.Bytes();
+    return SongWriter::Bytes(song);
 }
 
 TEST(SongCheckMemory, RefusesMoreChannelBuffersThanTheLimit) {
@@ -54,7 +54,7 @@ TEST(SongCheckMemory, RefusesSongsThatWouldExhaustMemory) {
     };
     // At tempo 1 a sixteenth lasts 15 s: the default delay (3 and 4
     // sixteenths) holds 105 s of audio, 80.6 MB at 192 kHz.
-    SongWriter automated(120, 44100, 2.0);
+    SongModel automated(120, 44100, 2.0);
     automated.AddTrack().AddDevice(kStereoDelay).Automate(0, 1, {{0, 0.0f}, {88200, 7000.0f}});
     const Case cases[] = {
         {"30 default delays at tempo 1, 192 kHz", Devices(1, 192000, kStereoDelay, 30),
@@ -63,7 +63,7 @@ TEST(SongCheckMemory, RefusesSongsThatWouldExhaustMemory) {
         {"delay steps of a million", Devices(120, 44100, kStereoDelay, 1, {1e6f, 0.0f, 1e6f, 0.0f}),
          "byte 32, track 0, device 0 (delay): a parameter value asks for a delay line of 1521.7 s, longer "
          "than the 60 s allowed"},
-        {"an automated offset of 1,400 s", automated.Bytes(),
+        {"an automated offset of 1,400 s", SongWriter::Bytes(automated),
          "byte 32, track 0, device 0 (delay): a parameter value asks for a delay line of 1400.4 s"},
         {"10,000 reverbs", Devices(120, 44100, kReverb, 10000),
          "(reverb): needs 1 MB, which takes the song to 1025 MB, more than the 1024 MB allowed"},

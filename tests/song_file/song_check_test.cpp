@@ -43,17 +43,17 @@ using test::SamplerBlock;
 //   track 1: 99 gain, 103 input count (1), 107 source track,
 //     111 first channel, 115 input gain, 119 device count (0),
 //     123 event count (0), 127 automation count (0); 131 bytes in all
-SongWriter SmallWriter() {
-    SongWriter writer(120, 8000, 1.0);
-    writer.AddTrack().AddDevice(4, {0.5f, 0.25f}).Note(0, 10, 60).Automate(0, 3, {{0, 0.0f}, {100, 1.0f}});
-    writer.AddTrack().Input(0);
-    return writer;
+SongModel SmallModel() {
+    SongModel song(120, 8000, 1.0);
+    song.AddTrack().AddDevice(4, {0.5f, 0.25f}).Note(0, 10, 60).Automate(0, 3, {{0, 0.0f}, {100, 1.0f}});
+    song.AddTrack().Input(0);
+    return song;
 }
-Bytes SmallSong() { return SmallWriter().Bytes(); }
+Bytes SmallSong() { return SongWriter::Bytes(SmallModel()); }
 constexpr size_t kSmallSongSize = 131;
 
-SongWriter::Device RawDevice(uint8_t type, Bytes state) {
-    SongWriter::Device device;
+SongModel::Device RawDevice(uint8_t type, Bytes state) {
+    SongModel::Device device;
     device.type = type;
     device.state = std::move(state);
     return device;
@@ -61,9 +61,9 @@ SongWriter::Device RawDevice(uint8_t type, Bytes state) {
 
 // A song with a track holding a raw device block.
 Bytes SongWithBlock(uint8_t type, Bytes state) {
-    SongWriter writer(120, 8000, 1.0);
-    writer.AddTrack().devices.push_back(RawDevice(type, std::move(state)));
-    return writer.Bytes();
+    SongModel song(120, 8000, 1.0);
+    song.AddTrack().devices.push_back(RawDevice(type, std::move(state)));
+    return SongWriter::Bytes(song);
 }
 // Offsets in SongWithBlock: 33 block size, 37 first byte of the block.
 constexpr int64_t kRawBlockSizeAt = 33;
@@ -102,9 +102,9 @@ Bytes Resized(Bytes bytes, size_t size) {
 }
 
 Bytes SongWithHeader(int32_t tempo, int32_t rate, double length) {
-    SongWriter writer(tempo, rate, length);
-    writer.AddTrack();
-    return writer.Bytes();
+    SongModel song(tempo, rate, length);
+    song.AddTrack();
+    return SongWriter::Bytes(song);
 }
 
 const float kNaN = std::numeric_limits<float>::quiet_NaN();
@@ -135,7 +135,7 @@ const std::vector<BrokenCase>& BrokenCases() {
         {"block runs past the end", [] { return Patched(SmallSong(), 33, int32_t(1000)); },
          "truncated: a block of 1000 bytes", 33},
         {"negative block size", [] { return Patched(SmallSong(), 33, int32_t(-8)); }, "negative block size -8", 33},
-        {"no tracks", [] { return SongWriter(120, 8000, 1.0).Bytes(); }, "no tracks", 16},
+        {"no tracks", [] { return SongWriter::Bytes(SongModel(120, 8000, 1.0)); }, "no tracks", 16},
         // Header values
         {"tempo 0", [] { return SongWithHeader(0, 8000, 1.0); }, "tempo 0 bpm outside 1..999", 0},
         {"tempo 1000", [] { return SongWithHeader(1000, 8000, 1.0); }, "tempo 1000 bpm", 0},
@@ -157,9 +157,9 @@ const std::vector<BrokenCase>& BrokenCases() {
         {"input from track -1", [] { return Patched(SmallSong(), 107, int32_t(-1)); }, "source track -1", 107},
         {"input on the first track",
          [] {
-             SongWriter writer = SmallWriter();
-             writer.tracks[0].Input(0);
-             return writer.Bytes();
+             SongModel song = SmallModel();
+             song.tracks[0].Input(0);
+             return SongWriter::Bytes(song);
          },
          "source track 0 is not an earlier track (the first track has none)", 28},
         {"first channel 3", [] { return Patched(SmallSong(), 111, int32_t(3)); }, "first channel 3 outside 0..2", 111},
@@ -209,9 +209,9 @@ const std::vector<BrokenCase>& BrokenCases() {
         {"automation of device -1", [] { return Patched(SmallSong(), 71, int32_t(-1)); }, "device index -1", 71},
         {"automation on a track without devices",
          [] {
-             SongWriter writer = SmallWriter();
-             writer.tracks[1].Automate(0, 0, {{0, 0.0f}});
-             return writer.Bytes();
+             SongModel song = SmallModel();
+             song.tracks[1].Automate(0, 0, {{0, 0.0f}});
+             return SongWriter::Bytes(song);
          },
          "device index 0 out of range (the track has no devices)", 131},
         {"parameter 13 of the equalizer", [] { return Patched(SmallSong(), 75, int32_t(13)); },
@@ -219,10 +219,10 @@ const std::vector<BrokenCase>& BrokenCases() {
         {"parameter -1", [] { return Patched(SmallSong(), 75, int32_t(-1)); }, "parameter index -1", 75},
         {"parameter of a sampler",
          [] {
-             SongWriter writer(120, 8000, 1.0);
-             writer.AddTrack().devices.push_back(RawDevice(2, Bytes()));
-             writer.tracks[0].Automate(0, 0, {{0, 0.0f}});
-             return writer.Bytes();
+             SongModel song(120, 8000, 1.0);
+             song.AddTrack().devices.push_back(RawDevice(2, Bytes()));
+             song.tracks[0].Automate(0, 0, {{0, 0.0f}});
+             return SongWriter::Bytes(song);
          },
          "device 0 (sampler) has no parameters", 49},
         {"automation without points",
@@ -259,14 +259,14 @@ TEST(SongCheck, AcceptsTheLimitsOfEachRange) {
         const char* name;
         Bytes bytes;
     };
-    SongWriter equalTimes = SmallWriter();
+    SongModel equalTimes = SmallModel();
     equalTimes.tracks[0].automations[0].points = {{5, 0.0f}, {5, 1.0f}, {5, 0.5f}};
-    SongWriter edgeInputs(120, 8000, 1.0);
+    SongModel edgeInputs(120, 8000, 1.0);
     edgeInputs.AddTrack();
     edgeInputs.AddTrack().Input(0, 1.0f, 1).Input(0, 1.0f, 2);
-    SongWriter lastEvent(120, 8000, 1.0);
+    SongModel lastEvent(120, 8000, 1.0);
     lastEvent.AddTrack().events = {{INT32_MAX, 0, 60, 1}, {INT32_MAX, 1, 60, 0}};
-    SongWriter emptyAndOddParameters(120, 8000, 1.0);
+    SongModel emptyAndOddParameters(120, 8000, 1.0);
     emptyAndOddParameters.AddTrack().AddDevice(5, std::vector<float>(20, 0.5f)).AddDevice(3, {});
     emptyAndOddParameters.tracks[0].devices.push_back(RawDevice(2, Bytes()));
     emptyAndOddParameters.tracks[0].devices.push_back(RawDevice(2, SamplerBlock(0, 0)));
@@ -278,10 +278,10 @@ TEST(SongCheck, AcceptsTheLimitsOfEachRange) {
         {"length 0", SongWithHeader(120, 8000, 0.0)},
         // 8,000 x 268,435.4558 = 2,147,483,646.4 -> the largest count
         {"length of 2147483647 samples", SongWithHeader(120, 8000, 268435.4559)},
-        {"points at equal times", equalTimes.Bytes()},
-        {"inputs on channels 1 and 2", edgeInputs.Bytes()},
-        {"events at the last sample time", lastEvent.Bytes()},
-        {"blocks with more or no values, empty samplers", emptyAndOddParameters.Bytes()},
+        {"points at equal times", SongWriter::Bytes(equalTimes)},
+        {"inputs on channels 1 and 2", SongWriter::Bytes(edgeInputs)},
+        {"events at the last sample time", SongWriter::Bytes(lastEvent)},
+        {"blocks with more or no values, empty samplers", SongWriter::Bytes(emptyAndOddParameters)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -292,10 +292,10 @@ TEST(SongCheck, AcceptsTheLimitsOfEachRange) {
 
 TEST(SongCheck, NaNParameterAndAutomationValuesPass) {
     // Devices take any float; only what upsets the loader is refused.
-    SongWriter writer = SmallWriter();
-    writer.tracks[0].devices[0] = RawDevice(4, SongWriter::ParameterBlock({kNaN, kInf}));
-    writer.tracks[0].automations[0].points[1].value = kNaN;
-    const SongCheck check(writer.Bytes());
+    SongModel song = SmallModel();
+    song.tracks[0].devices[0] = RawDevice(4, SongModel::ParameterBlock({kNaN, kInf}));
+    song.tracks[0].automations[0].points[1].value = kNaN;
+    const SongCheck check(SongWriter::Bytes(song));
     EXPECT_TRUE(check.passed) << check.error;
 }
 
@@ -310,24 +310,24 @@ TEST(SongCheck, AsksWhetherEachDeviceTypeIsBuilt) {
 // Four tracks: an FM synth and a sampler with notes and automation; an
 // empty sampler and an equalizer; a bus with a main and a side-chain input;
 // the master, fed by the bus and track 1.
-SongWriter RichWriter() {
-    SongWriter writer(128, 22050, 3.25);
-    SongWriter::Track& lead = writer.AddTrack(0.5f);
+SongModel RichModel() {
+    SongModel song(128, 22050, 3.25);
+    SongModel::Track& lead = song.AddTrack(0.5f);
     lead.AddDevice(0, std::vector<float>(24, 0.5f));
     lead.devices.push_back(RawDevice(2, SamplerBlock(3, 1900)));
     lead.Note(0, 100, 40).Note(50, 10, 17).Note(2000, 5000, 68, 127);
     lead.events.push_back({300, 7, 99, 1});  // a kind the renderer skips
     lead.Automate(0, 23, {{0, 0.0f}, {1000, 1.0f}, {1000, 0.5f}});
-    SongWriter::Track& drums = writer.AddTrack();
+    SongModel::Track& drums = song.AddTrack();
     drums.devices.push_back(RawDevice(2, Bytes()));
     drums.AddDevice(4, std::vector<float>(13, 0.5f)).Automate(1, 12, {{10, 0.25f}, {20, 0.75f}});
-    writer.AddTrack(0.75f).Input(0, 0.5f).Input(1, 1.0f, 2);
-    writer.AddTrack().Input(2).Input(1, 0.25f);
-    return writer;
+    song.AddTrack(0.75f).Input(0, 0.5f).Input(1, 1.0f, 2);
+    song.AddTrack().Input(2).Input(1, 0.25f);
+    return song;
 }
 
 TEST(SongCheck, GathersTheStatisticsOfAValidSong) {
-    const Bytes bytes = RichWriter().Bytes();
+    const Bytes bytes = SongWriter::Bytes(RichModel());
     const SongCheck check(bytes);
     ASSERT_TRUE(check.passed) << check.error;
     EXPECT_EQ(check.error, "");
@@ -372,7 +372,7 @@ TEST(SongCheck, LeavesTheEngineWideSettingsAlone) {
     globalSampleRate = 12345.0;
     globalTempo = 77;
     randomSeed = 99;
-    const SongCheck check(RichWriter().Bytes());
+    const SongCheck check(SongWriter::Bytes(RichModel()));
     EXPECT_TRUE(check.passed) << check.error;
     EXPECT_EQ(globalSampleRate, 12345.0);
     EXPECT_EQ(globalTempo, 77);
@@ -380,7 +380,7 @@ TEST(SongCheck, LeavesTheEngineWideSettingsAlone) {
 }
 
 TEST(SongCheck, EveryCutOfAValidSongIsRejectedWithinIt) {
-    const Bytes bytes = RichWriter().Bytes();
+    const Bytes bytes = SongWriter::Bytes(RichModel());
     for (size_t size = 0; size < bytes.size(); ++size) {
         SCOPED_TRACE(size);
         // A copy of exactly that size, so the sanitizers see any read past it.
@@ -392,9 +392,9 @@ TEST(SongCheck, EveryCutOfAValidSongIsRejectedWithinIt) {
 }
 
 // Every device type in one chain, every parameter at 0.5, with notes.
-SongWriter EveryDeviceWriter() {
-    SongWriter writer(120, 8000, 1.0);
-    SongWriter::Track& chain = writer.AddTrack();
+SongModel EveryDeviceModel() {
+    SongModel song(120, 8000, 1.0);
+    SongModel::Track& chain = song.AddTrack();
     for (int32_t type = 0; type < kDeviceTypeCount; ++type) {
         if (DeviceType(type) == DeviceType::GsmSampler) {
             chain.devices.push_back(RawDevice(2, SamplerBlock(1, 640)));
@@ -403,12 +403,12 @@ SongWriter EveryDeviceWriter() {
         }
     }
     chain.Note(0, 50, 60).Note(20, 100, 72);
-    writer.AddTrack().Input(0, 1.0f, 2);
-    return writer;
+    song.AddTrack().Input(0, 1.0f, 2);
+    return song;
 }
 
 TEST(SongCheck, WhatPassesAfterAnyOneByteChangeLoadsAndRenders) {
-    for (const Bytes& original : {RichWriter().Bytes(), EveryDeviceWriter().Bytes()}) {
+    for (const Bytes& original : {SongWriter::Bytes(RichModel()), SongWriter::Bytes(EveryDeviceModel())}) {
         int32_t passedCount = 0;
         for (size_t offset = 0; offset < original.size(); ++offset) {
             for (const uint8_t value : {uint8_t(0x00), uint8_t(0x7f), uint8_t(0x80), uint8_t(0xff)}) {
