@@ -28,9 +28,9 @@ std::vector<uint8_t> ReadAll(const std::filesystem::path& path) {
 }
 
 TEST(WavWriter, WritesHeaderAndSamplesAndDrawsTheBar) {
-    SongWriter writer(120, 1000, 0.45);  // 450 samples: 4 blocks
+    SongModel writer(120, 1000, 0.45);  // 450 samples: 4 blocks
     writer.AddTrack();
-    const std::vector<uint8_t> bytes = writer.Bytes();
+    const std::vector<uint8_t> bytes = SongWriter::Bytes(writer);
     Song song(bytes.data());
     const std::filesystem::path path = std::filesystem::temp_directory_path() / "wav_writer_test.wav";
     std::FILE* bar = std::tmpfile();
@@ -50,9 +50,9 @@ TEST(WavWriter, WritesHeaderAndSamplesAndDrawsTheBar) {
 }
 
 TEST(WavWriter, ReportsAFileThatCannotBeCreated) {
-    SongWriter writer(120, 1000, 1.0);
+    SongModel writer(120, 1000, 1.0);
     writer.AddTrack();
-    const std::vector<uint8_t> bytes = writer.Bytes();
+    const std::vector<uint8_t> bytes = SongWriter::Bytes(writer);
     Song song(bytes.data());
     WavWriter wav(&song);
     wav.progress = nullptr;
@@ -67,9 +67,9 @@ TEST(WavWriter, ADeviceThatFailsEveryWriteIsReported) {
     if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
     // /dev/full accepts the open and fails every write with ENOSPC; a real
     // device is written through, never replaced or removed.
-    SongWriter writer(120, 44100, 30.0);
+    SongModel writer(120, 44100, 30.0);
     writer.AddTrack();
-    const std::vector<uint8_t> bytes = writer.Bytes();
+    const std::vector<uint8_t> bytes = SongWriter::Bytes(writer);
     Song song(bytes.data());
     WavWriter wav(&song);
     wav.progress = nullptr;

@@ -55,9 +55,9 @@ TEST(ExportStream, SampleCountRoundsTiesToEvenThenCutsToWholeBlocks) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.rate << " x " << c.length);
-        SongWriter writer(120, c.rate, c.length);
+        SongModel writer(120, c.rate, c.length);
         writer.AddTrack();
-        const std::vector<uint8_t> bytes = writer.Bytes();
+        const std::vector<uint8_t> bytes = SongWriter::Bytes(writer);
         Song song(bytes.data());
         EXPECT_EQ(ExportStream::SampleCount(song), c.count);
         EXPECT_EQ(ExportStream(song).End(), c.count);
@@ -68,10 +68,10 @@ TEST(ExportStream, SampleCountRoundsTiesToEvenThenCutsToWholeBlocks) {
 // so blocks of another size would give other values). 0.35 s: 154 blocks of
 // 100 at 44.1 kHz, the last 35 samples of the length cut.
 std::vector<uint8_t> TwoSynths() {
-    SongWriter song(128, 44100, 0.35);
-    SongWriter::Track& fm = song.AddTrack(0.8f);
+    SongModel song(128, 44100, 0.35);
+    SongModel::Track& fm = song.AddTrack(0.8f);
     fm.AddDevice(uint8_t(DeviceType::FmSynth));
-    SongWriter::Track& sub = song.AddTrack(0.7f);
+    SongModel::Track& sub = song.AddTrack(0.7f);
     sub.AddDevice(uint8_t(DeviceType::SubtractiveSynth));
     for (int i = 0; i < 6; ++i) {
         fm.Note(100 + 2311 * i, 2000, uint8_t(60 + 3 * i));
@@ -79,7 +79,7 @@ std::vector<uint8_t> TwoSynths() {
     }
     fm.Automate(0, 4, {{0, 0.1f}, {15000, 0.9f}});
     song.AddTrack().Input(0).Input(1, 0.5f);
-    return song.Bytes();
+    return SongWriter::Bytes(song);
 }
 
 // The whole stream, block by block, with the mix of each block.

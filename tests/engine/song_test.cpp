@@ -194,11 +194,11 @@ TEST(SongEdits, MuteDropsTheMainPairAndKeepsTheSideChain) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        SongWriter writer(120, 1000, 1.0);
+        SongModel writer(120, 1000, 1.0);
         writer.AddTrack();
         writer.AddTrack();
         writer.AddTrack().Input(0, 1.0f, c.firstChannel).Input(1);
-        const std::vector<uint8_t> bytes = writer.Bytes();
+        const std::vector<uint8_t> bytes = SongWriter::Bytes(writer);
         Song song(bytes.data());
         Inject(song, 0, std::make_unique<SourceDevice>(std::vector<float>{0.5f}));
         Inject(song, 1, std::make_unique<SourceDevice>(std::vector<float>{0.25f}));
@@ -213,15 +213,15 @@ TEST(SongEdits, MuteDropsTheMainPairAndKeepsTheSideChain) {
 // A start at sample 12 leaves out the notes that began or ended before it
 // and keeps the later ones on their samples, counted from the start.
 TEST(SongEdits, StartAtMovesTheEventsToTheStart) {
-    SongWriter writer(120, 1000, 1.0);
-    SongWriter::Track& track = writer.AddTrack();
+    SongModel writer(120, 1000, 1.0);
+    SongModel::Track& track = writer.AddTrack();
     track.events = {
         {5, 0, 60, 90},   // begun before the start
         {11, 1, 60, 0},   // ended before it
         {12, 0, 61, 80},  // on the start
         {22, 1, 61, 0},  {37, 0, 62, 70},
     };
-    const std::vector<uint8_t> bytes = writer.Bytes();
+    const std::vector<uint8_t> bytes = SongWriter::Bytes(writer);
     Song song(bytes.data());
     RecordingDevice& device = Inject(song, 0, std::make_unique<RecordingDevice>());
     ASSERT_TRUE(song.StartAt(12));
@@ -231,10 +231,10 @@ TEST(SongEdits, StartAtMovesTheEventsToTheStart) {
 }
 
 TEST(SongEdits, AreRefusedOnceTheSongPlays) {
-    SongWriter writer(120, 1000, 1.0);
+    SongModel writer(120, 1000, 1.0);
     writer.AddTrack();
     writer.AddTrack().Input(0);
-    const std::vector<uint8_t> bytes = writer.Bytes();
+    const std::vector<uint8_t> bytes = SongWriter::Bytes(writer);
     Song song(bytes.data());
     Inject(song, 0, std::make_unique<SourceDevice>(std::vector<float>{0.0f, 0.5f}));
     RenderBlocks(song, {1});

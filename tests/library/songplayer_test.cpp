@@ -19,13 +19,13 @@ namespace {
 // An FM synth with automation into the master: 0.3 s at 44.1 kHz, 132
 // blocks of the export.
 std::vector<uint8_t> SmallSong() {
-    SongWriter song(128, 44100, 0.3);
-    SongWriter::Track& fm = song.AddTrack(0.8f);
+    SongModel song(128, 44100, 0.3);
+    SongModel::Track& fm = song.AddTrack(0.8f);
     fm.AddDevice(uint8_t(DeviceType::FmSynth));
     for (int i = 0; i < 5; ++i) fm.Note(100 + 2500 * i, 2000, uint8_t(57 + 4 * i));
     fm.Automate(0, 4, {{0, 0.1f}, {13000, 0.9f}});
     song.AddTrack().Input(0);
-    return song.Bytes();
+    return SongWriter::Bytes(song);
 }
 
 // The export's values, as the engine's stream gives them.
