@@ -104,13 +104,19 @@ TEST(MidiFile, RefusesBrokenFilesNamingTheByte) {
 }
 
 TEST(MidiFile, RefusesMoreEventsThanItKeeps) {
-    Bytes body = {0x00, 0x90, 0x3c, 0x64};
-    body.reserve(size_t(MidiFile::kMaxEvents) * 3 + 8);
-    for (int64_t i = 1; i <= MidiFile::kMaxEvents; ++i) body.insert(body.end(), {0x00, 0x3c, 0x64});
-    MidiFile read;
-    std::string error;
-    EXPECT_FALSE(MidiFile::Read(File(0, 96, {body}), &read, &error));
-    EXPECT_NE(error.find("more than 2000000 channel messages"), std::string::npos) << error;
+    // Notes in running status, three bytes each; or tempo changes.
+    const std::vector<std::pair<Bytes, Bytes>> kinds = {{{0x00, 0x90, 0x3c, 0x64}, {0x00, 0x3c, 0x64}},
+                                                        {{}, {0x00, 0xff, 0x51, 0x03, 0x07, 0xa1, 0x20}}};
+    for (const auto& [first, each] : kinds) {
+        Bytes body = first;
+        body.reserve(size_t(MidiFile::kMaxEvents + 1) * each.size() + first.size());
+        for (int64_t i = 0; i <= MidiFile::kMaxEvents; ++i) body.insert(body.end(), each.begin(), each.end());
+        MidiFile read;
+        std::string error;
+        EXPECT_FALSE(MidiFile::Read(File(0, 96, {body}), &read, &error));
+        EXPECT_NE(error.find("more than 2000000 channel messages and tempos: too many to import"), std::string::npos)
+            << error;
+    }
 }
 
 TEST(MidiFile, WhatItWritesReadsBack) {

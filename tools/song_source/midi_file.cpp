@@ -31,6 +31,9 @@ private:
         return value;
     }
     int64_t Size() const { return int64_t(bytes.size()); }
+    static std::string TooMany() {
+        return "more than " + std::to_string(MidiFile::kMaxEvents) + " channel messages and tempos: too many to import";
+    }
 
     std::span<const uint8_t> bytes;
     MidiFile* file;
@@ -168,9 +171,7 @@ bool MidiReader::Message(int64_t end, int64_t tick, uint8_t status, MidiFile::Tr
     const uint8_t kind = status & 0xf0;
     if (kind != 0xc0 && kind != 0xd0 && !Byte(end, &event.data2)) return false;
     if ((event.data1 | event.data2) & 0x80) return Fail(at, "a data byte of 128 or more in a channel message");
-    if (++eventCount > MidiFile::kMaxEvents) {
-        return Fail(at, "more than " + std::to_string(MidiFile::kMaxEvents) + " channel messages: too many to import");
-    }
+    if (++eventCount > MidiFile::kMaxEvents) return Fail(at, TooMany());
     track->events.push_back(event);
     return true;
 }
@@ -194,6 +195,7 @@ bool MidiReader::Meta(int64_t end, int64_t tick, MidiFile::Track* track, bool* e
         if (length != 3) return Fail(at, "a tempo event of " + std::to_string(length) + " bytes; 3 expected");
         const int32_t tempo = int32_t(Big(at, 3));
         if (tempo == 0) return Fail(at, "a tempo of 0 microseconds a beat");
+        if (++eventCount > MidiFile::kMaxEvents) return Fail(at, TooMany());
         file->tempos.push_back({tick, tempo});
     }
     return true;
@@ -225,6 +227,7 @@ void PutChunk(std::vector<uint8_t>* out, const std::vector<uint8_t>& body) {
 // text events.
 void PutDelta(std::vector<uint8_t>* body, int64_t delta) {
     constexpr int64_t kLongest = (int64_t(1) << 28) - 1;
+    delta = std::max<int64_t>(delta, 0);  // events out of order are written at once
     for (; delta > kLongest; delta -= kLongest) {
         PutNumber(body, kLongest);
         body->insert(body->end(), {0xff, 0x01, 0x00});

@@ -11,8 +11,8 @@
 //
 // Read takes bytes from anywhere and trusts none of them: every length is
 // checked against the chunk and the file, and a fault names its byte
-// offset. Memory stays within a bound: at most kMaxEvents messages are
-// kept, whatever the file says.
+// offset. Memory stays within a bound: at most kMaxEvents channel messages
+// and tempo changes are kept, whatever the file says.
 class MidiFile {
 public:
     // Enough for any piece; each becomes at most two lines of a track,
