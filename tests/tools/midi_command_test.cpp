@@ -31,7 +31,8 @@ int64_t NoteStarts(const MidiFile& file) {
 // Format 1 files of several shapes: running status throughout (keep_on_rolling,
 // harp_harmony), 65 tempo events (midnight_snow_run), 17 tracks
 // (busy_schedule), no tempo at all (ttsong_iii_imuh3), 68 velocities and 18
-// tempo events (be_sharp_bw_redfarn), 480 ticks a beat with controllers
+// tempo events (be_sharp_bw_redfarn), notes of several channels in one track
+// (harp_harmony, be_sharp_bw_redfarn), controllers on six tracks
 // (chemistry_lab).
 TEST_F(MidiCommand, ImportsRealFilesIntoSourcesThatBuild) {
     for (const char* name : {"keep_on_rolling", "harp_harmony", "midnight_snow_run", "busy_schedule",
