@@ -89,6 +89,37 @@ TEST_F(MidiCommand, WritesTheSourceToStandardOutputWhenAsked) {
     EXPECT_EQ(Listing(), (std::vector<std::string>{"a.mid", "song.bin"}));
 }
 
+// A format-0 file: its one track holds two channels, in running status,
+// with a system exclusive message, a mapped controller and a bend.
+TEST_F(MidiCommand, ImportsAFormat0FileWithMappings) {
+    const Bytes track = {0x00, 0xff, 0x51, 0x03, 0x07, 0xa1, 0x20, 0x00, 0x90, 0x3c, 0x64, 0x30, 0x3e,
+                         0x50, 0x00, 0xb0, 0x4a, 0x10, 0x30, 0x4a, 0x7f, 0x00, 0xf0, 0x02, 0x01, 0xf7,
+                         0x00, 0xe1, 0x00, 0x40, 0x10, 0x91, 0x40, 0x64, 0x30, 0x80, 0x3c, 0x00, 0x00,
+                         0x3e, 0x00, 0x00, 0x81, 0x40, 0x00, 0x00, 0xff, 0x2f, 0x00};
+    Bytes file = {'M', 'T', 'h', 'd', 0,   0,   0,   6, 0, 0, 0,
+                  1,   0,   96,  'M', 'T', 'r', 'k', 0, 0, 0, uint8_t(track.size())};
+    file.insert(file.end(), track.begin(), track.end());
+    WriteFile("zero.mid", file);
+    const Result imported = Songtool("import zero.mid --map 1:74=cutoff --map 2:bend=pitchOffset");
+    ASSERT_EQ(imported.exitCode, 0) << imported.err;
+    EXPECT_EQ(
+        imported.err,
+        "zero.mid: not in the song: velocity: 3 notes with 2 different velocities; each note keeps its own, but no "
+        "instrument plays louder or softer for it\n"
+        "zero.mid: not in the song: system exclusive: 1 messages skipped\n"
+        "wrote \"zero.txt\"\n");
+    const std::string source = ReadText(Work() / "zero.txt");
+    for (const char* line :
+         {"\ntrack track1-ch1  # MIDI track 1, channel 1\n", "\ntrack track1-ch2  # MIDI track 1, channel 2\n",
+          "  event 1:1:48 on D4 80\n", "  automate subtractive cutoff  # channel 1 controller 74\n",
+          "    1:1:48 0.12598425 norm\n    1:2 0.12598425 norm\n    1:2 1 norm\n",
+          "  automate subtractive pitchOffset  # channel 2 pitch bend\n    1:2 0.5000305 norm\n", "\nlength 3 s\n"}) {
+        EXPECT_NE(source.find(line), std::string::npos) << line << "\n" << source;
+    }
+    const Result built = Songtool("build zero.txt");
+    EXPECT_EQ(built.exitCode, 0) << built.err;
+}
+
 TEST_F(MidiCommand, RefusesBadInputClearly) {
     WriteFile("broken.mid", {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0, 1, 0, 96, 'M', 'T', 'r', 'k', 0, 0, 1, 0});
     WriteFile("song.bin", EmbeddedSong());

@@ -262,11 +262,13 @@ std::string Importer::Header() const {
                        "# what each takes), and set the mix in the master track at the end.\n";
     text += "tempo " + std::to_string(tempo) + "\nrate " + std::to_string(options.sampleRate) + "\nbeatsPerBar " +
             std::to_string(beatsPerBar) + "\n";
-    // To the last end of track, and two seconds past the last event at
-    // least, for the release tails.
-    const int64_t end =
-        std::min<int64_t>(std::max<int64_t>(endSample, int64_t(lastSample) + 2 * options.sampleRate), INT32_MAX);
-    text += "length " + NumberText::Double(double(end) / options.sampleRate) + " s\n";
+    // To the last end of track, or two seconds past the last event, for the
+    // release tails, in whole seconds, if that is later.
+    const int64_t rate = options.sampleRate;
+    int64_t end = endSample;
+    if (end < int64_t(lastSample) + 2 * rate) end = (int64_t(lastSample) + 3 * rate - 1) / rate * rate;
+    end = std::min<int64_t>(end, INT32_MAX);
+    text += "length " + NumberText::Double(double(end) / double(rate)) + " s\n";
     return text;
 }
 
