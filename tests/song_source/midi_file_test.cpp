@@ -54,6 +54,22 @@ TEST(MidiFile, ReadsRunningStatusMetaEventsAndSkipsWhatItDoesNotUse) {
     EXPECT_EQ(read.division, 96);
 }
 
+TEST(MidiFile, TakesATimeSignatureOfWholeQuarterNotesAsTheBar) {
+    struct Case {
+        uint8_t numerator;
+        uint8_t power;  // of two: the note value
+        int32_t beatsPerBar;
+    };
+    // 108: a note value of 2^108, as a file once said (found by fuzzing).
+    for (const Case& c : std::vector<Case>{{3, 2, 3}, {6, 3, 3}, {2, 1, 4}, {7, 3, 0}, {12, 4, 3}, {4, 108, 0}}) {
+        MidiFile read;
+        std::string error;
+        ASSERT_TRUE(MidiFile::Read(File(1, 96, {{0x00, 0xff, 0x58, 0x04, c.numerator, c.power, 24, 8}}), &read, &error))
+            << error;
+        EXPECT_EQ(read.beatsPerBar, c.beatsPerBar) << int(c.numerator) << "/2^" << int(c.power);
+    }
+}
+
 struct Broken {
     const char* what;
     Bytes bytes;

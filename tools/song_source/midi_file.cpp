@@ -189,7 +189,7 @@ bool MidiReader::Meta(int64_t end, int64_t tick, MidiFile::Track* track, bool* e
         // numerator / 2^power of a whole note: in quarter notes when whole.
         const int32_t numerator = bytes[size_t(at)], power = bytes[size_t(at + 1)];
         if (power <= 2 && numerator > 0) file->beatsPerBar = numerator << (2 - power);
-        if (power > 2 && numerator % (1 << (power - 2)) == 0) file->beatsPerBar = numerator >> (power - 2);
+        if (power > 2 && power < 9 && numerator % (1 << (power - 2)) == 0) file->beatsPerBar = numerator >> (power - 2);
     }
     if (type == 0x51) {
         if (length != 3) return Fail(at, "a tempo event of " + std::to_string(length) + " bytes; 3 expected");
