@@ -132,7 +132,7 @@ TEST_F(MidiCommand, RefusesBadInputClearly) {
     const std::vector<Case> cases = {
         {"import broken.mid", 2, "songtool: broken.mid: byte 18: the chunk says 256 bytes, but only 0 follow\n"},
         {"import missing.mid", 1, "songtool: missing.mid: "},
-        {"import", 2, "usage: songtool import FILE.mid"},
+        {"import", 2, "usage: songtool import [--map CH:CC=PARAMETER]"},
         {"import song.bin --map 1:74", 2, "songtool: mapping \"1:74\" is not understood"},
         {"import song.bin --instrument sampler", 2,
          "songtool: --instrument takes fm or subtractive, found \"sampler\""},

@@ -87,12 +87,12 @@ constexpr Command kCommands[] = {
      "  DOC.md        rewrite the tables between its parameter markers (as in docs/song-format.md)\n"
      "                in place; without it, the tables and their markers go to standard output\n",
      ParametersCommand},
-    {"import", "FILE.mid [-o SONG.txt] [--map CH:CC=PARAMETER]... [--instrument fm|subtractive] [--rate HZ]",
+    {"import", "[--map CH:CC=PARAMETER]... [--instrument TYPE] [--rate HZ] FILE.mid [-o OUT.txt]",
      "write a song source from a Standard MIDI File (formats 0 and 1)",
-     "  -o SONG.txt   by default the file's name with .txt, beside it; - writes it to standard output\n"
+     "  -o OUT.txt    by default the file's name with .txt, beside it; - writes it to standard output\n"
      "  --map CH:CC=PARAMETER  controller CC (0..127, or bend for the pitch bend) of channel CH (1..16)\n"
      "                moves the instrument's PARAMETER (1:74=cutoff); 0..127 spans its whole range\n"
-     "  --instrument  the default instrument of every track: subtractive (the default) or fm\n"
+     "  --instrument TYPE  every track's instrument, to edit: subtractive (the default) or fm\n"
      "  --rate HZ     the song's sample rate (default 44100)\n"
      "Each note starts and ends on the sample nearest its MIDI time (an exact half: the even one).\n"
      "What the song cannot hold (velocities, aftertouch, program changes, unmapped controllers)\n"
