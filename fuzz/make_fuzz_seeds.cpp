@@ -15,6 +15,8 @@
 #include "engine/create_device.h"
 #include "song_file/song_writer.h"
 #include "instruments/gsm_sampler_block.h"
+#include "song_file/song_decoder.h"
+#include "tools/song_source/midi_export.h"
 #include "tools/song_source/song_compiler.h"
 #include "tools/song_source/song_dumper.h"
 #include "tools/song_source/wav_file.h"
@@ -90,7 +92,7 @@ int main(int argc, char** argv) {
     }
     const fs::path source = argv[1];
     const fs::path out = argv[2];
-    for (const char* target : {"song_data", "song_dump", "song_source", "wav_file", "library_load"})
+    for (const char* target : {"song_data", "song_dump", "song_source", "wav_file", "library_load", "midi_file"})
         fs::create_directories(out / target);
 
     std::vector<std::pair<std::string, Bytes>> songs;
@@ -133,6 +135,23 @@ int main(int argc, char** argv) {
         }
     }
     for (const auto& [name, bytes] : texts) WriteAll(out / "song_source" / name, bytes);
+    // Every song's notes as a MIDI file, and a small format-0 file with
+    // running status, a system exclusive message, controllers and bends.
+    for (const auto& [name, bytes] : songs) {
+        SongWriter decoded(0, 0, 0.0);
+        std::vector<std::string> reports;
+        if (!SongDecoder::Decode(bytes, &decoded)) continue;
+        WriteAll(out / "midi_file" / (name + ".mid"), MidiExport::Export(decoded, {}, 4, &reports).Bytes());
+    }
+    const Bytes track = {0x00, 0xff, 0x51, 0x03, 0x07, 0xa1, 0x20, 0x00, 0x90, 0x3c, 0x64, 0x30, 0x3e,
+                         0x50, 0x00, 0xb0, 0x4a, 0x10, 0x30, 0x4a, 0x7f, 0x00, 0xf0, 0x02, 0x01, 0xf7,
+                         0x00, 0xe1, 0x00, 0x40, 0x10, 0x91, 0x40, 0x64, 0x30, 0x80, 0x3c, 0x00, 0x00,
+                         0x3e, 0x00, 0x00, 0x81, 0x40, 0x00, 0x00, 0xff, 0x2f, 0x00};
+    const std::string header("MThd\0\0\0\6\0\0\0\1\0\x60MTrk\0\0\0", 21);  // format 0, 96 ticks a beat
+    Bytes small(header.begin(), header.end());
+    small.push_back(uint8_t(track.size()));
+    small.insert(small.end(), track.begin(), track.end());
+    WriteAll(out / "midi_file" / "running-status.mid", small);
     WriteAll(out / "wav_file" / "gsm.wav", gsmWav);
     WriteAll(out / "wav_file" / "pcm.wav", pcmWav);
     return 0;

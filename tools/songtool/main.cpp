@@ -24,6 +24,8 @@ int PlayCommand(const Arguments& args);
 int BuildCommand(const Arguments& args);
 int DumpCommand(const Arguments& args);
 int ParametersCommand(const Arguments& args);
+int ImportCommand(const Arguments& args);
+int ExportMidiCommand(const Arguments& args);
 
 namespace {
 
@@ -88,6 +90,22 @@ constexpr Command kCommands[] = {
      "  DOC.md        rewrite the tables between its parameter markers (as in docs/song-format.md)\n"
      "                in place; without it, the tables and their markers go to standard output\n",
      ParametersCommand},
+    {"import", "[--map CH:CC=PARAMETER]... [--instrument TYPE] [--rate HZ] FILE.mid [-o OUT.txt]",
+     "write a song source from a Standard MIDI File (formats 0 and 1)",
+     "  -o OUT.txt    by default the file's name with .txt, beside it; - writes it to standard output\n"
+     "  --map CH:CC=PARAMETER  controller CC (0..127, or bend for the pitch bend) of channel CH (1..16)\n"
+     "                moves the instrument's PARAMETER (1:74=cutoff); 0..127 spans its whole range\n"
+     "  --instrument TYPE  every track's instrument, to edit: subtractive (the default) or fm\n"
+     "  --rate HZ     the song's sample rate (default 44100)\n"
+     "Each note starts and ends on the sample nearest its MIDI time (an exact half: the even one).\n"
+     "What the song cannot hold (velocities, aftertouch, program changes, unmapped controllers)\n"
+     "is named on stderr once per kind, with a count (docs/daw.md)\n",
+     ImportCommand},
+    {"export-midi", "SONG [-o FILE.mid]", "write a song's notes as a format-1 MIDI file",
+     "  -o FILE.mid   by default the song's name with .mid, beside it. One MIDI track per track\n"
+     "                with notes, the song's tempo; every event on a tick that songtool import\n"
+     "                turns back into its sample (docs/daw.md)\n",
+     ExportMidiCommand},
 };
 
 void PrintUsage(std::FILE* to) {
