@@ -18,6 +18,7 @@ layers=(
   "tools/song_source:song_file engine instruments effects devices dsp"
   "tools/songtool:tools/song_source app song_file engine instruments effects devices dsp data"
   "web/wasm:app engine instruments effects devices dsp data"
+  "plugins/lv2:tools/song_source app song_file engine instruments effects devices dsp data"
 )
 status=0
 for layer in "${layers[@]}"; do
