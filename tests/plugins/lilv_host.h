@@ -1,0 +1,214 @@
+#pragma once
+
+// A small LV2 host on lilv, the loader real hosts use: it loads the bundle
+// the build made, maps URIDs, keeps what plugins log, and runs instances
+// with their ports on buffers of its own. Building MIDI and running never
+// allocate, so that a test can count the plugin's allocations alone.
+
+#include <lilv/lilv.h>
+#include <lv2/atom/atom.h>
+#include <lv2/atom/util.h>
+#include <lv2/log/log.h>
+#include <lv2/midi/midi.h>
+#include <lv2/state/state.h>
+#include <lv2/urid/urid.h>
+
+#include <cstdarg>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace test {
+
+class LilvHost {
+public:
+    // withLog false: the host offers no log feature (plugins print to stderr).
+    explicit LilvHost(bool withLog = true) {
+        world = lilv_world_new();
+        LilvNode* bundle = lilv_new_file_uri(world, nullptr, LV2_BUNDLE_DIR "/");
+        lilv_world_load_bundle(world, bundle);
+        lilv_node_free(bundle);
+        map = {this, Map};
+        log = {this, Printf, VPrintf};
+        mapFeature = {LV2_URID__map, &map};
+        logFeature = {LV2_LOG__log, &log};
+        features = {&mapFeature};
+        if (withLog) features.push_back(&logFeature);
+        features.push_back(nullptr);
+    }
+    ~LilvHost() { lilv_world_free(world); }
+    LilvHost(const LilvHost&) = delete;
+    LilvHost& operator=(const LilvHost&) = delete;
+
+    const LilvPlugin* Plugin(const std::string& uri) const {
+        LilvNode* node = lilv_new_uri(world, uri.c_str());
+        const LilvPlugin* plugin = lilv_plugins_get_by_uri(lilv_world_get_all_plugins(world), node);
+        lilv_node_free(node);
+        return plugin;
+    }
+    LV2_URID Urid(const std::string& uri) { return Map(this, uri.c_str()); }
+
+    LilvWorld* world;
+    std::vector<const LV2_Feature*> features;  // null-terminated
+    std::string logged;                        // every message, in order
+
+private:
+    static LV2_URID Map(LV2_URID_Map_Handle handle, const char* uri) {
+        auto& uris = static_cast<LilvHost*>(handle)->uris;
+        return uris.emplace(uri, LV2_URID(uris.size() + 1)).first->second;
+    }
+    static int VPrintf(LV2_Log_Handle handle, LV2_URID, const char* format, va_list arguments) {
+        char text[2048];
+        const int length = std::vsnprintf(text, sizeof text, format, arguments);
+        static_cast<LilvHost*>(handle)->logged += text;
+        return length;
+    }
+    static int Printf(LV2_Log_Handle handle, LV2_URID type, const char* format, ...) {
+        va_list arguments;
+        va_start(arguments, format);
+        const int length = VPrintf(handle, type, format, arguments);
+        va_end(arguments);
+        return length;
+    }
+
+    std::map<std::string, LV2_URID> uris;
+    LV2_URID_Map map{};
+    LV2_Log_Log log{};
+    LV2_Feature mapFeature{};
+    LV2_Feature logFeature{};
+};
+
+// One instance with every port on a buffer of the host's: audio ports of
+// kMaxFrames, control ports at their defaults, the MIDI port on a sequence
+// that Note fills for the next Run.
+class HostedPlugin {
+public:
+    static constexpr uint32_t kMaxFrames = 8192;
+
+    HostedPlugin(LilvHost& host, const std::string& uri, double rate) : host(host) {
+        plugin = host.Plugin(uri);
+        if (!plugin) return;
+        instance = lilv_plugin_instantiate(plugin, rate, host.features.data());
+        if (!instance) return;
+        midiEvent = host.Urid(LV2_MIDI__MidiEvent);
+        sequenceType = host.Urid(LV2_ATOM__Sequence);
+        const uint32_t ports = lilv_plugin_get_num_ports(plugin);
+        audio.resize(ports);
+        controls.resize(ports);
+        std::vector<float> defaults(ports);
+        lilv_plugin_get_port_ranges_float(plugin, nullptr, nullptr, defaults.data());
+        LilvNode* audioClass = lilv_new_uri(host.world, LV2_CORE__AudioPort);
+        LilvNode* atomClass = lilv_new_uri(host.world, LV2_ATOM__AtomPort);
+        for (uint32_t p = 0; p < ports; ++p) {
+            const LilvPort* port = lilv_plugin_get_port_by_index(plugin, p);
+            symbols[lilv_node_as_string(lilv_port_get_symbol(plugin, port))] = p;
+            if (lilv_port_is_a(plugin, port, audioClass)) {
+                audio[p].assign(kMaxFrames, 0.0f);
+                lilv_instance_connect_port(instance, p, audio[p].data());
+            } else if (lilv_port_is_a(plugin, port, atomClass)) {
+                lilv_instance_connect_port(instance, p, midi.data());
+            } else {
+                controls[p] = defaults[p];
+                lilv_instance_connect_port(instance, p, &controls[p]);
+            }
+        }
+        lilv_node_free(audioClass);
+        lilv_node_free(atomClass);
+        ClearMidi();
+        lilv_instance_activate(instance);
+    }
+    ~HostedPlugin() {
+        if (!instance) return;
+        lilv_instance_deactivate(instance);
+        lilv_instance_free(instance);
+    }
+    HostedPlugin(const HostedPlugin&) = delete;
+    HostedPlugin& operator=(const HostedPlugin&) = delete;
+
+    bool Ok() const { return instance != nullptr; }
+    bool Has(const std::string& symbol) const { return symbols.count(symbol) > 0; }
+    uint32_t Port(const std::string& symbol) const { return symbols.at(symbol); }
+    float& Control(const std::string& symbol) { return controls[Port(symbol)]; }
+    // The audio buffer of a port: what an input reads, what an output wrote.
+    float* Audio(const std::string& symbol) { return audio[Port(symbol)].data(); }
+
+    // A MIDI message of three bytes at `frame` of the next Run (in order).
+    void Midi(uint32_t frame, uint8_t status, uint8_t data1, uint8_t data2) {
+        auto* sequence = reinterpret_cast<LV2_Atom_Sequence*>(midi.data());
+        // The events follow the sequence's atom header and body.
+        uint8_t* end = reinterpret_cast<uint8_t*>(midi.data()) + sizeof(LV2_Atom) + sequence->atom.size;
+        const LV2_Atom_Event head{{int64_t(frame)}, {3, midiEvent}};
+        std::memcpy(end, &head, sizeof head);
+        const uint8_t message[3] = {status, data1, data2};
+        std::memcpy(end + sizeof head, message, sizeof message);
+        sequence->atom.size += uint32_t(lv2_atom_pad_size(sizeof(LV2_Atom_Event) + 3));
+    }
+    void NoteOn(uint32_t frame, uint8_t note, uint8_t velocity = 100) { Midi(frame, 0x90, note, velocity); }
+    void NoteOff(uint32_t frame, uint8_t note) { Midi(frame, 0x80, note, 0); }
+
+    void Run(uint32_t frames) {
+        lilv_instance_run(instance, frames);
+        ClearMidi();
+    }
+
+    // The sampler's recording, restored as a host restores a session's state.
+    LV2_State_Status RestoreRecording(const std::string& path) {
+        const auto* state =
+            static_cast<const LV2_State_Interface*>(lilv_instance_get_extension_data(instance, LV2_STATE__interface));
+        if (!state) return LV2_STATE_ERR_NO_FEATURE;
+        recording = path;
+        const LV2_Feature* none[] = {nullptr};
+        return state->restore(lilv_instance_get_handle(instance), Retrieve, this, 0, none);
+    }
+    // What the plugin saves: key and value of each property, as text.
+    std::map<std::string, std::string> SavedState() {
+        saved.clear();
+        const auto* state =
+            static_cast<const LV2_State_Interface*>(lilv_instance_get_extension_data(instance, LV2_STATE__interface));
+        const LV2_Feature* none[] = {nullptr};
+        if (state) state->save(lilv_instance_get_handle(instance), Store, this, 0, none);
+        return saved;
+    }
+
+private:
+    void ClearMidi() {
+        auto* sequence = reinterpret_cast<LV2_Atom_Sequence*>(midi.data());
+        sequence->atom.type = sequenceType;
+        sequence->atom.size = sizeof(LV2_Atom_Sequence_Body);
+        sequence->body.unit = 0;
+        sequence->body.pad = 0;
+    }
+    static const void* Retrieve(LV2_State_Handle handle, uint32_t key, size_t* size, uint32_t* type, uint32_t* flags) {
+        auto* self = static_cast<HostedPlugin*>(handle);
+        if (key != self->host.Urid("urn:song-player:sampler#recording")) return nullptr;
+        *size = self->recording.size() + 1;
+        *type = self->host.Urid(LV2_ATOM__Path);
+        *flags = LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE;
+        return self->recording.c_str();
+    }
+    static LV2_State_Status Store(LV2_State_Handle handle, uint32_t key, const void* value, size_t size, uint32_t type,
+                                  uint32_t) {
+        auto* self = static_cast<HostedPlugin*>(handle);
+        if (type != self->host.Urid(LV2_ATOM__Path)) return LV2_STATE_ERR_BAD_TYPE;
+        self->saved[std::to_string(key)] = std::string(static_cast<const char*>(value), size - 1);
+        return LV2_STATE_SUCCESS;
+    }
+
+    LilvHost& host;
+    const LilvPlugin* plugin = nullptr;
+    LilvInstance* instance = nullptr;
+    LV2_URID midiEvent = 0;
+    LV2_URID sequenceType = 0;
+    std::map<std::string, uint32_t> symbols;
+    std::vector<std::vector<float>> audio;                     // by port; empty for others
+    std::vector<float> controls;                               // by port
+    std::vector<uint64_t> midi = std::vector<uint64_t>(8192);  // 64 KiB, 8-byte aligned
+    std::string recording;
+    std::map<std::string, std::string> saved;
+};
+
+}  // namespace test
