@@ -15,7 +15,10 @@
 std::unique_ptr<DevicePlugin> DevicePlugin::Create(int32_t typeCode, double rate, const LV2_Feature* const* features) {
     LV2_URID_Map* map = nullptr;
     LV2_Log_Log* log = nullptr;
-    const char* missing = lv2_features_query(features, LV2_LOG__log, &log, false, LV2_URID__map, &map, true, nullptr);
+    // Instruments read MIDI events, whose type is a URID; effects need none.
+    const bool needsMap = PluginLayout(typeCode).IsInstrument();
+    const char* missing =
+        lv2_features_query(features, LV2_LOG__log, &log, false, LV2_URID__map, &map, needsMap, nullptr);
     std::unique_ptr<DevicePlugin> plugin(new DevicePlugin(typeCode, map, log));
     const std::string name(plugin->layout.PluginName());
     if (missing) {

@@ -54,9 +54,11 @@ std::string TurtleWriter::Plugin(int32_t typeCode) {
                 "atom:Path .\n\n";
     }
     text += Uri(typeCode) + "\n    a lv2:Plugin , " + kClasses[size_t(typeCode)] + " ;\n    doap:name " +
-            Text(layout.PluginName()) +
-            " ;\n    lv2:minorVersion 0 ;\n    lv2:microVersion 1 ;\n"
-            "    lv2:requiredFeature urid:map ;\n    lv2:optionalFeature lv2:hardRTCapable , log:log ;\n";
+            Text(layout.PluginName()) + " ;\n    lv2:minorVersion 0 ;\n    lv2:microVersion 1 ;\n";
+    // Instruments need URIDs for their MIDI events; effects run in any host.
+    text += layout.IsInstrument()
+                ? "    lv2:requiredFeature urid:map ;\n    lv2:optionalFeature lv2:hardRTCapable , log:log ;\n"
+                : "    lv2:optionalFeature lv2:hardRTCapable , log:log , urid:map ;\n";
     if (sampler) text += "    lv2:extensionData state:interface ;\n";
     text += "    lv2:port";
     const auto fixed = layout.FixedPorts();

@@ -100,7 +100,9 @@ public:
         audio.resize(ports);
         controls.resize(ports);
         std::vector<float> defaults(ports);
-        lilv_plugin_get_port_ranges_float(plugin, nullptr, nullptr, defaults.data());
+        minimum.resize(ports);
+        maximum.resize(ports);
+        lilv_plugin_get_port_ranges_float(plugin, minimum.data(), maximum.data(), defaults.data());
         LilvNode* audioClass = lilv_new_uri(host.world, LV2_CORE__AudioPort);
         LilvNode* atomClass = lilv_new_uri(host.world, LV2_ATOM__AtomPort);
         for (uint32_t p = 0; p < ports; ++p) {
@@ -112,6 +114,7 @@ public:
             } else if (lilv_port_is_a(plugin, port, atomClass)) {
                 lilv_instance_connect_port(instance, p, midi.data());
             } else {
+                controlPorts.push_back(p);
                 controls[p] = defaults[p];
                 lilv_instance_connect_port(instance, p, &controls[p]);
             }
@@ -133,6 +136,7 @@ public:
     bool Has(const std::string& symbol) const { return symbols.count(symbol) > 0; }
     uint32_t Port(const std::string& symbol) const { return symbols.at(symbol); }
     float& Control(const std::string& symbol) { return controls[Port(symbol)]; }
+    float& Control(uint32_t port) { return controls[port]; }
     // The audio buffer of a port: what an input reads, what an output wrote.
     float* Audio(const std::string& symbol) { return audio[Port(symbol)].data(); }
 
@@ -173,6 +177,9 @@ public:
         if (state) state->save(lilv_instance_get_handle(instance), Store, this, 0, none);
         return saved;
     }
+
+    std::vector<uint32_t> controlPorts;   // the control ports' indices
+    std::vector<float> minimum, maximum;  // by port, as the description gives them
 
 private:
     void ClearMidi() {
