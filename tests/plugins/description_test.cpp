@@ -3,6 +3,8 @@
 // name, range, default, unit and kind, so that a parameter added to a
 // device appears in its plugin.
 #include <gtest/gtest.h>
+#include <lv2/atom/atom.h>
+#include <lv2/midi/midi.h>
 #include <lv2/port-props/port-props.h>
 #include <lv2/units/units.h>
 

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "engine/output_value.h"
+#include "tests/plugins/hosted_plugin.h"
 #include "tests/plugins/lilv_host.h"
 
 namespace {

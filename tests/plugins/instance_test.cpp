@@ -2,8 +2,13 @@
 // the sampler's recording as state.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 #include <string>
 
+#include "tests/plugins/hosted_plugin.h"
 #include "tests/plugins/lilv_host.h"
 
 namespace {
@@ -93,6 +98,35 @@ TEST(SamplerState, AFileThatIsNoRecordingIsRefusedAndTheOldOnePlaysOn) {
     EXPECT_EQ(sampler.SavedState().begin()->second, missing);
     EXPECT_NE(sampler.RestoreRecording(TEST_DATA_DIR "/../../data/song.txt"), LV2_STATE_SUCCESS);
     EXPECT_TRUE(PlaysANote(sampler));
+}
+
+// As docs/daw.md tells: a preset file that names the recording, loaded and
+// applied by lilv as hosts do.
+TEST(SamplerState, APresetFileGivesTheRecording) {
+    const std::filesystem::path bundle =
+        std::filesystem::temp_directory_path() / ("song-player-preset-" + std::to_string(getpid()) + ".lv2");
+    std::filesystem::create_directories(bundle);
+    const std::string prefixes =
+        "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n@prefix pset: <http://lv2plug.in/ns/ext/presets#> .\n"
+        "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n@prefix state: <http://lv2plug.in/ns/ext/state#> .\n";
+    std::ofstream(bundle / "manifest.ttl") << prefixes
+                                           << "<kick.ttl> a pset:Preset ; lv2:appliesTo <urn:song-player:sampler> ; "
+                                              "rdfs:seeAlso <kick.ttl> .\n";
+    std::ofstream(bundle / "kick.ttl") << prefixes
+                                       << "<> a pset:Preset ; lv2:appliesTo <urn:song-player:sampler> ;\n"
+                                          "    state:state [ <urn:song-player:sampler#recording> <"
+                                       << std::filesystem::canonical(kRecording).string() << "> ] .\n";
+    test::LilvHost host;
+    test::HostedPlugin sampler(host, "urn:song-player:sampler", 44100);
+    ASSERT_TRUE(sampler.Ok()) << host.logged;
+    LilvState* preset = lilv_state_new_from_file(host.world, host.UridMap(), nullptr, (bundle / "kick.ttl").c_str());
+    ASSERT_NE(preset, nullptr);
+    lilv_state_restore(preset, sampler.Instance(), nullptr, nullptr, 0, host.features.data());
+    lilv_state_free(preset);
+    std::filesystem::remove_all(bundle);
+    EXPECT_EQ(host.logged, "");
+    EXPECT_TRUE(PlaysANote(sampler));
+    EXPECT_EQ(sampler.SavedState().begin()->second, std::filesystem::canonical(kRecording).string());
 }
 
 }  // namespace
