@@ -86,15 +86,42 @@ void Song::Render(int16_t* out, int32_t valueCount) {
 }
 
 void Song::RenderBlock(int16_t* out, int32_t n) {
-    if (trackWorkers) {
-        trackWorkers->Process(n);
-    } else {
-        for (auto& track : tracks) track->Process(n);
-    }
+    RenderChannels(n);
     const Track& master = *tracks.back();
     for (int32_t i = 0; i < 2 * n; ++i) {
         const int32_t value = UnclampedOutputValue(master.channels[size_t(i % 2)][size_t(i / 2)]);
         out[i] = ClampedOutputValue(value);
         if (out[i] != value) ++clampedCount;
+    }
+}
+
+void Song::RenderChannels(int32_t n) {
+    if (trackWorkers) {
+        trackWorkers->Process(n);
+    } else {
+        for (auto& track : tracks) track->Process(n);
+    }
+}
+
+void Song::PlayNote(int32_t t, int32_t offset, int32_t kind, int32_t note, int32_t velocity) {
+    for (auto& device : tracks[size_t(t)]->devices) {
+        if (kind == NoteEvent::Start) {
+            device->NoteOn(note, velocity, offset);
+        } else if (kind == NoteEvent::Release) {
+            device->NoteOff(note, offset);
+        }
+    }
+}
+
+void Song::SetParameter(int32_t t, int32_t d, int32_t index, float value) {
+    tracks[size_t(t)]->devices[size_t(d)]->SetParameter(index, value);
+}
+
+void Song::FeedChannel(int32_t t, int32_t c, const float* samples) { tracks[size_t(t)]->feeds[size_t(c)] = samples; }
+
+void Song::ReserveAnyValue(int32_t t) {
+    for (auto& device : tracks[size_t(t)]->devices) {
+        const ParameterValues extremes(size_t(device->parameterCount), std::vector<float>{0.0f, 1.0f});
+        device->Reserve(extremes);
     }
 }

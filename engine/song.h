@@ -73,6 +73,28 @@ public:
     void AppendDevice(int32_t t, std::unique_ptr<Device> device);
     void WrapDevices(const std::function<std::unique_ptr<Device>(std::unique_ptr<Device>)>& wrap);
 
+    // For a host that plays the song as it goes (the LV2 plugins), between
+    // renders, on the rendering thread; none of them allocates:
+    //
+    // Starts (NoteEvent::Start) or releases (NoteEvent::Release) a note on
+    // every device of track t, `offset` samples into the next RenderChannels,
+    // as the track's own events do.
+    void PlayNote(int32_t t, int32_t offset, int32_t kind, int32_t note, int32_t velocity);
+    // Sets parameter `index` of device d of track t to a normalised value,
+    // as an automation does at a block's start.
+    void SetParameter(int32_t t, int32_t d, int32_t index, float value);
+    // From the next render on, adds `samples` into channel c (0..3) of
+    // track t, as an input at gain 1 does; null stops it. The samples must
+    // hold a whole render's count and stay until it returns.
+    void FeedChannel(int32_t t, int32_t c, const float* samples);
+    // Renders n samples (1 .. the sample rate) of every track, leaving them
+    // in Channel without the 16-bit conversion.
+    void RenderChannels(int32_t n);
+    // Before the first render: every device of track t makes room now for
+    // any value of any of its parameters (as if automated from 0 to 1), so
+    // that SetParameter never needs more.
+    void ReserveAnyValue(int32_t t);
+
 private:
     void RenderBlock(int16_t* out, int32_t n);
 

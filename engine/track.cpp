@@ -99,6 +99,12 @@ void Track::Render(int32_t n) {
             for (int32_t j = 0; j < n; ++j) to[j] = float(to[j] + double(from[j]) * input.gain);
         }
     }
+    for (size_t c = 0; c < feeds.size(); ++c) {
+        const float* from = feeds[c];
+        if (!from) continue;
+        float* to = channels[c].data();
+        for (int32_t j = 0; j < n; ++j) to[j] = float(to[j] + double(from[j]) * 1.0f);
+    }
 
     const double time = position / globalSampleRate;
     float** pointers = channelPointers.data();

@@ -51,6 +51,9 @@ public:
     int32_t position = 0;   // samples rendered since the song start
     int32_t eventTime = 0;  // absolute time of the last dispatched event
     int32_t nextEvent = 0;  // index of the next event to dispatch
+    // Samples from outside the song added into each channel, as an input
+    // at gain 1 is (Song::FeedChannel); null for none.
+    std::array<const float*, 4> feeds{};
 
 private:
     void DispatchEvents(int32_t n);

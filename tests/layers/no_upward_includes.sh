@@ -29,6 +29,7 @@ layers=(
   "examples:."
   "bench:song_file engine instruments effects devices dsp data"
   "fuzz:include tools/song_source song_file engine instruments effects devices dsp"
+  "plugins/lv2:tools tools/song_source app song_file engine instruments effects devices dsp data"
   "tests/**:**"
 )
 status=0

@@ -1,0 +1,169 @@
+#include "plugins/lv2/device_plugin.h"
+
+#include <lv2/atom/util.h>
+#include <lv2/core/lv2_util.h>
+#include <lv2/midi/midi.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "devices/device_type.h"
+#include "dsp/rounding.h"
+#include "engine/note_event.h"
+
+std::unique_ptr<DevicePlugin> DevicePlugin::Create(int32_t typeCode, double rate, const LV2_Feature* const* features) {
+    LV2_URID_Map* map = nullptr;
+    LV2_Log_Log* log = nullptr;
+    // Instruments read MIDI events, whose type is a URID; effects need none.
+    const bool needsMap = PluginLayout(typeCode).IsInstrument();
+    const char* missing =
+        lv2_features_query(features, LV2_LOG__log, &log, false, LV2_URID__map, &map, needsMap, nullptr);
+    std::unique_ptr<DevicePlugin> plugin(new DevicePlugin(typeCode, map, log));
+    const std::string name(plugin->layout.PluginName());
+    if (missing) {
+        lv2_log_error(&plugin->logger, "%s: the host offers no %s, which the plugin needs\n", name.c_str(), missing);
+        return nullptr;
+    }
+    std::string message;
+    if (!plugin->rate.Claim(rate, &message)) {
+        lv2_log_error(&plugin->logger, "%s: %s\n", name.c_str(), message.c_str());
+        return nullptr;
+    }
+    if (!plugin->Rebuild("")) return nullptr;
+    return plugin;
+}
+
+DevicePlugin::DevicePlugin(int32_t typeCode, const LV2_URID_Map* map, const LV2_Log_Log* log)
+    : typeCode(typeCode),
+      layout(typeCode),
+      channelIn(4, nullptr),
+      channelOut(2, nullptr),
+      controls(layout.Parameters().size(), nullptr),
+      applied(layout.Parameters().size(), 0.0f) {
+    lv2_log_logger_init(&logger, const_cast<LV2_URID_Map*>(map), const_cast<LV2_Log_Log*>(log));
+    if (!map) return;
+    midiEvent = map->map(map->handle, LV2_MIDI__MidiEvent);
+    pathType = map->map(map->handle, LV2_ATOM__Path);
+    recordingKey = map->map(map->handle, kRecordingUri);
+}
+
+bool DevicePlugin::Rebuild(const std::string& path) {
+    std::string error;
+    if (!song.Build(typeCode, rate.Rate(), path, &error)) {
+        lv2_log_error(&logger, "%s: %s\n", std::string(layout.PluginName()).c_str(), error.c_str());
+        return false;
+    }
+    // The new device holds its defaults, which the ports hold untouched.
+    const auto parameters = layout.Parameters();
+    for (size_t i = 0; i < parameters.size(); ++i) applied[i] = PluginLayout::PortDefault(parameters[i]);
+    return true;
+}
+
+void DevicePlugin::ConnectPort(uint32_t port, void* data) {
+    const auto fixed = layout.FixedPorts();
+    if (port < fixed.size()) {
+        const PluginLayout::FixedPort& which = fixed[port];
+        if (which.kind == PluginLayout::Kind::Midi) midiIn = static_cast<const LV2_Atom_Sequence*>(data);
+        if (which.kind == PluginLayout::Kind::AudioIn)
+            channelIn[size_t(which.channel)] = static_cast<const float*>(data);
+        if (which.kind == PluginLayout::Kind::AudioOut) channelOut[size_t(which.channel)] = static_cast<float*>(data);
+    } else if (port < uint32_t(layout.PortCount())) {
+        controls[port - fixed.size()] = static_cast<const float*>(data);
+    }
+}
+
+void DevicePlugin::ApplyParameters() {
+    const auto parameters = layout.Parameters();
+    for (size_t i = 0; i < parameters.size(); ++i) {
+        if (!controls[i]) continue;
+        const ParameterDescription& parameter = parameters[i];
+        float value = *controls[i];
+        if (value != value) continue;  // NaN: keep what the device has
+        value = std::clamp(value, float(parameter.Lowest()), float(parameter.Highest()));
+        if (parameter.whole) value = float(NearestWhole(value));
+        if (value == applied[i]) continue;
+        applied[i] = value;
+        song.Playing().SetParameter(0, 0, int32_t(i), parameter.toParam(double(value)));
+    }
+}
+
+void DevicePlugin::PlayMidi(const LV2_Atom_Event& event, int32_t offset) {
+    if (event.body.type != midiEvent || event.body.size < 3) return;
+    const auto* message = reinterpret_cast<const uint8_t*>(&event + 1);
+    const int32_t status = message[0] & 0xF0;
+    if (status == LV2_MIDI_MSG_NOTE_ON && message[2] > 0) {
+        song.Playing().PlayNote(0, offset, NoteEvent::Start, message[1], message[2]);
+    } else if (status == LV2_MIDI_MSG_NOTE_ON || status == LV2_MIDI_MSG_NOTE_OFF) {
+        song.Playing().PlayNote(0, offset, NoteEvent::Release, message[1], 0);
+    }
+}
+
+void DevicePlugin::Run(uint32_t frames) {
+    Song& playing = song.Playing();
+    const int32_t n = int32_t(std::min<uint32_t>(frames, INT32_MAX));
+    const int32_t piece = rate.Rate();  // a track's channels hold one second
+    const LV2_Atom_Event* event = midiIn ? lv2_atom_sequence_begin(&midiIn->body) : nullptr;
+    for (int32_t start = 0; start < n; start += piece) {
+        const int32_t count = std::min(n - start, piece);
+        for (; event && !lv2_atom_sequence_is_end(&midiIn->body, midiIn->atom.size, event) &&
+               event->time.frames < start + count;
+             event = lv2_atom_sequence_next(event)) {
+            PlayMidi(*event, int32_t(std::max<int64_t>(event->time.frames - start, 0)));
+        }
+        // As a song's track does: the block's notes, then its parameters.
+        if (start == 0) ApplyParameters();
+        for (size_t c = 0; c < channelIn.size(); ++c) {
+            playing.FeedChannel(0, int32_t(c), channelIn[c] ? channelIn[c] + start : nullptr);
+        }
+        playing.RenderChannels(count);
+        for (size_t c = 0; c < channelOut.size(); ++c) {
+            if (channelOut[c]) std::copy_n(playing.Channel(0, int32_t(c)), count, channelOut[c] + start);
+        }
+    }
+}
+
+LV2_State_Status DevicePlugin::Save(LV2_State_Store_Function store, LV2_State_Handle handle,
+                                    const LV2_Feature* const* features) {
+    if (recording.empty()) return LV2_STATE_SUCCESS;
+    LV2_State_Map_Path* mapPath = nullptr;
+    LV2_State_Free_Path* freePath = nullptr;
+    lv2_features_query(features, LV2_STATE__mapPath, &mapPath, false, LV2_STATE__freePath, &freePath, false, nullptr);
+    char* abstract = mapPath ? mapPath->abstract_path(mapPath->handle, recording.c_str()) : nullptr;
+    const char* saved = abstract ? abstract : recording.c_str();
+    const LV2_State_Status status = store(handle, recordingKey, saved, std::char_traits<char>::length(saved) + 1,
+                                          pathType, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE);
+    if (abstract && freePath) {
+        freePath->free_path(freePath->handle, abstract);
+    } else {
+        std::free(abstract);
+    }
+    return status;
+}
+
+LV2_State_Status DevicePlugin::Restore(LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle,
+                                       const LV2_Feature* const* features) {
+    size_t size = 0;
+    uint32_t type = 0;
+    uint32_t flags = 0;
+    const auto* value = static_cast<const char*>(retrieve(handle, recordingKey, &size, &type, &flags));
+    std::string path;
+    if (value && type == pathType && size > 0) {
+        LV2_State_Map_Path* mapPath = nullptr;
+        LV2_State_Free_Path* freePath = nullptr;
+        lv2_features_query(features, LV2_STATE__mapPath, &mapPath, false, LV2_STATE__freePath, &freePath, false,
+                           nullptr);
+        const std::string stored(value, strnlen(value, size));
+        char* absolute = mapPath ? mapPath->absolute_path(mapPath->handle, stored.c_str()) : nullptr;
+        path = absolute ? absolute : stored;
+        if (absolute && freePath) {
+            freePath->free_path(freePath->handle, absolute);
+        } else {
+            std::free(absolute);
+        }
+    }
+    // The path is kept even when it does not build, so that saving the
+    // session again does not lose it.
+    recording = path;
+    return Rebuild(path) ? LV2_STATE_SUCCESS : LV2_STATE_ERR_UNKNOWN;
+}

@@ -1,0 +1,132 @@
+// What an instance says and keeps: the one sample rate of the process, and
+// the sampler's recording as state.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "tests/plugins/hosted_plugin.h"
+#include "tests/plugins/lilv_host.h"
+
+namespace {
+
+const std::string kRecording = TEST_DATA_DIR "/../../data/kick.wav";
+
+TEST(SampleRate, AnInstanceAtAnotherRateSaysSoThroughTheLog) {
+    test::LilvHost host;
+    {
+        test::HostedPlugin first(host, "urn:song-player:fm", 44100);
+        ASSERT_TRUE(first.Ok()) << host.logged;
+        test::HostedPlugin same(host, "urn:song-player:reverb", 44100);
+        EXPECT_TRUE(same.Ok()) << host.logged;
+        test::HostedPlugin other(host, "urn:song-player:reverb", 48000);
+        EXPECT_FALSE(other.Ok());
+        EXPECT_NE(host.logged.find("Song player reverb: another instance in this process runs the engine at 44100 Hz"),
+                  std::string::npos)
+            << host.logged;
+        EXPECT_NE(host.logged.find("48000 Hz would render at the wrong rate"), std::string::npos) << host.logged;
+    }
+    // Once the instances at 44100 Hz are gone, the process may take another rate.
+    host.logged.clear();
+    test::HostedPlugin later(host, "urn:song-player:reverb", 48000);
+    EXPECT_TRUE(later.Ok()) << host.logged;
+    EXPECT_EQ(host.logged, "");
+}
+
+TEST(SampleRate, WithoutALogTheMessageGoesToStandardError) {
+    test::LilvHost host(false);
+    test::HostedPlugin first(host, "urn:song-player:eq", 96000);
+    ASSERT_TRUE(first.Ok());
+    ::testing::internal::CaptureStderr();
+    test::HostedPlugin other(host, "urn:song-player:eq", 44100);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(other.Ok());
+    EXPECT_NE(err.find("Song player equalizer: another instance in this process runs the engine at 96000 Hz"),
+              std::string::npos)
+        << err;
+}
+
+TEST(SampleRate, RatesTheEngineCannotTakeAreRefused) {
+    for (const double rate : {44100.5, 4000.0, 384000.0}) {
+        test::LilvHost host;
+        test::HostedPlugin plugin(host, "urn:song-player:fm", rate);
+        EXPECT_FALSE(plugin.Ok()) << rate;
+        EXPECT_NE(host.logged.find("the engine renders at whole sample rates from 8000 to 192000 Hz"),
+                  std::string::npos)
+            << host.logged;
+    }
+}
+
+// Renders a note of the sampler; whether anything is heard.
+bool PlaysANote(test::HostedPlugin& sampler) {
+    sampler.NoteOn(0, 60);
+    sampler.Run(1000);
+    const float* out = sampler.Audio("out_l");
+    for (int32_t i = 0; i < 1000; ++i) {
+        if (out[i] != 0.0f) return true;
+    }
+    return false;
+}
+
+TEST(SamplerState, TheRecordingIsRestoredAndSaved) {
+    test::LilvHost host;
+    test::HostedPlugin sampler(host, "urn:song-player:sampler", 44100);
+    ASSERT_TRUE(sampler.Ok()) << host.logged;
+    EXPECT_TRUE(sampler.SavedState().empty());  // no recording yet
+    EXPECT_FALSE(PlaysANote(sampler));
+    ASSERT_EQ(sampler.RestoreRecording(kRecording), LV2_STATE_SUCCESS) << host.logged;
+    EXPECT_TRUE(PlaysANote(sampler));
+    const auto saved = sampler.SavedState();
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_EQ(saved.begin()->second, kRecording);
+}
+
+TEST(SamplerState, AFileThatIsNoRecordingIsRefusedAndTheOldOnePlaysOn) {
+    test::LilvHost host;
+    test::HostedPlugin sampler(host, "urn:song-player:sampler", 44100);
+    ASSERT_TRUE(sampler.Ok()) << host.logged;
+    ASSERT_EQ(sampler.RestoreRecording(kRecording), LV2_STATE_SUCCESS) << host.logged;
+    const std::string missing = TEST_DATA_DIR "/no such recording.wav";
+    EXPECT_NE(sampler.RestoreRecording(missing), LV2_STATE_SUCCESS);
+    EXPECT_NE(host.logged.find("Song player GSM sampler: "), std::string::npos) << host.logged;
+    EXPECT_NE(host.logged.find("no such recording.wav"), std::string::npos) << host.logged;
+    EXPECT_TRUE(PlaysANote(sampler));
+    // The session keeps the path it was given, so that saving it loses nothing.
+    EXPECT_EQ(sampler.SavedState().begin()->second, missing);
+    EXPECT_NE(sampler.RestoreRecording(TEST_DATA_DIR "/../../data/song.txt"), LV2_STATE_SUCCESS);
+    EXPECT_TRUE(PlaysANote(sampler));
+}
+
+// As docs/daw.md tells: a preset file that names the recording, loaded and
+// applied by lilv as hosts do.
+TEST(SamplerState, APresetFileGivesTheRecording) {
+    const std::filesystem::path bundle =
+        std::filesystem::temp_directory_path() / ("song-player-preset-" + std::to_string(getpid()) + ".lv2");
+    std::filesystem::create_directories(bundle);
+    const std::string prefixes =
+        "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n@prefix pset: <http://lv2plug.in/ns/ext/presets#> .\n"
+        "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n@prefix state: <http://lv2plug.in/ns/ext/state#> .\n";
+    std::ofstream(bundle / "manifest.ttl") << prefixes
+                                           << "<kick.ttl> a pset:Preset ; lv2:appliesTo <urn:song-player:sampler> ; "
+                                              "rdfs:seeAlso <kick.ttl> .\n";
+    std::ofstream(bundle / "kick.ttl") << prefixes
+                                       << "<> a pset:Preset ; lv2:appliesTo <urn:song-player:sampler> ;\n"
+                                          "    state:state [ <urn:song-player:sampler#recording> <"
+                                       << std::filesystem::canonical(kRecording).string() << "> ] .\n";
+    test::LilvHost host;
+    test::HostedPlugin sampler(host, "urn:song-player:sampler", 44100);
+    ASSERT_TRUE(sampler.Ok()) << host.logged;
+    LilvState* preset = lilv_state_new_from_file(host.world, host.UridMap(), nullptr, (bundle / "kick.ttl").c_str());
+    ASSERT_NE(preset, nullptr);
+    lilv_state_restore(preset, sampler.Instance(), nullptr, nullptr, 0, host.features.data());
+    lilv_state_free(preset);
+    std::filesystem::remove_all(bundle);
+    EXPECT_EQ(host.logged, "");
+    EXPECT_TRUE(PlaysANote(sampler));
+    EXPECT_EQ(sampler.SavedState().begin()->second, std::filesystem::canonical(kRecording).string());
+}
+
+}  // namespace
