@@ -44,8 +44,9 @@ public:
     // from where its cursor stands: the devices start as loaded (no tails,
     // no echoes of what came before), notes that began before `first` are
     // left out, and every automation starts at the value it has at `first`.
-    // Rendering then gives sample `first` onwards, from position 0. Either
-    // order of MuteTrack and StartAt gives the same song.
+    // Rendering then gives sample `first` onwards, from position 0 (a second
+    // StartAt moves on from there). Either order of MuteTrack and StartAt
+    // gives the same song, and so does either order with UseThreads.
     bool StartAt(int32_t first);
 
     // Song length in samples per channel: length × rate, nearest integer.
