@@ -10,7 +10,7 @@
 #include <optional>
 #include <unordered_map>
 
-#include "devices/device_type.h"
+#include "engine/device_types.h"
 #include "devices/packed_field.h"
 #include "devices/state_block.h"
 #include "dsp/sine.h"

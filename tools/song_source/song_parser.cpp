@@ -5,7 +5,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "devices/device_type.h"
+#include "engine/device_types.h"
 #include "dsp/powers.h"
 #include "tools/song_source/note_name.h"
 #include "tools/song_source/number_text.h"

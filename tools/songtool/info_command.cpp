@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "app/wav_writer.h"
-#include "devices/device_type.h"
+#include "engine/device_types.h"
 #include "tools/songtool/exit_code.h"
 #include "tools/songtool/render_cost.h"
 #include "tools/songtool/song_input.h"
