@@ -1,8 +1,5 @@
 #pragma once
 
-#include <cstdint>
-#include <memory>
-
 #include "devices/device_type_info.h"
 #include "effects/distortion.h"
 

@@ -1,8 +1,5 @@
 #pragma once
 
-#include <cstdint>
-#include <memory>
-
 #include "devices/device_type_info.h"
 #include "instruments/fm_synth.h"
 
@@ -17,14 +14,12 @@ double NanosecondsPerSample(const SavedParameters& settings);
 
 }  // namespace fm_synth_type
 
-inline constexpr DeviceTypeInfo kFmSynthType{
-    DeviceType::FmSynth,
-    "fm",
-    true,
-    DeviceTypeInfo::Create<FmSynth>,
-    fm_synth_type::kParameters,
-    fm_synth_type::Memory,
-    fm_synth_type::NanosecondsPerSample,
-    FmSynth::Common + int32_t(Instrument::VoiceCount),
-    FmSynth::Op2Release,
-};
+inline constexpr DeviceTypeInfo kFmSynthType{DeviceType::FmSynth,
+                                             "fm",
+                                             true,
+                                             DeviceTypeInfo::Create<FmSynth>,
+                                             fm_synth_type::kParameters,
+                                             fm_synth_type::Memory,
+                                             fm_synth_type::NanosecondsPerSample,
+                                             FmSynth::Common + int32_t(Instrument::VoiceCount),
+                                             FmSynth::Op2Release};

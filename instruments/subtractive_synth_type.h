@@ -1,8 +1,5 @@
 #pragma once
 
-#include <cstdint>
-#include <memory>
-
 #include "devices/device_type_info.h"
 #include "instruments/subtractive_synth.h"
 
@@ -17,14 +14,12 @@ double NanosecondsPerSample(const SavedParameters& settings);
 
 }  // namespace subtractive_synth_type
 
-inline constexpr DeviceTypeInfo kSubtractiveSynthType{
-    DeviceType::SubtractiveSynth,
-    "subtractive",
-    true,
-    DeviceTypeInfo::Create<SubtractiveSynth>,
-    subtractive_synth_type::kParameters,
-    subtractive_synth_type::Memory,
-    subtractive_synth_type::NanosecondsPerSample,
-    SubtractiveSynth::Common + int32_t(Instrument::VoiceCount),
-    SubtractiveSynth::AmpRelease,
-};
+inline constexpr DeviceTypeInfo kSubtractiveSynthType{DeviceType::SubtractiveSynth,
+                                                      "subtractive",
+                                                      true,
+                                                      DeviceTypeInfo::Create<SubtractiveSynth>,
+                                                      subtractive_synth_type::kParameters,
+                                                      subtractive_synth_type::Memory,
+                                                      subtractive_synth_type::NanosecondsPerSample,
+                                                      SubtractiveSynth::Common + int32_t(Instrument::VoiceCount),
+                                                      SubtractiveSynth::AmpRelease};
