@@ -8,12 +8,14 @@
 #include "devices/parameter_field.h"
 
 // One line of a device's parameter table: the index its code names it by
-// (the device's Param enum), its description and the field that keeps it.
-// A device lists its parameters so, one line each, in index order;
-// Device::SetParameter and GetParameter convert through the line's
-// description into its field.
+// (the device's Param enum; none for a parameter no code asks for by
+// index), its description and the field that keeps it. A device lists its
+// parameters so, one line each, in index order; Device::SetParameter and
+// GetParameter convert through the line's description into its field.
 struct Parameter {
-    int32_t index = 0;
+    static constexpr int32_t kUnnamed = -1;
+
+    int32_t index = kUnnamed;
     ParameterDescription description{};
     ParameterField field{};
 
@@ -22,6 +24,9 @@ struct Parameter {
     template <typename Owner, typename Value>
     constexpr Parameter(int32_t index, const ParameterDescription& description, Value Owner::*field)
         : index(index), description(description), field(static_cast<Value Device::*>(field)) {}
+    template <typename Owner, typename Value>
+    constexpr Parameter(const ParameterDescription& description, Value Owner::*field)
+        : Parameter(kUnnamed, description, field) {}
 
     // The descriptions of a table, for what reads parameters without a
     // device (the song tools, the song check).
@@ -32,12 +37,12 @@ struct Parameter {
         return descriptions;
     }
 
-    // Whether every line's index is its place: the device's names for its
-    // parameters count them in the table's order.
+    // Whether every named line's index is its place: the device's names for
+    // its parameters count them in the table's order.
     template <size_t count>
     static constexpr bool InIndexOrder(const std::array<Parameter, count>& table) {
         for (size_t i = 0; i < count; ++i) {
-            if (table[i].index != int32_t(i)) return false;
+            if (table[i].index != kUnnamed && table[i].index != int32_t(i)) return false;
         }
         return true;
     }

@@ -38,4 +38,4 @@ private:
 };
 
 inline constexpr auto kBitcrusherParameters = Bitcrusher::Table();
-static_assert(Parameter::InIndexOrder(kBitcrusherParameters), "one line per Param, in order");
+static_assert(Parameter::InIndexOrder(kBitcrusherParameters), "each Param names its own line");

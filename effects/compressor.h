@@ -68,4 +68,4 @@ private:
 };
 
 inline constexpr auto kCompressorParameters = Compressor::Table();
-static_assert(Parameter::InIndexOrder(kCompressorParameters), "one line per Param, in order");
+static_assert(Parameter::InIndexOrder(kCompressorParameters), "each Param names its own line");

@@ -42,4 +42,4 @@ private:
 };
 
 inline constexpr auto kDistortionParameters = Distortion::Table();
-static_assert(Parameter::InIndexOrder(kDistortionParameters), "one line per Param, in order");
+static_assert(Parameter::InIndexOrder(kDistortionParameters), "each Param names its own line");

@@ -77,4 +77,4 @@ private:
 };
 
 inline constexpr auto kEqualizerParameters = Equalizer::Table();
-static_assert(Parameter::InIndexOrder(kEqualizerParameters), "one line per Param, in order");
+static_assert(Parameter::InIndexOrder(kEqualizerParameters), "each Param names its own line");

@@ -65,4 +65,4 @@ private:
 };
 
 inline constexpr auto kReverbParameters = Reverb::Table();
-static_assert(Parameter::InIndexOrder(kReverbParameters), "one line per Param, in order");
+static_assert(Parameter::InIndexOrder(kReverbParameters), "each Param names its own line");

@@ -77,4 +77,4 @@ private:
 };
 
 inline constexpr auto kStereoDelayParameters = StereoDelay::Table();
-static_assert(Parameter::InIndexOrder(kStereoDelayParameters), "one line per Param, in order");
+static_assert(Parameter::InIndexOrder(kStereoDelayParameters), "each Param names its own line");

@@ -98,4 +98,4 @@ public:
 
 inline constexpr auto kFmSynthParameters = FmSynth::Table();
 static_assert(kFmSynthParameters.size() == FmSynth::ParamCount && Parameter::InIndexOrder(kFmSynthParameters),
-              "one line per Param, in order");
+              "each Param names its own line");

@@ -165,7 +165,7 @@ protected:
 inline constexpr auto kSubtractiveSynthParameters = SubtractiveSynth::Table();
 static_assert(kSubtractiveSynthParameters.size() == SubtractiveSynth::ParamCount &&
                   Parameter::InIndexOrder(kSubtractiveSynthParameters),
-              "one line per Param, in order");
+              "each Param names its own line");
 
 inline double SubtractiveSynth::CoarseSemitones(float coarse) {
     return kSubtractiveSynthParameters[Osc1Coarse].description.also->toUnit(coarse);
