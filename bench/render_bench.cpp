@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "data/song_data.h"
-#include "devices/device_type.h"
+#include "engine/device_types.h"
 #include "effects/bitcrusher.h"
 #include "effects/compressor.h"
 #include "effects/distortion.h"

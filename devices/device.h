@@ -6,8 +6,7 @@
 #include <memory>
 #include <span>
 
-#include "devices/parameter_description.h"
-#include "devices/parameter_field.h"
+#include "devices/parameter.h"
 #include "devices/parameter_values.h"
 
 // One element of a track's chain, instrument or effect. Parameters cross
@@ -16,11 +15,10 @@
 // deleted; they allocate while loading (Reserve last) and never in Process.
 class Device {
 public:
-    // A device whose parameters are fields: descriptions[i] converts what
-    // parameter i stores in fields[i].
-    template <size_t count>
-    Device(const std::array<ParameterDescription, count>& descriptions, const std::array<ParameterField, count>& fields)
-        : parameterCount(int32_t(count)), descriptions(descriptions), fields(fields) {}
+    // A device whose parameters are fields, listed in its table (which
+    // lives as long as the program). The derived constructor calls
+    // LoadDefaults.
+    explicit Device(std::span<const Parameter> table) : parameterCount(int32_t(table.size())), table(table) {}
     // A device that keeps its parameters itself (or has none).
     explicit Device(int32_t parameterCount) : parameterCount(parameterCount) {}
     virtual ~Device() = default;
@@ -56,8 +54,11 @@ public:
 
     const int32_t parameterCount;
 
+protected:
+    // Gives each field of these lines its description's initial value.
+    void LoadDefaults(std::span<const Parameter> lines);
+
 private:
-    std::span<const ParameterDescription> descriptions;
-    std::span<const ParameterField> fields;
+    std::span<const Parameter> table;
     std::unique_ptr<uint8_t[]> savedState;
 };

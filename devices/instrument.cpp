@@ -5,6 +5,10 @@
 #include "dsp/globals.h"
 #include "dsp/random.h"
 
+Instrument::Instrument(std::span<const Parameter> table) : Device(table) { LoadDefaults(CommonParameters(0)); }
+
+Instrument::Instrument(int32_t parameterCount) : Device(parameterCount) { LoadDefaults(CommonParameters(0)); }
+
 void Instrument::Process(double position, float** /*inputs*/, float** outputs, int32_t count) {
     ZeroOutputs(outputs, count);
     float* c0 = outputs[0];

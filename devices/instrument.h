@@ -31,34 +31,66 @@ public:
         CommonCount
     };
 
-    template <size_t count>
-    Instrument(const std::array<ParameterDescription, count>& descriptions,
-               const std::array<ParameterField, count>& fields)
-        : Device(descriptions, fields) {}
-    explicit Instrument(int32_t parameterCount) : Device(parameterCount) {}
+    // Both give the common settings their defaults (an instrument that
+    // keeps its own parameters still plays with them).
+    explicit Instrument(std::span<const Parameter> table);
+    explicit Instrument(int32_t parameterCount);
+
+    // The lines of the common settings, which each instrument's table
+    // carries from its index first on.
+    static constexpr std::array<Parameter, CommonCount> CommonParameters(int32_t first) {
+        using namespace instrument_parameters;
+        return {{
+            {first + VoiceCount,
+             {"voiceCount", "voices", VoiceCountIn, FromVoiceCount, 1.0, "voices per note (unison)", false, true},
+             &Instrument::voiceCount},
+            {first + VoiceDetune,
+             parameter_kinds::Level("voiceDetune", 0.0, "detune of the most detuned unison voice", "st"),
+             &Instrument::voiceDetune},
+            {first + VoiceSpread,
+             parameter_kinds::Level("voiceSpread", 0.5, "stereo spread of the unison voices; 0.5 keeps them centred"),
+             &Instrument::voiceSpread},
+            {first + VibratoFreq,
+             {"vibratoFreq",
+              "rad/s",
+              VibratoFreqIn,
+              FromVibratoFreq,
+              (0.0 + 0.1) * 70.0,  // ParamToVibratoFreq(0)
+              "vibrato rate in radians per second",
+              false,
+              false,
+              {},
+              &kVibratoHz},
+             &Instrument::vibratoFreq},
+            {first + VibratoAmount, parameter_kinds::Level("vibratoAmount", 0.0, "vibrato depth", "st"),
+             &Instrument::vibratoAmount},
+            {first + PitchOffset,
+             {"pitchOffset", "st", PitchOffsetIn, FromPitchOffset, 0.0, "transposes every note up", true},
+             &Instrument::pitchOffset},
+        }};
+    }
 
     void Process(double position, float** inputs, float** outputs, int32_t count) override;
     void AllNotesOff() override;
     void NoteOn(int32_t note, int32_t velocity, int32_t offset) override;
     void NoteOff(int32_t note, int32_t offset) override;
 
+    // The semitones every note is transposed by (pitchOffset in its unit).
+    double Transposition() const;
+
     // Whether Process(count) may draw from the shared noise sequence now:
     // when a note starts in it (a voice may draw as it starts), or when the
     // voices draw noise while they sound. May say yes when none are drawn.
     bool DrawsNoise(int32_t count) const;
 
-    // unison voices per note, 1..16
-    int32_t voiceCount = kInstrumentParameters[VoiceCount].Initial<int32_t>();
-    // semitones of the most detuned unison voice
-    float voiceDetune = kInstrumentParameters[VoiceDetune].Initial<float>();
-    // 0.5 keeps every unison voice centred
-    float voiceSpread = kInstrumentParameters[VoiceSpread].Initial<float>();
-    // radians per second
-    double vibratoFreq = kInstrumentParameters[VibratoFreq].Initial<double>();
-    // semitones
-    float vibratoAmount = kInstrumentParameters[VibratoAmount].Initial<float>();
-    // units of 24 semitones
-    float pitchOffset = kInstrumentParameters[PitchOffset].Initial<float>();
+    // The common settings, in the units of CommonParameters, which give
+    // their defaults.
+    int32_t voiceCount;   // unison voices per note, 1..16
+    float voiceDetune;    // semitones of the most detuned unison voice
+    float voiceSpread;    // 0.5 keeps every unison voice centred
+    double vibratoFreq;   // radians per second
+    float vibratoAmount;  // semitones
+    float pitchOffset;    // normalised: the voices transpose by its description's toUnit
     std::array<std::unique_ptr<Voice>, VoicePoolSize> voices;  // filled by the derived constructor
     // The same voices where they can store their samples; all null where
     // they cannot. Filled by the derived constructor.
@@ -81,10 +113,9 @@ private:
     void RenderVoicesApart(float* c0, float* c1, int32_t n);
 };
 
-// The fields of kInstrumentParameters, which each instrument's table carries
-// at the place of its descriptions.
-inline constexpr std::array<ParameterField, Instrument::CommonCount> kInstrumentFields{
-    FieldOf(&Instrument::voiceCount),  FieldOf(&Instrument::voiceDetune),   FieldOf(&Instrument::voiceSpread),
-    FieldOf(&Instrument::vibratoFreq), FieldOf(&Instrument::vibratoAmount), FieldOf(&Instrument::pitchOffset),
-};
-static_assert(kInstrumentFields.size() == kInstrumentParameters.size(), "one field per common parameter");
+static_assert(Parameter::InIndexOrder(Instrument::CommonParameters(0)), "common settings in CommonParam order");
+
+// The common settings' descriptions.
+inline constexpr auto kInstrumentParameters = Parameter::Descriptions(Instrument::CommonParameters(0));
+
+inline double Instrument::Transposition() const { return kInstrumentParameters[PitchOffset].toUnit(pitchOffset); }

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "devices/packed_field.h"
+
 // The saved-state block every device but the sampler uses: its parameter
 // values as float32, in parameter order, then the block's total size as
 // int32. A loaded block applies as many values as its size holds, whatever
@@ -18,4 +20,8 @@ struct StateBlock {
     static constexpr int32_t ValueAt(int32_t i) { return kValueBytes * i; }
     // Offset of the size word after valueCount values.
     static constexpr int32_t SizeAt(int32_t valueCount) { return kValueBytes * valueCount; }
+    // Whether a block of size bytes holds value i.
+    static constexpr bool Holds(int32_t size, int32_t i) { return i >= 0 && i < ValueCount(size); }
+    // Value i of a block that holds it.
+    static float Value(const uint8_t* block, int32_t i) { return LoadField<float>(block + ValueAt(i)); }
 };

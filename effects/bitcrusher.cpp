@@ -2,11 +2,7 @@
 
 #include <cmath>
 
-constinit const std::array<ParameterField, 3> Bitcrusher::kFields{
-    FieldOf(&Bitcrusher::bitReduction),
-    FieldOf(&Bitcrusher::rateReduction),
-    FieldOf(&Bitcrusher::mix),
-};
+Bitcrusher::Bitcrusher() : Device(kBitcrusherParameters) { LoadDefaults(kBitcrusherParameters); }
 
 void Bitcrusher::Process(double /*position*/, float** inputs, float** outputs, int32_t count) {
     const float step = float(1.0 / Exp2((1.0 - double(bitReduction)) * 15.0 + 1.0));

@@ -6,11 +6,7 @@
 #include "dsp/globals.h"
 #include "dsp/powers.h"
 
-constinit const std::array<ParameterField, 7> Compressor::kFields{
-    FieldOf(&Compressor::sideChain),  FieldOf(&Compressor::inputGain),  FieldOf(&Compressor::threshold),
-    FieldOf(&Compressor::ratio),      FieldOf(&Compressor::attackTime), FieldOf(&Compressor::releaseTime),
-    FieldOf(&Compressor::outputGain),
-};
+Compressor::Compressor() : Device(kCompressorParameters) { LoadDefaults(kCompressorParameters); }
 
 namespace {
 
@@ -19,10 +15,15 @@ double DecibelsToFactor(float decibels) { return Exp2(double(decibels) * double(
 
 }  // namespace
 
+std::array<int32_t, 2> Compressor::Lines(double sampleRate) {
+    const int32_t lookAhead = DelayLine::LengthFor(kLookAheadMs, sampleRate);
+    return {lookAhead, lookAhead};
+}
+
 void Compressor::Reserve(const ParameterValues& /*automated*/) {
-    const int32_t lookAhead = DelayLine::LengthFor(kLookAheadMs, globalSampleRate);
-    leftLine.Reserve(lookAhead);
-    rightLine.Reserve(lookAhead);
+    const std::array<int32_t, 2> lines = Lines(globalSampleRate);
+    leftLine.Reserve(lines[0]);
+    rightLine.Reserve(lines[1]);
 }
 
 void Compressor::Process(double /*position*/, float** inputs, float** outputs, int32_t count) {

@@ -6,7 +6,7 @@
 
 #include "devices/parameter_kinds.h"
 
-// Compressor's parameters, in index order, with the curves of its own.
+// What Compressor's parameters are written with, with the curves of its own.
 namespace compressor_parameters {
 
 inline constexpr std::string_view kOnOff[] = {"off", "on"};
@@ -32,18 +32,3 @@ constexpr ParameterDescription Gain(std::string_view name, std::string_view mean
 }
 
 }  // namespace compressor_parameters
-
-inline constexpr std::array<ParameterDescription, 7> kCompressorParameters{{
-    {"sideChain", "", compressor_parameters::SideChain, compressor_parameters::FromSideChain, 0.0,
-     "listen to the track's side-chain (`sidechain` inputs) instead of its own sound", false, true,
-     compressor_parameters::kOnOff},
-    compressor_parameters::Gain("inputGain", "before the detector and the audio"),
-    {"threshold", "dB", compressor_parameters::Threshold, compressor_parameters::FromThreshold, 0.0,
-     "level above which the gain falls"},
-    {"ratio", "", compressor_parameters::Ratio, compressor_parameters::FromRatio, 2.0,
-     "how much of the overshoot above the threshold is kept: 1 / ratio"},
-    {"attackTime", "ms", compressor_parameters::AttackTime, compressor_parameters::FromAttackTime, 1.0,
-     "time for the level to rise by full scale"},
-    parameter_kinds::Ms("releaseTime", 200.0, "time to fall by full scale"),
-    compressor_parameters::Gain("outputGain", "make-up gain"),
-}};

@@ -4,10 +4,7 @@
 
 #include "dsp/pi.h"
 
-constinit const std::array<ParameterField, 5> Distortion::kFields{
-    FieldOf(&Distortion::drive), FieldOf(&Distortion::threshold), FieldOf(&Distortion::fold),
-    FieldOf(&Distortion::mix),   FieldOf(&Distortion::shape),
-};
+Distortion::Distortion() : Device(kDistortionParameters) { LoadDefaults(kDistortionParameters); }
 
 void Distortion::Process(double /*position*/, float** inputs, float** outputs, int32_t count) {
     if (count <= 0) return;

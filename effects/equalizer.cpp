@@ -1,14 +1,7 @@
 #include "effects/equalizer.h"
 
-constinit const std::array<ParameterField, 13> Equalizer::kFields{
-    FieldOf(&Equalizer::highPassFreq), FieldOf(&Equalizer::highPassQ), FieldOf(&Equalizer::band1Freq),
-    FieldOf(&Equalizer::band1Gain),    FieldOf(&Equalizer::band1Q),    FieldOf(&Equalizer::band2Freq),
-    FieldOf(&Equalizer::band2Gain),    FieldOf(&Equalizer::band2Q),    FieldOf(&Equalizer::band3Freq),
-    FieldOf(&Equalizer::band3Gain),    FieldOf(&Equalizer::band3Q),    FieldOf(&Equalizer::lowPassFreq),
-    FieldOf(&Equalizer::lowPassQ),
-};
-
-Equalizer::Equalizer() : Device(kEqualizerParameters, kFields) {
+Equalizer::Equalizer() : Device(kEqualizerParameters) {
+    LoadDefaults(kEqualizerParameters);
     for (int32_t c = 0; c < 2; ++c) {
         highPassFilter[c].type = BiquadType::HighPass;
         band1Filter[c].type = BiquadType::Peaking;

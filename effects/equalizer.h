@@ -32,25 +32,49 @@ public:
 
     void Process(double position, float** inputs, float** outputs, int32_t count) override;
 
+    // Its parameters, one line each: index, description, field.
+    static constexpr auto Table() {
+        using equalizer_parameters::Gain;
+        using equalizer_parameters::QOf;
+        using parameter_kinds::Hz;
+        return std::to_array<Parameter>({
+            {HighPassFreq, Hz("highPassFreq", 20.0, "high-pass corner"), &Equalizer::highPassFreq},
+            {HighPassQ, QOf("highPassQ", "high-pass resonance"), &Equalizer::highPassQ},
+            {Band1Freq, Hz("band1Freq", 1000.0, "centre of peaking band 1"), &Equalizer::band1Freq},
+            {Band1Gain, Gain("band1Gain"), &Equalizer::band1Gain},
+            {Band1Q, QOf("band1Q", "width of band 1: higher is narrower"), &Equalizer::band1Q},
+            {Band2Freq, Hz("band2Freq", 3000.0, "centre of peaking band 2"), &Equalizer::band2Freq},
+            {Band2Gain, Gain("band2Gain"), &Equalizer::band2Gain},
+            {Band2Q, QOf("band2Q", "width of band 2"), &Equalizer::band2Q},
+            {Band3Freq, Hz("band3Freq", 7000.0, "centre of peaking band 3"), &Equalizer::band3Freq},
+            {Band3Gain, Gain("band3Gain"), &Equalizer::band3Gain},
+            {Band3Q, QOf("band3Q", "width of band 3"), &Equalizer::band3Q},
+            {LowPassFreq, Hz("lowPassFreq", 20000.0, "low-pass corner"), &Equalizer::lowPassFreq},
+            {LowPassQ, QOf("lowPassQ", "low-pass resonance"), &Equalizer::lowPassQ},
+        });
+    }
+
 private:
-    static const std::array<ParameterField, 13> kFields;  // in Param order
     static Biquad Prepared(const Biquad& filter, float frequency, float q);
-    float highPassFreq = kEqualizerParameters[HighPassFreq].Initial<float>();  // Hz
-    float highPassQ = kEqualizerParameters[HighPassQ].Initial<float>();
-    float band1Freq = kEqualizerParameters[Band1Freq].Initial<float>();  // Hz
-    float band1Gain = kEqualizerParameters[Band1Gain].Initial<float>();  // dB, -24..24; exactly 0 skips the band
-    float band1Q = kEqualizerParameters[Band1Q].Initial<float>();
-    float band2Freq = kEqualizerParameters[Band2Freq].Initial<float>();
-    float band2Gain = kEqualizerParameters[Band2Gain].Initial<float>();
-    float band2Q = kEqualizerParameters[Band2Q].Initial<float>();
-    float band3Freq = kEqualizerParameters[Band3Freq].Initial<float>();
-    float band3Gain = kEqualizerParameters[Band3Gain].Initial<float>();
-    float band3Q = kEqualizerParameters[Band3Q].Initial<float>();
-    float lowPassFreq = kEqualizerParameters[LowPassFreq].Initial<float>();  // Hz
-    float lowPassQ = kEqualizerParameters[LowPassQ].Initial<float>();
+    float highPassFreq;  // Hz
+    float highPassQ;
+    float band1Freq;  // Hz
+    float band1Gain;  // dB, -24..24; exactly 0 skips the band
+    float band1Q;
+    float band2Freq;
+    float band2Gain;
+    float band2Q;
+    float band3Freq;
+    float band3Gain;
+    float band3Q;
+    float lowPassFreq;  // Hz
+    float lowPassQ;
     std::array<Biquad, 2> highPassFilter;  // per channel
     std::array<Biquad, 2> band1Filter;
     std::array<Biquad, 2> band2Filter;
     std::array<Biquad, 2> band3Filter;
     std::array<Biquad, 2> lowPassFilter;
 };
+
+inline constexpr auto kEqualizerParameters = Equalizer::Table();
+static_assert(Parameter::InIndexOrder(kEqualizerParameters), "each Param names its own line");

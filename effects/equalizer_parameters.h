@@ -5,7 +5,7 @@
 
 #include "devices/parameter_kinds.h"
 
-// Equalizer's parameters, in index order, with the curve of its own.
+// What Equalizer's parameters are written with, with the curve of its own.
 namespace equalizer_parameters {
 
 // Quality factor: 0.33 at 0, 1 at 0.5, 12 at 1 (two linear halves).
@@ -32,19 +32,3 @@ constexpr ParameterDescription Gain(std::string_view name) {
 }
 
 }  // namespace equalizer_parameters
-
-inline constexpr std::array<ParameterDescription, 13> kEqualizerParameters{{
-    parameter_kinds::Hz("highPassFreq", 20.0, "high-pass corner"),
-    equalizer_parameters::QOf("highPassQ", "high-pass resonance"),
-    parameter_kinds::Hz("band1Freq", 1000.0, "centre of peaking band 1"),
-    equalizer_parameters::Gain("band1Gain"),
-    equalizer_parameters::QOf("band1Q", "width of band 1: higher is narrower"),
-    parameter_kinds::Hz("band2Freq", 3000.0, "centre of peaking band 2"),
-    equalizer_parameters::Gain("band2Gain"),
-    equalizer_parameters::QOf("band2Q", "width of band 2"),
-    parameter_kinds::Hz("band3Freq", 7000.0, "centre of peaking band 3"),
-    equalizer_parameters::Gain("band3Gain"),
-    equalizer_parameters::QOf("band3Q", "width of band 3"),
-    parameter_kinds::Hz("lowPassFreq", 20000.0, "low-pass corner"),
-    equalizer_parameters::QOf("lowPassQ", "low-pass resonance"),
-}};

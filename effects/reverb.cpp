@@ -4,12 +4,8 @@
 
 #include "dsp/globals.h"
 
-constinit const std::array<ParameterField, 5> Reverb::kFields{
-    FieldOf(&Reverb::roomSize),    FieldOf(&Reverb::feedback), FieldOf(&Reverb::highPassFreq),
-    FieldOf(&Reverb::lowPassFreq), FieldOf(&Reverb::mix),
-};
-
-Reverb::Reverb() : Device(kReverbParameters, kFields) {
+Reverb::Reverb() : Device(kReverbParameters) {
+    LoadDefaults(kReverbParameters);
     for (int32_t c = 0; c < 2; ++c) {
         highPassFilter[c].type = SvFilterType::High;
         lowPassFilter[c].type = SvFilterType::Low;

@@ -31,18 +31,38 @@ public:
     void Process(double position, float** inputs, float** outputs, int32_t count) override;
     void Reserve(const ParameterValues& automated) override;
 
+    // Its parameters, one line each: index, description, field.
+    static constexpr auto Table() {
+        using parameter_kinds::Hz;
+        return std::to_array<Parameter>({
+            {RoomSize,
+             parameter_kinds::StepsIn<2>("", "roomSize", 1.0, "line lengths 1, 5 or 10 times the base",
+                                         reverb_parameters::kRoomSizes),
+             &Reverb::roomSize},
+            {Feedback,
+             {"feedback", "", reverb_parameters::Feedback, reverb_parameters::FromFeedback, 0.88,
+              "decay; 1 never dies away"},
+             &Reverb::feedback},
+            {HighPassFreq, Hz("highPassFreq", 200.0, "filters on what enters the reverb"), &Reverb::highPassFreq},
+            {LowPassFreq, Hz("lowPassFreq", 8000.0, "filters on what enters the reverb"), &Reverb::lowPassFreq},
+            {Mix, parameter_kinds::Level("mix", 0.27, "0 dry .. 1 reverb only (use 1 on a send track)"), &Reverb::mix},
+        });
+    }
+
 private:
-    static const std::array<ParameterField, 5> kFields;  // in Param order
     // Only sizes outside 0..2 (from values outside 0..1) have no factor of
     // their own; they get the nearest there is.
     static int32_t SizeFactor(int32_t size) { return ReverbSizeFactors[size_t(std::clamp(size, 0, 2))]; }
 
-    int32_t roomSize = kReverbParameters[RoomSize].Initial<int32_t>();      // 0..2: length factor 1, 5 or 10
-    float highPassFreq = kReverbParameters[HighPassFreq].Initial<float>();  // Hz, input high-pass
-    float lowPassFreq = kReverbParameters[LowPassFreq].Initial<float>();    // Hz, input low-pass
-    float feedback = kReverbParameters[Feedback].Initial<float>();          // 0.5..1; 1 never decays
-    float mix = kReverbParameters[Mix].Initial<float>();                    // 0 input only .. 1 reverberation only
+    int32_t roomSize;    // 0..2: length factor 1, 5 or 10
+    float highPassFreq;  // Hz, input high-pass
+    float lowPassFreq;   // Hz, input low-pass
+    float feedback;      // 0.5..1; 1 never decays
+    float mix;           // 0 input only .. 1 reverberation only
     std::array<DelayLine, kLineCount> lines;
     std::array<SvFilter, 2> highPassFilter;  // per channel
     std::array<SvFilter, 2> lowPassFilter;
 };
+
+inline constexpr auto kReverbParameters = Reverb::Table();
+static_assert(Parameter::InIndexOrder(kReverbParameters), "each Param names its own line");

@@ -2,13 +2,8 @@
 
 #include "dsp/globals.h"
 
-constinit const std::array<ParameterField, 9> StereoDelay::kFields{
-    FieldOf(&StereoDelay::leftSteps),   FieldOf(&StereoDelay::leftOffset),   FieldOf(&StereoDelay::rightSteps),
-    FieldOf(&StereoDelay::rightOffset), FieldOf(&StereoDelay::highPassFreq), FieldOf(&StereoDelay::lowPassFreq),
-    FieldOf(&StereoDelay::feedback),    FieldOf(&StereoDelay::crossFeed),    FieldOf(&StereoDelay::mix),
-};
-
-StereoDelay::StereoDelay() : Device(kStereoDelayParameters, kFields) {
+StereoDelay::StereoDelay() : Device(kStereoDelayParameters) {
+    LoadDefaults(kStereoDelayParameters);
     for (int32_t c = 0; c < 2; ++c) {
         highPassFilter[c].type = SvFilterType::High;
         lowPassFilter[c].type = SvFilterType::Low;

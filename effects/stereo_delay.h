@@ -35,21 +35,46 @@ public:
     void Process(double position, float** inputs, float** outputs, int32_t count) override;
     void Reserve(const ParameterValues& automated) override;
 
+    // Its parameters, one line each: index, description, field.
+    static constexpr auto Table() {
+        using parameter_kinds::Hz;
+        using parameter_kinds::Level;
+        using stereo_delay_parameters::Offset;
+        using stereo_delay_parameters::Steps;
+        return std::to_array<Parameter>({
+            {LeftSteps, Steps("steps", "leftSteps", 3.0, "left echo time in sixteenth notes", {}),
+             &StereoDelay::leftSteps},
+            {LeftOffset, Offset("ms", "leftOffset", 0.0, "added to the left time (whole ms)", {}),
+             &StereoDelay::leftOffset},
+            {RightSteps, Steps("steps", "rightSteps", 4.0, "right echo time in sixteenth notes", {}),
+             &StereoDelay::rightSteps},
+            {RightOffset, Offset("ms", "rightOffset", 0.0, "added to the right time (whole ms)", {}),
+             &StereoDelay::rightOffset},
+            {HighPassFreq, Hz("highPassFreq", 20.0, "filters on the echoes"), &StereoDelay::highPassFreq},
+            {LowPassFreq, Hz("lowPassFreq", 19980.0, "filters on the echoes"), &StereoDelay::lowPassFreq},
+            {Feedback, Level("feedback", 0.5, "how much of each echo comes back"), &StereoDelay::feedback},
+            {CrossFeed, Level("crossFeed", 0.0, "0 two separate echoes .. 1 ping-pong"), &StereoDelay::crossFeed},
+            {Mix, Level("mix", 0.5, "0 dry .. 1 echoes only"), &StereoDelay::mix},
+        });
+    }
+
 private:
-    static const std::array<ParameterField, 9> kFields;  // in Param order
     static float LineMilliseconds(int32_t tempo, int32_t steps, int32_t offset);
 
-    int32_t leftSteps = kStereoDelayParameters[LeftSteps].Initial<int32_t>();      // sixteenth notes, 0..16
-    int32_t leftOffset = kStereoDelayParameters[LeftOffset].Initial<int32_t>();    // ms, 0..200
-    int32_t rightSteps = kStereoDelayParameters[RightSteps].Initial<int32_t>();    // sixteenth notes, 0..16
-    int32_t rightOffset = kStereoDelayParameters[RightOffset].Initial<int32_t>();  // ms, 0..200
-    float highPassFreq = kStereoDelayParameters[HighPassFreq].Initial<float>();    // Hz
-    float lowPassFreq = kStereoDelayParameters[LowPassFreq].Initial<float>();      // Hz
-    float feedback = kStereoDelayParameters[Feedback].Initial<float>();            // 0..1
-    float crossFeed = kStereoDelayParameters[CrossFeed].Initial<float>();          // 0 separate echoes .. 1 ping-pong
-    float mix = kStereoDelayParameters[Mix].Initial<float>();                      // 0 dry .. 1 echo only
-    DelayLine leftLine;                                                            // channel 0
-    DelayLine rightLine;                                                           // channel 1
-    std::array<SvFilter, 2> highPassFilter;                                        // per channel, on the line output
+    int32_t leftSteps;                       // sixteenth notes, 0..16
+    int32_t leftOffset;                      // ms, 0..200
+    int32_t rightSteps;                      // sixteenth notes, 0..16
+    int32_t rightOffset;                     // ms, 0..200
+    float highPassFreq;                      // Hz
+    float lowPassFreq;                       // Hz
+    float feedback;                          // 0..1
+    float crossFeed;                         // 0 separate echoes .. 1 ping-pong
+    float mix;                               // 0 dry .. 1 echo only
+    DelayLine leftLine;                      // channel 0
+    DelayLine rightLine;                     // channel 1
+    std::array<SvFilter, 2> highPassFilter;  // per channel, on the line output
     std::array<SvFilter, 2> lowPassFilter;
 };
+
+inline constexpr auto kStereoDelayParameters = StereoDelay::Table();
+static_assert(Parameter::InIndexOrder(kStereoDelayParameters), "each Param names its own line");

@@ -138,7 +138,7 @@ int main(int argc, char** argv) {
     // Every song's notes as a MIDI file, and a small format-0 file with
     // running status, a system exclusive message, controllers and bends.
     for (const auto& [name, bytes] : songs) {
-        SongWriter decoded(0, 0, 0.0);
+        SongModel decoded(0, 0, 0.0);
         std::vector<std::string> reports;
         if (!SongDecoder::Decode(bytes, &decoded)) continue;
         WriteAll(out / "midi_file" / (name + ".mid"), MidiExport::Export(decoded, {}, 4, &reports).Bytes());

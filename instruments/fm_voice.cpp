@@ -18,9 +18,9 @@ constexpr double kOperatorScale = 13.25;
 
 FmVoice::FmVoice(FmSynth* synth) : Voice(synth) {}
 
-double FmVoice::OperatorRatio(double coarse, double fine) {
+double FmVoice::OperatorRatio(float coarse, double fine) {
     const double f = (fine - 0.5) * 2.0;
-    return std::floor(coarse * 32.99) + 1.0 + f * f * f + 1e-24;
+    return kFmSynthParameters[FmSynth::Op1Coarse].description.also->toUnit(coarse) + f * f * f + 1e-24;
 }
 
 double FmVoice::OddHarmonics(double angle) { return Sin(5.0 * angle) * 0.2 + Sin(3.0 * angle) * 0.3333333333333333; }
@@ -64,7 +64,7 @@ void FmVoice::Process(double /*position*/, float** outputs, int32_t count) {
     const float gain = float(level * level);
     const float left = float(std::sqrt(1.0 - pan));
     const float right = float(std::sqrt(double(pan)));
-    const double basePitch = double(detune) + note + double(synth.pitchOffset) * 24.0;  // semitones
+    const double basePitch = double(detune) + note + synth.Transposition();  // semitones
     const double ratio1 = OperatorRatio(synth.op1Coarse, synth.op1Fine);
     const double ratio2 = OperatorRatio(synth.op2Coarse, synth.op2Fine);
     const double harmonics1 = synth.op1Harmonics;

@@ -17,9 +17,10 @@ public:
     void NoteOn(int32_t note, int32_t velocity, float detune, float pan) override;
     void NoteOff() override;
 
-    // Frequency ratio of an operator to the note: 1..33 whole steps from
-    // coarse, plus a cubic -1..+1 from fine (0 at 0.5).
-    static double OperatorRatio(double coarse, double fine);
+    // Frequency ratio of an operator to the note: the whole ratio its coarse
+    // tuning's description makes of coarse (1..33), plus a cubic -1..+1
+    // from fine (0 at 0.5).
+    static double OperatorRatio(float coarse, double fine);
     // sin 5a / 5 + sin 3a / 3: added to sin a, the start of a square wave.
     static double OddHarmonics(double angle);
     // An operator's waveform: sin a + harmonics x OddHarmonics(a).

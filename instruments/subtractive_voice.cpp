@@ -95,9 +95,9 @@ int32_t SubtractiveVoice::Run(Sink sink, int32_t count, int32_t& seed, SineMemo&
     const float gain = float(level * level * -16.0f);  // inverts the polarity
     const float left = float(std::sqrt(1.0 - pan));
     const float right = float(std::sqrt(double(pan)));
-    const double offset1 = std::floor(double(synth.osc1Coarse) * 24.99f) + synth.osc1Fine;  // semitones
-    const double offset2 = std::floor(double(synth.osc2Coarse) * 24.99f) + synth.osc2Fine;
-    const double offset3 = std::floor(double(synth.osc3Coarse) * 24.99f) + synth.osc3Fine;
+    const double offset1 = synth.CoarseSemitones(synth.osc1Coarse) + synth.osc1Fine;  // semitones
+    const double offset2 = synth.CoarseSemitones(synth.osc2Coarse) + synth.osc2Fine;
+    const double offset3 = synth.CoarseSemitones(synth.osc3Coarse) + synth.osc3Fine;
     const float level1 = float(double(synth.osc1Level) * synth.osc1Level);
     const float level2 = float(double(synth.osc2Level) * synth.osc2Level);
     const float level3 = float(double(synth.osc3Level) * synth.osc3Level);
@@ -109,7 +109,7 @@ int32_t SubtractiveVoice::Run(Sink sink, int32_t count, int32_t& seed, SineMemo&
     const double filterDirection = 2.0 * synth.filterEnvAmount - 1.0;
     const double pitchEnvAmount = synth.pitchEnvAmount;
     const float vibratoAmount = synth.vibratoAmount;
-    const double transpose = double(synth.pitchOffset) * 24.0;
+    const double transpose = synth.Transposition();
     const float shape1 = synth.osc1Shape, width1 = synth.osc1Width;
     const float shape2 = synth.osc2Shape, width2 = synth.osc2Width;
     const float shape3 = synth.osc3Shape, width3 = synth.osc3Width;

@@ -6,10 +6,11 @@
 #include "devices/parameter_values.h"
 
 // What the heap holds for one device, at most, when it loads and while it
-// renders (its blocks with the heap's own rounding and alignment),
-// given every value each of its parameters can take (its saved state and
-// every automation point: between two points the value lies between them).
-// The validator adds these up to refuse songs that would exhaust memory.
+// renders (its blocks with the heap's own rounding and alignment), given
+// every value each of its parameters can take (its saved state and every
+// automation point: between two points the value lies between them), as its
+// type works it out (DeviceTypeInfo::memory). The validator adds these up to
+// refuse songs that would exhaust memory.
 struct DeviceMemory {
     // A delay line longer than this serves no music; the validator refuses
     // a device that can ask for one.

@@ -7,6 +7,7 @@
 #include "devices/state_block.h"
 #include "engine/automation.h"
 #include "engine/create_device.h"
+#include "engine/device_types.h"
 #include "engine/song_records.h"
 #include "engine/track.h"
 #include "instruments/gsm_decoder.h"

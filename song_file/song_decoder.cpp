@@ -1,6 +1,6 @@
 #include "song_file/song_decoder.h"
 
-#include "devices/device_type.h"
+#include "engine/device_types.h"
 #include "devices/packed_field.h"
 #include "song_file/decimal_text.h"
 #include "engine/song_records.h"

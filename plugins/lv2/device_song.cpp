@@ -1,6 +1,7 @@
 #include "plugins/lv2/device_song.h"
 
 #include "devices/device_type.h"
+#include "engine/device_types.h"
 #include "tools/song_source/song_compiler.h"
 
 std::string DeviceSong::Source(int32_t typeCode, int32_t rate, const std::string& recordingPath) {

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "devices/device_type.h"
+#include "engine/device_types.h"
 #include "engine/create_device.h"
 
 namespace {

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
+#include <span>
 #include <vector>
 
+#include "devices/saved_parameters.h"
 #include "dsp/globals.h"
 
 namespace {
@@ -92,6 +95,34 @@ TEST(Device, ZeroOutputsClearsOnlyTheMainPair) {
         }
     }
     device.ZeroOutputs(pointers, -1);
+}
+
+}  // namespace
+
+namespace {
+
+// A value counts as saved only when the block holds it whole before the
+// trailing size word; a shorter block leaves the rest at their defaults.
+TEST(SavedParameters, ReadTheBlockOrTheDefaults) {
+    constexpr std::array<ParameterDescription, 2> kDescriptions{{
+        {"a", "", [](float x) -> double { return x * 2.0; }, [](double v) { return float(v / 2.0); }, 10.0, ""},
+        {"b", "", [](float x) -> double { return x * 2.0; }, [](double v) { return float(v / 2.0); }, 20.0, ""},
+    }};
+    const float values[2] = {0.25f, 0.75f};
+    std::vector<uint8_t> block(12, 0);
+    std::memcpy(block.data(), values, sizeof values);
+    const struct {
+        size_t size;
+        double a, b;
+    } cases[] = {{0, 10.0, 20.0}, {7, 10.0, 20.0}, {8, 0.5, 20.0}, {11, 0.5, 20.0}, {12, 0.5, 1.5}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.size);
+        const SavedParameters saved(std::span<const uint8_t>(block.data(), c.size), kDescriptions);
+        EXPECT_EQ(saved[0], c.a);
+        EXPECT_EQ(saved[1], c.b);
+        EXPECT_EQ(saved[2], 0.0);
+        EXPECT_EQ(saved[-1], 0.0);
+    }
 }
 
 }  // namespace

@@ -36,9 +36,12 @@ public:
     int releases = 0;
 };
 
+// An instrument with the common settings alone.
+constexpr auto kCommonSettings = Instrument::CommonParameters(0);
+
 class TestInstrument final : public Instrument {
 public:
-    TestInstrument() : Instrument(kInstrumentParameters, kInstrumentFields) {
+    TestInstrument() : Instrument(kCommonSettings) {
         for (auto& voice : voices) voice = std::make_unique<TestVoice>(this);
     }
     TestVoice& voice(int i) { return static_cast<TestVoice&>(*voices[size_t(i)]); }

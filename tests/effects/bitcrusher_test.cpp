@@ -118,36 +118,4 @@ TEST(Bitcrusher, FullRateReductionNeverTakesASample) {
     EXPECT_EQ(channels[1], std::vector<float>(100, 0.0f));
 }
 
-TEST(Bitcrusher, LeavesTheSideChainAndAnEmptyBlockAlone) {
-    Bitcrusher crusher;
-    crusher.SetParameter(Bitcrusher::RateReduction, 0.5f);
-    Channels channels(4, 0.5f);
-    crusher.Process(0.0, channels.Get(), channels.Get(), 0);
-    for (size_t c = 0; c < 4; ++c) EXPECT_EQ(channels[c], std::vector<float>(4, 0.5f)) << "channel " << c;
-    // The empty block did not advance the phase: the fourth sample is taken.
-    ProcessWhole(crusher, channels);
-    EXPECT_EQ(channels[0], (std::vector<float>{0.0f, 0.0f, 0.0f, 0.5f}));
-    EXPECT_EQ(channels[2], std::vector<float>(4, 0.5f));
-    EXPECT_EQ(channels[3], std::vector<float>(4, 0.5f));
-}
-
-TEST(Bitcrusher, ParametersReadBack) {
-    Bitcrusher fresh;
-    EXPECT_EQ(fresh.GetParameter(0), 0.0f);
-    EXPECT_EQ(fresh.GetParameter(1), 0.0f);
-    EXPECT_EQ(fresh.GetParameter(2), 1.0f);
-
-    Bitcrusher crusher;
-    crusher.SetParameter(0, 0.3f);
-    crusher.SetParameter(1, 0.6f);
-    crusher.SetParameter(2, 0.9f);
-    crusher.SetParameter(3, 0.1f);
-    crusher.SetParameter(-1, 0.1f);
-    EXPECT_EQ(crusher.GetParameter(0), 0.3f);
-    EXPECT_EQ(crusher.GetParameter(1), 0.6f);
-    EXPECT_EQ(crusher.GetParameter(2), 0.9f);
-    EXPECT_EQ(crusher.GetParameter(3), 0.3f);
-    EXPECT_EQ(crusher.GetParameter(-1), 0.3f);
-}
-
 }  // namespace

@@ -198,40 +198,4 @@ TEST_F(CompressorTest, SilentSideChainPassesLoudAudioScaledOnlyByTheOutputGain) 
     }
 }
 
-TEST(Compressor, ParametersReadBack) {
-    Compressor fresh;
-    const float defaults[7] = {0.0f, 0.5f, 1.0f, 0.0f, 0.0282843f, 0.1994994f, 0.5f};
-    for (int32_t i = 0; i < 7; ++i) EXPECT_NEAR(fresh.GetParameter(i), defaults[i], 1e-6) << "index " << i;
-
-    const struct {
-        int32_t index;
-        float set;
-        float readBack;
-        double tolerance;
-    } cases[] = {
-        {Compressor::SideChain, 0.5f, 1.0f, 0.0},    {Compressor::SideChain, 0.4999f, 0.0f, 0.0},
-        {Compressor::SideChain, 0.9f, 1.0f, 0.0},    {Compressor::InputGain, 0.2f, 0.2f, 1e-6},
-        {Compressor::Threshold, 0.0f, 0.0f, 1e-6},  // -36 dB
-        {Compressor::Threshold, 1.0f, 1.0f, 1e-6},  // 0 dB
-        {Compressor::Threshold, 0.3f, 0.3f, 1e-6},   {Compressor::Ratio, 0.6f, 0.6f, 1e-6},
-        {Compressor::AttackTime, 0.5f, 0.5f, 1e-6},  // 250.2 ms
-        {Compressor::AttackTime, 0.0f, 0.0f, 1e-3},  // 0.2 ms
-        {Compressor::ReleaseTime, 0.7f, 0.7f, 1e-6}, {Compressor::OutputGain, 0.9f, 0.9f, 1e-6},
-    };
-    for (const auto& c : cases) {
-        Compressor compressor;
-        compressor.SetParameter(c.index, c.set);
-        EXPECT_NEAR(compressor.GetParameter(c.index), c.readBack, c.tolerance)
-            << "index " << c.index << " set " << c.set;
-    }
-
-    Compressor compressor;
-    compressor.SetParameter(Compressor::SideChain, 1.0f);
-    compressor.SetParameter(7, 0.0f);
-    compressor.SetParameter(-1, 0.0f);
-    for (int32_t i = 1; i < 7; ++i) EXPECT_NEAR(compressor.GetParameter(i), defaults[i], 1e-6) << "index " << i;
-    EXPECT_EQ(compressor.GetParameter(7), 1.0f);
-    EXPECT_EQ(compressor.GetParameter(-1), 1.0f);
-}
-
 }  // namespace

@@ -127,46 +127,4 @@ TEST(Distortion, ZeroThresholdSilencesInsteadOfDividingByZero) {
     }
 }
 
-TEST(Distortion, LeavesTheSideChainAndAnEmptyBlockAlone) {
-    Distortion distortion;
-    Channels channels(4, 3.0f);
-    distortion.Process(0.0, channels.Get(), channels.Get(), 0);
-    for (size_t c = 0; c < 4; ++c) EXPECT_EQ(channels[c], std::vector<float>(4, 3.0f)) << "channel " << c;
-
-    ProcessWhole(distortion, channels);
-    EXPECT_EQ(channels[0], std::vector<float>(4, 0.8f));
-    EXPECT_EQ(channels[1], std::vector<float>(4, 0.8f));
-    EXPECT_EQ(channels[2], std::vector<float>(4, 3.0f));
-    EXPECT_EQ(channels[3], std::vector<float>(4, 3.0f));
-}
-
-TEST(Distortion, ParametersReadBack) {
-    Distortion fresh;
-    const float defaults[] = {0.2f, 0.8f, 0.0f, 1.0f, 0.0f};
-    for (int32_t i = 0; i < 5; ++i) EXPECT_EQ(fresh.GetParameter(i), defaults[i]) << "index " << i;
-
-    // The shape is 2x to the nearest whole number, ties to even.
-    const struct {
-        float set;
-        float readBack;
-    } shapes[] = {{0.0f, 0.0f}, {0.25f, 0.0f}, {0.26f, 0.5f}, {0.5f, 0.5f}, {0.74f, 0.5f}, {0.75f, 1.0f}, {1.0f, 1.0f}};
-    for (const auto& s : shapes) {
-        Distortion distortion;
-        distortion.SetParameter(Distortion::Shape, s.set);
-        EXPECT_EQ(distortion.GetParameter(Distortion::Shape), s.readBack) << "set " << s.set;
-    }
-
-    Distortion distortion;
-    distortion.SetParameter(Distortion::Drive, 0.37f);
-    distortion.SetParameter(Distortion::Threshold, 0.6f);
-    distortion.SetParameter(Distortion::Fold, 0.4f);
-    distortion.SetParameter(Distortion::Mix, 0.9f);
-    distortion.SetParameter(5, 0.1f);
-    distortion.SetParameter(-1, 0.1f);
-    const float set[] = {0.37f, 0.6f, 0.4f, 0.9f, 0.0f};
-    for (int32_t i = 0; i < 5; ++i) EXPECT_EQ(distortion.GetParameter(i), set[i]) << "index " << i;
-    EXPECT_EQ(distortion.GetParameter(5), 0.37f);
-    EXPECT_EQ(distortion.GetParameter(-1), 0.37f);
-}
-
 }  // namespace

@@ -174,17 +174,6 @@ TEST(Equalizer, BandWithATinyGainRuns) {
     EXPECT_LT(largest, 1e-3);
 }
 
-TEST(Equalizer, LeavesTheSideChainAndAnEmptyBlockAlone) {
-    Equalizer equalizer;
-    Channels channels(64, 0.25f);
-    equalizer.Process(0.0, channels.Get(), channels.Get(), 0);
-    for (size_t c = 0; c < 4; ++c) EXPECT_EQ(channels[c], std::vector<float>(64, 0.25f)) << "channel " << c;
-    ProcessWhole(equalizer, channels);
-    EXPECT_NE(channels[0], std::vector<float>(64, 0.25f));
-    EXPECT_EQ(channels[2], std::vector<float>(64, 0.25f));
-    EXPECT_EQ(channels[3], std::vector<float>(64, 0.25f));
-}
-
 TEST(Equalizer, QCurveHasTwoLinearHalves) {
     const struct {
         float x;
@@ -195,22 +184,6 @@ TEST(Equalizer, QCurveHasTwoLinearHalves) {
         EXPECT_NEAR(equalizer_parameters::ParamToQ(c.x), c.q, 1e-6 * c.q);
         EXPECT_NEAR(equalizer_parameters::QToParam(float(c.q)), c.x, 1e-6);
     }
-}
-
-TEST(Equalizer, ParametersReadBack) {
-    Equalizer fresh;
-    const float defaults[13] = {0.0f, 0.5f,       0.2214702f, 0.5f, 0.5f, 0.3861983f, 0.5f,
-                                0.5f, 0.5910578f, 0.5f,       0.5f, 1.0f, 0.5f};
-    for (int32_t i = 0; i < 13; ++i) EXPECT_NEAR(fresh.GetParameter(i), defaults[i], 1e-6) << "index " << i;
-
-    Equalizer equalizer;
-    const float set[13] = {0.1f, 0.2f, 0.3f, 0.4f, 0.6f, 0.7f, 0.8f, 0.9f, 0.15f, 0.25f, 0.35f, 0.45f, 0.55f};
-    for (int32_t i = 0; i < 13; ++i) equalizer.SetParameter(i, set[i]);
-    equalizer.SetParameter(13, 0.99f);
-    equalizer.SetParameter(-1, 0.99f);
-    for (int32_t i = 0; i < 13; ++i) EXPECT_NEAR(equalizer.GetParameter(i), set[i], 2e-6) << "index " << i;
-    EXPECT_EQ(equalizer.GetParameter(13), equalizer.GetParameter(Equalizer::HighPassFreq));
-    EXPECT_EQ(equalizer.GetParameter(-1), equalizer.GetParameter(Equalizer::HighPassFreq));
 }
 
 }  // namespace

@@ -2,12 +2,22 @@
 // that does not depend on the block sizes it is rendered in.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "devices/device_type.h"
+#include "devices/instrument.h"
+#include "dsp/random.h"
+#include "effects/reverb.h"
+#include "effects/stereo_delay.h"
+#include "engine/create_device.h"
+#include "engine/device_types.h"
 #include "engine/song.h"
+#include "instruments/fm_synth.h"
+#include "instruments/subtractive_synth.h"
 #include "song_file/song_writer.h"
+#include "tests/support/globals_guard.h"
 
 namespace {
 
@@ -117,6 +127,100 @@ TEST(AllDevices, MuteAndStartComposeInEitherOrder) {
     // Each edit does something on its own.
     EXPECT_NE(render("s"), both);
     EXPECT_NE(render("m"), render(""));
+}
+
+// One device with settings away from its defaults, rendered in blocks of
+// one size: an effect fed noise, an instrument played two overlapping notes.
+struct SplitCase {
+    DeviceType type;
+    std::vector<std::pair<int32_t, float>> settings;
+    int32_t length;
+};
+
+std::array<std::vector<float>, 2> RenderInBlocks(const SplitCase& c, int32_t block) {
+    GlobalsGuard globals;
+    randomSeed = 1;  // a subtractive synth's voices draw their start phases when built
+    const auto device = CreateDevice(int32_t(c.type));
+    for (const auto& [index, value] : c.settings) device->SetParameter(index, value);
+    randomSeed = 1;
+    const bool instrument = kDeviceTypes[size_t(c.type)].isInstrument;
+    // An instrument must not hear what its channels held.
+    std::array<std::vector<float>, 4> channels;
+    for (auto& channel : channels) channel.assign(size_t(c.length), instrument ? 0.25f : 0.0f);
+    for (size_t i = 0; !instrument && i < size_t(c.length); ++i) {
+        channels[0][i] = float(Random());
+        channels[1][i] = float(Random());
+    }
+    struct Event {
+        int32_t time;
+        bool start;
+        int32_t note;
+    };
+    const std::vector<Event> events =
+        instrument ? std::vector<Event>{{3, true, 60}, {300, true, 67}, {700, false, 60}, {900, false, 67}}
+                   : std::vector<Event>{};
+    size_t next = 0;
+    for (int32_t start = 0; start < c.length; start += block) {
+        const int32_t n = std::min(block, c.length - start);
+        for (; next < events.size() && events[next].time < start + n; ++next) {
+            const Event& e = events[next];
+            if (e.start) {
+                device->NoteOn(e.note, 100, e.time - start);
+            } else {
+                device->NoteOff(e.note, e.time - start);
+            }
+        }
+        float* pointers[4];
+        for (size_t ch = 0; ch < 4; ++ch) pointers[ch] = channels[ch].data() + start;
+        device->Process(start / globalSampleRate, pointers, pointers, n);
+    }
+    return {channels[0], channels[1]};
+}
+
+// Every device that keeps state from one block to the next (delay lines,
+// voices, envelopes, vibrato) carries it across any cut bit for bit.
+TEST(AllDevices, EachKeepsItsOutputInAnyBlockSizes) {
+    using Common = Instrument::CommonParam;
+    auto common = [](int32_t first, Common parameter) { return first + int32_t(parameter); };
+    const SplitCase cases[] = {
+        {DeviceType::FmSynth,
+         {{FmSynth::ModDepth, 0.4f},
+          {FmSynth::Op1Feedback, 0.5f},
+          {FmSynth::Op2Feedback, 0.3f},
+          {common(FmSynth::Common, Instrument::VibratoAmount), 0.5f},
+          {common(FmSynth::Common, Instrument::VoiceCount), 0.2f},
+          {common(FmSynth::Common, Instrument::VoiceDetune), 0.3f}},
+         1200},
+        // Noise is left out: voices take their draws piece by piece, so with
+        // two voices sounding the split decides which voice hears which value.
+        {DeviceType::SubtractiveSynth,
+         {{SubtractiveSynth::Osc2Level, 0.7f},
+          {SubtractiveSynth::Osc2Shape, 0.6f},
+          {common(SubtractiveSynth::Common, Instrument::VoiceCount), 0.1f},
+          {common(SubtractiveSynth::Common, Instrument::VoiceDetune), 0.2f},
+          {common(SubtractiveSynth::Common, Instrument::VibratoAmount), 0.5f},
+          {SubtractiveSynth::FilterEnvAmount, 0.2f}},
+         1200},
+        {DeviceType::StereoDelay,
+         {{StereoDelay::LeftSteps, 0.0f},
+          {StereoDelay::LeftOffset, 0.05f},  // 10 ms
+          {StereoDelay::RightSteps, 0.0f},
+          {StereoDelay::RightOffset, 0.035f},  // 7 ms
+          {StereoDelay::Feedback, 0.7f},
+          {StereoDelay::CrossFeed, 0.3f},
+          {StereoDelay::HighPassFreq, 0.1f},
+          {StereoDelay::LowPassFreq, 0.5f}},
+         3000},
+        {DeviceType::Reverb, {{Reverb::RoomSize, 0.0f}}, 3000},
+    };
+    for (const SplitCase& c : cases) {
+        SCOPED_TRACE(std::string(kDeviceTypes[size_t(c.type)].name));
+        const auto whole = RenderInBlocks(c, c.length);
+        for (int32_t block : {1, 7, 100, 250}) {
+            SCOPED_TRACE(block);
+            EXPECT_EQ(RenderInBlocks(c, block), whole);
+        }
+    }
 }
 
 }  // namespace

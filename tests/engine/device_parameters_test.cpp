@@ -8,7 +8,7 @@
 #include <set>
 #include <string>
 
-#include "devices/device_type.h"
+#include "engine/device_types.h"
 #include "engine/create_device.h"
 #include "tests/support/globals_guard.h"
 

@@ -224,28 +224,6 @@ TEST_F(FmSynthTest, EachNoteStartDrawsOneNoiseValueForItsStartPhase) {
     EXPECT_EQ(VoiceAt(0).op2Phase, 222 * double(0.003921569f));
 }
 
-TEST_F(FmSynthTest, BlockSplitsDoNotChangeTheOutput) {
-    const float settings[][2] = {{FmSynth::ModDepth, 0.4f},
-                                 {FmSynth::Op1Feedback, 0.5f},
-                                 {FmSynth::Op2Feedback, 0.3f},
-                                 {int32_t(FmSynth::Common) + Instrument::VibratoAmount, 0.5f},
-                                 {int32_t(FmSynth::Common) + Instrument::VoiceCount, 0.2f},
-                                 {int32_t(FmSynth::Common) + Instrument::VoiceDetune, 0.3f}};
-    for (const auto& s : settings) synth->SetParameter(int32_t(s[0]), s[1]);
-    const std::vector<TestNote> notes = {{3, true, 60}, {300, true, 67}, {700, false, 60}, {900, false, 67}};
-    randomSeed = 1;
-    const Stereo whole = Play(*synth, notes, 1200, 1200);
-    for (int32_t block : {1, 7, 100, 250}) {
-        SCOPED_TRACE(block);
-        FmSynth split;
-        for (const auto& s : settings) split.SetParameter(int32_t(s[0]), s[1]);
-        randomSeed = 1;
-        const Stereo out = Play(split, notes, 1200, block);
-        EXPECT_EQ(FirstDifference(out.left, whole.left), -1);
-        EXPECT_EQ(FirstDifference(out.right, whole.right), -1);
-    }
-}
-
 // One voice computed step by step from the written formulas, with every
 // parameter away from its default.
 TEST_F(FmSynthTest, OneVoiceMatchesTheFormulasBitForBit) {

@@ -354,34 +354,6 @@ TEST_F(SubtractiveSynthTest, ReleaseEndsTheVoiceWithTheAmplitudeEnvelope) {
     EXPECT_FALSE(voice.sounding);
 }
 
-// Noise is left out: voices take their draws piece by piece, so with two
-// voices sounding the split decides which voice hears which value.
-TEST_F(SubtractiveSynthTest, BlockSplitsDoNotChangeTheOutput) {
-    auto configure = [](SubtractiveSynth& s) {
-        s.SetParameter(P::Osc2Level, 0.7f);
-        s.SetParameter(P::Osc2Shape, 0.6f);
-        s.SetParameter(int32_t(P::Common) + Instrument::VoiceCount, 0.1f);
-        s.SetParameter(int32_t(P::Common) + Instrument::VoiceDetune, 0.2f);
-        s.SetParameter(int32_t(P::Common) + Instrument::VibratoAmount, 0.5f);
-        s.SetParameter(P::FilterEnvAmount, 0.2f);
-    };
-    const std::vector<TestNote> notes = {{3, true, 60}, {300, true, 67}, {700, false, 60}, {900, false, 67}};
-    SubtractiveSynth synth;
-    configure(synth);
-    randomSeed = 1;
-    const Stereo whole = Play(synth, notes, 1200, 1200);
-    for (int32_t block : {1, 7, 100, 250}) {
-        SCOPED_TRACE(block);
-        randomSeed = 1;
-        SubtractiveSynth split;
-        configure(split);
-        randomSeed = 1;
-        const Stereo out = Play(split, notes, 1200, block);
-        EXPECT_EQ(FirstDifference(out.left, whole.left), -1);
-        EXPECT_EQ(FirstDifference(out.right, whole.right), -1);
-    }
-}
-
 // One voice computed step by step from the written formulas, with every
 // parameter away from its default.
 TEST_F(SubtractiveSynthTest, OneVoiceMatchesTheFormulasBitForBit) {

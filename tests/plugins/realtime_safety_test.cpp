@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "devices/device_type.h"
+#include "engine/device_types.h"
 #include "tests/plugins/hosted_plugin.h"
 #include "tests/plugins/lilv_host.h"
 #include "tests/plugins/lock_counter.h"

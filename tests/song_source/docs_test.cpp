@@ -6,7 +6,7 @@
 #include <iterator>
 #include <string>
 
-#include "devices/device_type.h"
+#include "engine/device_types.h"
 #include "tests/song_source/source_test_helpers.h"
 #include "tools/song_source/parameter_docs.h"
 #include "tools/song_source/parameter_table.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "devices/device_type.h"
+#include "engine/device_types.h"
 #include "engine/create_device.h"
 #include "tools/song_source/parameter_value.h"
 

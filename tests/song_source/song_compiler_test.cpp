@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "devices/device_type.h"
+#include "engine/device_types.h"
 #include "engine/create_device.h"
 #include "song_file/song_decoder.h"
 #include "song_file/song_model.h"

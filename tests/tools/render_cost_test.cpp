@@ -100,4 +100,43 @@ TEST(RenderCost, SamplersPlayTheirRecordingAndEffectsEverySample) {
     EXPECT_GT(cost.seconds, 0.0);
 }
 
+// What a sample costs follows a subtractive voice's and an equalizer's
+// settings: each oscillator that sounds, its second pulse, a moving pitch,
+// the noise; each band with a gain.
+TEST(RenderCost, SettingsSetWhatASampleCosts) {
+    struct Case {
+        const char* what;
+        DeviceType type;
+        std::vector<std::pair<std::string, double>> settings;
+        double nanoseconds;  // a voice's sample for instruments, a sample for effects
+    };
+    const Case cases[] = {
+        {"an equalizer's filters", DeviceType::Equalizer, {}, 12.5},
+        {"a band with a gain", DeviceType::Equalizer, {{"band2Gain", 6.0}}, 12.5 + 7.0},
+        {"three bands", DeviceType::Equalizer, {{"band1Gain", -3.0}, {"band2Gain", 1.0}, {"band3Gain", 2.0}}, 33.5},
+        {"one plain oscillator", DeviceType::SubtractiveSynth, {}, 20.0 + 14.0},
+        {"a pulse", DeviceType::SubtractiveSynth, {{"osc1Shape", 0.5}}, 20.0 + 14.0 + 9.0},
+        {"no oscillator heard", DeviceType::SubtractiveSynth, {{"osc1Level", 0.0}}, 20.0},
+        {"a pitch envelope", DeviceType::SubtractiveSynth, {{"pitchEnvAmount", 12.0}}, 20.0 + 14.0 + 15.0},
+        {"vibrato, noise and a second pulse",
+         DeviceType::SubtractiveSynth,
+         {{"vibratoAmount", 0.5}, {"noiseLevel", 0.1}, {"osc3Level", 0.5}, {"osc3Shape", 0.5}},
+         20.0 + 8.0 + 2.0 + (14.0 + 15.0) + (14.0 + 9.0 + 15.0)},
+        {"an FM voice", DeviceType::FmSynth, {}, 33.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SongModel song(120, 8000, 1.0);
+        SongModel::Track& track = song.AddTrack().AddDevice(uint8_t(c.type), Parameters(c.type, c.settings));
+        track.Note(0, 1000, 60);
+        const std::vector<uint8_t> bytes = SongWriter::Bytes(song);
+        const SongCheck check(bytes);
+        ASSERT_TRUE(check.passed) << check.error;
+        const RenderCost cost(bytes, check);
+        const double samples = cost.voiceSamples + cost.effectSamples;
+        ASSERT_GT(samples, 0.0);
+        EXPECT_NEAR(cost.seconds, (8000.0 * 7.6 + samples * c.nanoseconds) * 1e-9, 1e-15);
+    }
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 #include <map>
 
 #include "devices/device_type.h"
+#include "engine/device_types.h"
 
 DumpNames::DumpNames(const SongModel& song, const SongNames* given) {
     const size_t count = song.tracks.size();

@@ -6,6 +6,7 @@
 #include <span>
 
 #include "devices/device_type.h"
+#include "engine/device_types.h"
 #include "devices/packed_field.h"
 #include "devices/state_block.h"
 #include "tools/song_source/number_text.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <span>
 
-#include "devices/device_type.h"
+#include "engine/device_types.h"
 #include "devices/parameter_description.h"
 #include "tools/song_source/number_text.h"
 #include "tools/song_source/parameter_table.h"

@@ -1,6 +1,7 @@
 #include "tools/song_source/track_compiler.h"
 
 #include "devices/device_type.h"
+#include "engine/device_types.h"
 #include "devices/packed_field.h"
 #include "devices/state_block.h"
 #include "effects/compressor.h"

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "devices/device_type.h"
+#include "engine/device_types.h"
 #include "devices/packed_field.h"
 #include "devices/state_block.h"
 #include "dsp/powers.h"

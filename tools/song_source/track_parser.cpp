@@ -3,6 +3,7 @@
 #include <string>
 
 #include "devices/device_type.h"
+#include "engine/device_types.h"
 #include "tools/song_source/note_name.h"
 #include "tools/song_source/quoted.h"
 #include "tools/song_source/song_names.h"

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/device_types.h"
 #include "engine/export_stream.h"
-#include "devices/device_type.h"
 #include "tools/songtool/exit_code.h"
 #include "tools/songtool/render_cost.h"
 #include "tools/songtool/song_input.h"

@@ -3,87 +3,30 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
-#include <cstring>
 #include <string>
-#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "app/render_forecast.h"
-#include "devices/device_type.h"
-#include "engine/create_device.h"
+#include "devices/instrument.h"
+#include "devices/saved_parameters.h"
+#include "engine/device_types.h"
 #include "song_file/song_check.h"
 #include "song_file/song_decoder.h"
 #include "song_file/song_model.h"
 
 namespace {
 
-// Nanoseconds a sample, by device type, one thread of a 2-core x86-64 of
-// 2026 (songtool render --threads 1 of songs that hold one kind each,
-// processor time): a voice for instruments, the whole device for effects.
-// A subtractive voice's cost follows its settings: SubtractiveVoice.
-constexpr std::array<double, kDeviceTypeCount> kNanosecondsPerSample{
-    33.0,  // fm
-    0.0,   // subtractive
-    1.5,   // sampler
-    3.4,   // distortion
-    12.5,  // eq: and Equalizer for its bands
-    8.0,   // bitcrusher
-    55.0,  // delay
-    4.5,   // compressor
-    67.0,  // reverb
-};
 // Mixing a track's inputs and applying its gain, a sample.
 constexpr double kTrackNanosecondsPerSample = 7.6;
-// Voices an instrument has: a note beyond them takes the oldest one's.
-constexpr int32_t kVoicePool = 256;
-
-// A parameter's value in its unit, as the device's saved state holds it,
-// or its default if the state is shorter.
-double Parameter(const SongModel::Device& device, std::string_view name) {
-    const auto table = DeviceParameters(device.type);
-    for (size_t i = 0; i < table.size(); ++i) {
-        if (table[i].name != name) continue;
-        if ((i + 1) * sizeof(float) + sizeof(int32_t) > device.state.size()) return table[i].Default();
-        float x;
-        std::memcpy(&x, device.state.data() + i * sizeof(float), sizeof x);
-        return table[i].toUnit(x);
-    }
-    return 0.0;
-}
-
-// What a subtractive voice costs a sample: a base, and each oscillator that
-// sounds, more when its shape calls for the second pulse and when the pitch
-// moves (vibrato, pitch envelope), which retunes it on every sample.
-double SubtractiveVoice(const SongModel::Device& synth) {
-    const bool vibrato = Parameter(synth, "vibratoAmount") != 0.0;
-    const bool pitchMoves = vibrato || Parameter(synth, "pitchEnvAmount") != 0.0;
-    double nanoseconds = 20.0 + (vibrato ? 8.0 : 0.0) + (Parameter(synth, "noiseLevel") > 0.0 ? 2.0 : 0.0);
-    for (const char* osc : {"osc1", "osc2", "osc3"}) {
-        if (!(Parameter(synth, std::string(osc) + "Level") > 0.0)) continue;
-        nanoseconds +=
-            14.0 + (Parameter(synth, std::string(osc) + "Shape") != 0.0 ? 9.0 : 0.0) + (pitchMoves ? 15.0 : 0.0);
-    }
-    return nanoseconds;
-}
-
-// An equalizer's high- and low-pass always run; each band runs when its
-// gain is not 0.
-double Equalizer(const SongModel::Device& eq) {
-    double nanoseconds = kNanosecondsPerSample[size_t(DeviceType::Equalizer)];
-    for (const char* band : {"band1Gain", "band2Gain", "band3Gain"}) {
-        if (Parameter(eq, band) != 0.0) nanoseconds += 7.0;
-    }
-    return nanoseconds;
-}
 
 // The voice-samples of one instrument: each note sounds from its start to
 // its release plus tailSamples (or for tailSamples from its start when
-// releases do not end it), voices at a time, at most kVoicePool at once.
+// releases do not end it), voices at a time, at most the voice pool at once.
 double VoiceSamples(const std::vector<SongModel::Event>& events, int32_t voices, double tailSamples, bool releaseEnds,
                     double end) {
     std::vector<std::pair<double, int32_t>> changes;  // (time, change in sounding voices)
-    std::array<std::vector<double>, 256> sounding;    // start times of the unreleased notes
+    std::array<std::vector<double>, 256> sounding;    // start times of the unreleased notes, by note
     auto add = [&](double from, double to) {
         from = std::min(from, end);
         to = std::min(to, end);
@@ -109,7 +52,7 @@ double VoiceSamples(const std::vector<SongModel::Event>& events, int32_t voices,
     int64_t count = 0;
     double last = 0.0;
     for (const auto& [time, change] : changes) {
-        samples += double(std::min<int64_t>(count, kVoicePool)) * (time - last);
+        samples += double(std::min<int64_t>(count, Instrument::VoicePoolSize)) * (time - last);
         count += change;
         last = time;
     }
@@ -131,14 +74,14 @@ RenderCost::RenderCost(std::span<const uint8_t> data, const SongCheck& check)
         seconds += end * kTrackNanosecondsPerSample;
         for (size_t d = 0; d < track.devices.size(); ++d) {
             const SongModel::Device& device = track.devices[d];
-            const auto type = DeviceType(device.type);
+            const DeviceTypeInfo& type = kDeviceTypes[size_t(device.type)];
+            const SavedParameters settings(device.state, type.parameters);
             double samples = end;
-            if (type == DeviceType::FmSynth || type == DeviceType::SubtractiveSynth) {
-                const double release = Parameter(device, type == DeviceType::FmSynth ? "op2Release" : "ampRelease");
-                samples = VoiceSamples(track.events, int32_t(Parameter(device, "voiceCount")),
-                                       release / 1000.0 * check.sampleRate, true, end);
+            if (type.isInstrument && type.releaseParameter >= 0) {
+                samples = VoiceSamples(track.events, int32_t(settings[type.voiceCountParameter]),
+                                       settings[type.releaseParameter] / 1000.0 * check.sampleRate, true, end);
                 voiceSamples += samples;
-            } else if (type == DeviceType::GsmSampler) {
+            } else if (type.isInstrument) {
                 const auto recording = std::find_if(
                     check.recordings.begin(), check.recordings.end(),
                     [&](const SongCheck::Recording& r) { return r.track == int32_t(t) && r.device == int32_t(d); });
@@ -148,9 +91,7 @@ RenderCost::RenderCost(std::span<const uint8_t> data, const SongCheck& check)
             } else {
                 effectSamples += samples;
             }
-            seconds += samples * (type == DeviceType::SubtractiveSynth ? SubtractiveVoice(device)
-                                  : type == DeviceType::Equalizer      ? Equalizer(device)
-                                                                       : kNanosecondsPerSample[device.type]);
+            seconds += samples * type.nanosecondsPerSample(settings);
         }
     }
     seconds *= 1e-9;
