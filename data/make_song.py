@@ -1,13 +1,19 @@
 #!/usr/bin/env python3
 """Writes the player's song, data/song.txt, from the composition below.
 
-    python3 data/make_song.py [OUT.txt] [--bars N]
+    python3 data/make_song.py [OUT.txt] [--bars N] [--rate HZ] [--bypass-limiter]
 
 The song is F minor melodic techno at 128 bpm, 116 bars (3:37.5). Harmony,
 motifs, the form, every instrument's sound and every automation are data in
 this file; the output is plain song source (docs/song-format.md) that
 `songtool build` compiles. `--bars N` writes the same song cut to its first
-N bars, for quick listening while mixing.
+N bars, for quick listening while mixing. The last two options write
+variants for measuring the mix (scripts/song-report), never the player's
+song: `--rate 88200` the same song at another rate (the recordings
+resampled), to tell aliasing from the sound; `--bypass-limiter` the master
+limiter and the clipper after it left out, their gain kept but 12 dB
+down (so that nothing clips), to show how much they take off
+(song-report --bypassed WAV --bypassed-trim 12).
 
 The song's shape is fixed (its size, device counts, note count, automation
 points): the totals are asserted at the end, so a change to the music that
@@ -53,6 +59,9 @@ ARP = {"Fm": [53, 60, 56, 63, 60, 65, 63, 68], "Db": [49, 56, 53, 60, 56, 61, 60
 # Lead: a two-bar call and answer, step:length in sixteenths.
 LEAD_RHYTHM = [[(1, 3), (4, 2), (7, 2), (9, 4), (13, 3)],
                [(1, 6), (7, 2), (9, 4), (13, 2), (15, 2)]]
+# The second drop's first half: the same notes, pushed off the beat.
+LEAD_RHYTHM_B = [[(1, 2), (3, 2), (5, 4), (11, 2), (13, 4)],
+                 [(1, 4), (5, 2), (7, 2), (9, 6), (15, 2)]]
 LEAD_NOTES = {"Fm": [60, 63, 65, 68, 67, 65, 63, 60, 63, 65],
               "Db": [68, 65, 63, 65, 60, 65, 63, 60, 56, 58],
               "Ab": [63, 65, 68, 67, 65, 63, 60, 63, 58, 60],
@@ -86,42 +95,46 @@ def bars(*ranges):
 
 
 def compose():
-    # The builds start bare (no kick, sub, clap or open hat in their first four
-    # bars) so that they can rise; the notes this frees play the drums' fills
-    # and second patterns and the climax's rolling sub instead.
-    drums_on = ((17, 32), (53, 54), (57, 72), (85, 86), (89, 112))
-    for b in bars((1, 16), *drums_on):
+    drums, builds = ((17, 32), (57, 72), (89, 112)), (49, 81)
+    for b in bars((1, 16), *drums):
         for s in (1, 5, 9, 13):
             add("kick", b, s, 2, 36)
     add("kick", 113, 1, 4, 36)
     # A kick pickup on the last sixteenth: at the end of each eight-bar phrase,
-    # every other bar in the second drop and the outro, and doubled before the
-    # builds' rolls.
+    # every other bar in the second drop and the outro.
     for b in (24, 32, 64, 72) + tuple(range(90, 113, 2)):
         add("kick", b, 16, 1, 36)
-    for b in (54, 86):
-        for s in (15, 16):
-            add("kick", b, s, 1, 36)
-    for b in bars((9, 32), (53, 54), (57, 72), (85, 86), (89, 108)):
+    for b in bars((9, 32), (57, 72), (89, 108)):
         for s in (5, 13):
             add("clap", b, s, 2, 39)
     for b in (24, 64, 72, 96, 104, 108):  # a clap flam into the next phrase
         for s in (15, 16):
             add("clap", b, s, 1, 39)
-    for b in bars((5, 16), (49, 54), (81, 86), (105, 112)):
+    for b in bars((5, 16), (105, 112)):
         for s in (4, 8, 12, 16):
             add("hat", b, s, 1, 42)
-    for b in bars((17, 32), (57, 72), (89, 104)):
+    for b in bars((17, 32)):
         for s in range(2, 17, 2):
             add("hat", b, s, 1, 42)
+    # In the drops the hats leave two sixteenths out and double two (a second
+    # hit on the same sample adds 6 dB): the accents fall on the last
+    # sixteenth of beats one and three, pulling into two and four.
+    for b in bars((57, 72), (89, 104)):
+        for s in (2, 4, 8, 10, 12, 16):
+            add("hat", b, s, 1, 42)
+        for s in (4, 12):
+            add("hat", b, s, 1, 44)
     for b in (17, 33, 57, 73, 89, 105, 113):
         add("crash", b, 1, 8, 49)
-    for b in bars((5, 32), (53, 54), (57, 72), (85, 86), (89, 112)):
+    # Open hats on the off-beat eighths; in the drops those on beats one and
+    # three are choked (released after a 64th), so beats two and four ring.
+    for b in bars((5, 32), (57, 72), (89, 112)):
         for s in (3, 7, 11, 15):
-            add("openhat", b, s, 1, 60)
-    for b in bars((65, 72), (89, 112)):  # the ride joins the first drop with the stabs, and carries the outro
+            choke = (57 <= b <= 104) and s in (3, 11)
+            add("openhat", b, s, Fraction(1, 4) if choke else 1, 60)
+    for b in bars((57, 72), (89, 104)):  # the ride carries both drops, long on the one and the three
         for s in (1, 5, 9, 13):
-            add("ride", b, s, 2, 61)
+            add("ride", b, s, 2 if s in (1, 9) else Fraction(1, 2), 61)
     for b in bars((17, 32), (57, 72)):
         for s, n in ((4, 60), (11, 53), (14, 60)):
             add("perc", b, s, 1, n)
@@ -133,58 +146,120 @@ def compose():
     for b in (32, 72, 104):
         for s, n in zip(range(11, 17), (53, 53, 48, 48, 44, 41)):
             add("tom", b, s, 1, n)
-    for first in (49, 81):  # eighths, sixteenths, then a last rush that stops short
-        for b in (first + 4, first + 5):
-            for s in range(1, 17, 2):
-                add("snare", b, s, 1, 53)
-        for s in range(1, 17):
-            add("snare", first + 6, s, 1, 53)
-        for s in range(1, 13):
-            add("snare", first + 7, s, 1, 53)
-    for b in bars(*drums_on):  # the sub sits between the kicks
+    for first in builds:
+        build(first, second=first > 49)
+    for b in bars(*drums):  # the sub holds from the off-beat over the next kick, which ducks it
         root = SUB_ROOT[chord(b)]
+        if b > 112:
+            continue
         for s in (3, 7, 11, 15):
             if 97 <= b <= 104:  # the climax rolls: root, then its octave
                 add("sub", b, s, 1, root)
-                add("sub", b, s + 1, 1, root + 12)
+                add("sub", b, s + 1, 3, root + 12)
             else:
-                add("sub", b, s, 2, root)
+                add("sub", b, s, 4 if b < 112 or s < 15 else 2, root)
     add("sub", 113, 1, 8, 17)
     for b in bars((25, 32), (57, 72), (89, 104)):
         root = SUB_ROOT[chord(b)] + 12
         for s in range(2, 17, 2):
             add("bass", b, s, 1, root + 12 if s == 16 else root)
-    for b in range(9, 113, 2):
-        for n in PAD[chord(b)]:
-            add("pad", b, 1, 32, n)
-    for n in PAD["Fm"]:
-        add("pad", 113, 1, 32, n)
+    pad()
     for b in bars((65, 72), (89, 104)):
         for s in (4, 11):
             for n in PAD[chord(b)]:
                 add("stab", b, s, 2, n)
-    for b in bars((41, 56), (81, 88)):
+    for b in bars((41, 56)):
         for s in range(1, 17):
             add("pluck", b, s, 1, ARP[chord(b)][(s - 1) % 8])
-    for b in bars((57, 80), (89, 104)):
+    for b in bars((57, 84), (89, 104)):
         for s in range(1, 17, 2):
             add("pluck", b, s, 2, ARP[chord(b)][(s - 1) % 8])
-    # The hook: introduced over the breakdown, back for the drops, and heard
-    # once more, quietly, before the second build; the builds go without it.
-    for b in bars((41, 48), (57, 72), (77, 80), (89, 104)):
-        c, half = chord(b), (b - 1) % 2
-        table = LEAD_NOTES_LIFT if b >= 97 else LEAD_NOTES
-        for i, (s, length) in enumerate(LEAD_RHYTHM[half]):
-            add("lead", b, s, length, table[c][5 * half + i] + LEAD_WRITTEN)
+    for b in bars((85, 88)):
+        for s in range(1, 17):
+            add("pluck", b, s, 1, ARP[chord(b)][(s - 1) % 8])
+    lead()
     for b in bars((33, 40), (73, 80), (89, 104)):
         c = chord(b)
         ring = BELL[c] if (b - 1) % 2 == 0 else BELL[c][::-1]
         for s, n in zip((1, 7, 12), ring):
             add("bell", b, s, 5, n)
-    for b in (49, 81):
+    for b in builds:
         add("riser", b, 1, 7 * 16 + 12, 41)
     for b, n, length in ((1, 41, 8), (9, 44, 8), (33, 37, 16), (73, 37, 8), (105, 41, 8), (113, 41, 2)):
         add("atmos", b, 1, length * 16, n)
+
+
+def build(first, second):
+    """Eight bars that rise into a drop: each pair of bars adds a layer, the
+    high-pass sweeps take the low end away in the last four, and the last
+    beat is tails only. The second build is built otherwise: hats on the
+    off-beat eighths, the kick four to the floor for longer, the
+    percussion, and a roll in triplets."""
+    f = first
+    hats = (3, 7, 11, 15) if second else (4, 8, 12, 16)
+    for b in bars((f, f + 5)):
+        for s in hats:
+            add("hat", b, s, 1, 42)
+    half = ((f + 2, f + 3),) if not second else ()
+    floor = ((f + 4, f + 6),) if not second else ((f + 2, f + 6),)
+    for b in bars(*half):
+        for s in (1, 9):
+            add("kick", b, s, 2, 36)
+    for b in bars(*floor):
+        for s in (1, 5, 9, 13):
+            add("kick", b, s, 2, 36)
+    for s in ((1, 5) if not second else (1, 5, 9, 11)):
+        add("kick", f + 7, s, 1, 36)
+    for b in bars((f + 2, f + 5)):
+        for s in (5, 13):
+            add("clap", b, s, 2, 39)
+    for b in bars((f + 4, f + 5 if not second else f + 6)):
+        for s in (3, 7, 11, 15):
+            add("openhat", b, s, 1, 60)
+            add("sub", b, s, 4 if s < 15 or b < f + 5 + second else 2, SUB_ROOT[chord(b)])
+    if second:
+        for b in bars((f + 4, f + 5)):
+            for s, n in ((4, 60), (11, 53), (14, 60)):
+                add("perc", b, s, 1, n)
+        for s in range(1, 17, 2):
+            add("snare", f + 5, s, 1, 53)
+        for k in range(12):
+            add("snare", f + 6, 1 + Fraction(4, 3) * k, Fraction(4, 3), 53)
+        for s in range(1, 13):
+            add("snare", f + 7, s, 1, 53)
+        return
+    for b in (f + 4, f + 5):  # eighths, sixteenths, then a last rush that stops short
+        for s in range(1, 17, 2):
+            add("snare", b, s, 1, 53)
+    for s in range(1, 17):
+        add("snare", f + 6, s, 1, 53)
+    for s in range(1, 13):
+        add("snare", f + 7, s, 1, 53)
+
+
+def pad():
+    """A chord every two bars, each held to the next. In the groove and the
+    drops the chords are pushed: struck an eighth early, on the "and" of the
+    bar before."""
+    starts = [((b, 1), PAD[chord(b)]) for b in range(9, 113, 2)] + [((113, 1), PAD["Fm"])]
+    pushed = [((b - 1, 15) if 17 <= b <= 32 or 57 <= b <= 72 or 89 <= b <= 104 else (b, 1), n) for (b, _), n in starts]
+    for i, ((b, s), chord_notes) in enumerate(pushed):
+        end = pushed[i + 1][0] if i + 1 < len(pushed) else (115, 1)
+        length = (end[0] - b) * 16 + end[1] - s
+        for n in chord_notes:
+            add("pad", b, s, length, n)
+
+
+def lead():
+    """The hook: over the breakdown and the first drop in its first rhythm,
+    once more quietly before the second build, in a second rhythm over the
+    second drop's first half, and climbing to the high C at the climax."""
+    for b in bars((41, 48), (57, 72), (77, 80), (89, 104)):
+        c, half = chord(b), (b - 1) % 2
+        table = LEAD_NOTES_LIFT if b >= 97 else LEAD_NOTES
+        rhythm = LEAD_RHYTHM_B if 89 <= b <= 96 else LEAD_RHYTHM
+        for i, (s, length) in enumerate(rhythm[half]):
+            add("lead", b, s, length, table[c][5 * half + i] + LEAD_WRITTEN)
 
 
 # ---------------------------------------------------------------- sound
@@ -250,9 +325,9 @@ def db(g):
 # [(name, (type, settings))]. Devices are named where a track has two of a
 # kind or where an automation needs them.
 TRACKS = [
-    ("kick", 0.45, [], [], [
+    ("kick", 0.28, [], [], [
         ("sampler", sampler("kick.wav")),
-        ("eq1", eq(highPassFreq=hz(32), highPassQ=0.7, band1Freq=hz(50), band1Gain=db(-4),
+        ("eq1", eq(highPassFreq=hz(32), highPassQ=0.7, band1Freq=hz(50), band1Gain=db(-6),
                    band2Freq=hz(250), band2Gain=db(-4), band2Q=1.5, band3Freq=hz(4000), band3Gain=db(2))),
         ("distortion", dist(drive=0.25, threshold=0.7, mix=0.3)),
         ("eq2", eq(lowPassFreq=hz(12000), lowPassQ=0.7)),
@@ -265,28 +340,29 @@ TRACKS = [
         ("distortion", dist(drive=0.25, threshold=0.7, mix=0.3)),
         ("eq2", eq(band1Freq=hz(8000), band1Gain=db(2), lowPassFreq=hz(14000), lowPassQ=0.7)),
     ]),
-    ("hat", 0.3, [], [], [
+    ("hat", 0.2, [], [], [
         ("sampler", sampler("hat.wav")),
-        ("eq", eq(highPassFreq=hz(6000), highPassQ=0.7, band1Freq=hz(10000), band1Gain=db(2))),
+        ("eq", eq(highPassFreq=hz(6000), highPassQ=0.7, band1Freq=hz(10000), band1Gain=db(2), lowPassFreq=hz(15000),
+                  lowPassQ=0.7)),
         ("bitcrusher", crush(bitReduction=0.3, rateReduction=0, mix=0.5)),
     ]),
-    ("crash", 0.35, [], [], [
+    ("crash", 0.5, [], [], [
         ("sampler", sampler("crash.wav")),
         ("eq1", eq(highPassFreq=hz(30), highPassQ=0.7, band1Freq=hz(2000), band1Gain=db(-3))),
         ("eq2", eq(band1Freq=hz(9000), band1Gain=db(2), lowPassFreq=hz(16000), lowPassQ=0.7)),
     ]),
-    ("openhat", 0.6, [], [], [
-        ("fm", fm(op1Harmonics=0, op1Coarse=coarse_fm(7), op1Fine=0.5 + 0.13 ** (1 / 3) / 2, op1Feedback=0.3,
-                  modDepth=0.8, op1Decay=ms(60), op1Sustain=0.25, op1Release=ms(60),
+    ("openhat", 0.75, [], [], [
+        ("fm", fm(op1Harmonics=0, op1Coarse=coarse_fm(7), op1Fine=0.5 + 0.13 ** (1 / 3) / 2, op1Feedback=0,
+                  modDepth=0.42, op1Decay=ms(60), op1Sustain=0.25, op1Release=ms(60),
                   op2Harmonics=0, op2Coarse=coarse_fm(1), op2Fine=0.5 + 0.41 ** (1 / 3) / 2, op2Feedback=0.15,
                   op2Decay=ms(60), op2Sustain=0, op2Release=ms(60), volume=1, voiceCount="2 voices",
                   voiceDetune="0.3 st", voiceSpread=0.85, pitchOffset="12 st")),
         ("eq", eq(highPassFreq=hz(7000), highPassQ=0.7, band1Freq=hz(11000), band1Gain=db(2),
                   lowPassFreq=hz(18000), lowPassQ=0.7)),
     ]),
-    ("ride", 0.75, [], [], [
-        ("fm", fm(op1Harmonics=0, op1Coarse=coarse_fm(4), op1Fine=0.5 + 0.73 ** (1 / 3) / 2, op1Feedback=0.25,
-                  modDepth=0.7, op1Decay=ms(300), op1Sustain=0.2, op1Release=ms(200),
+    ("ride", 0.85, [], [], [
+        ("fm", fm(op1Harmonics=0, op1Coarse=coarse_fm(4), op1Fine=0.5 + 0.73 ** (1 / 3) / 2, op1Feedback=0,
+                  modDepth=0.45, op1Decay=ms(300), op1Sustain=0.2, op1Release=ms(200),
                   op2Harmonics=0, op2Coarse=coarse_fm(1), op2Decay=ms(700), op2Sustain=0, op2Release=ms(300),
                   volume=0.9, voiceCount="2 voices", voiceDetune="0.25 st", voiceSpread=0.2,
                   pitchOffset="12 st")),
@@ -310,7 +386,7 @@ TRACKS = [
         ("eq", eq(highPassFreq=hz(50), highPassQ=0.7, band1Freq=hz(120), band1Gain=db(3),
                   band2Freq=hz(4000), band2Gain=db(2))),
     ]),
-    ("snare", 0.5, [], [], [
+    ("snare", 0.26, [], [], [
         ("subtractive", sub(osc1Shape=0.5, osc1Level=0.6, noiseLevel=0.9, filterType="band", cutoff=hz(2200),
                             filterDamping=0.8, filterEnvAmount=0.5 + 4000 / 39960, ampDecay=ms(110), ampSustain=0,
                             ampRelease=ms(60), filterDecay=ms(60), filterSustain=0, filterRelease=ms(40),
@@ -321,28 +397,29 @@ TRACKS = [
         ("eq", eq(highPassFreq=hz(180), highPassQ=0.7, band1Freq=hz(220), band1Gain=db(2),
                   band2Freq=hz(5000), band2Gain=db(3), lowPassFreq=hz(15000), lowPassQ=0.7)),
     ]),
-    ("sub", 1.5, [], ["kick"], [
+    ("sub", 0.9, [], ["kick"], [
         ("fm", fm(op1Coarse=coarse_fm(2), modDepth=0.18, op1Decay=ms(120), op1Sustain=0.4, op1Release=ms(60),
                   op2Coarse=coarse_fm(1), op2Attack=ms(3), op2Decay=ms(200), op2Sustain=0.85, op2Release=ms(40),
                   volume=1, pitchOffset="12 st")),
-        ("eq1", eq(highPassFreq=hz(28), highPassQ=0.7, lowPassFreq=hz(140), lowPassQ=0.7)),
-        ("distortion", dist(drive=0.45, threshold=0.95, mix=0.05)),
+        ("eq1", eq(highPassFreq=hz(22), highPassQ=0.7, band1Freq=hz(44), band1Gain=db(2.5), band1Q=1.4,
+                   band2Freq=hz(75), band2Gain=db(-2), lowPassFreq=hz(140), lowPassQ=0.7)),
+        ("distortion", dist(drive=0.45, threshold=0.95, mix=0.08)),
         ("eq2", eq(highPassFreq=hz(30), highPassQ=0.7, lowPassFreq=hz(400), lowPassQ=0.7)),
-        ("compressor", comp(sideChain="on", threshold=db(-14), ratio=6, attackTime=ms(0.2),
-                            releaseTime=ms(90))),
+        ("compressor", comp(sideChain="on", threshold=db(-25), ratio=2, attackTime=ms(0.2),
+                            releaseTime=ms(450))),
     ]),
-    ("bass", 0.45, [], [], [
+    ("bass", 0.7, [], [], [
         ("subtractive", sub(osc2Shape=1, osc2Width=0.35, osc2Level=0.7, osc2Fine="0.07 st",
                             osc3Level=0.4, osc3Coarse=coarse_sub(12), cutoff=hz(380), filterDamping=0.65,
                             filterEnvAmount=0.5 + 2400 / 39960, ampAttack=ms(2), ampDecay=ms(160), ampSustain=0.6,
                             ampRelease=ms(50), filterDecay=ms(140), filterSustain=0, filterRelease=ms(60),
                             volume=0.42, pitchOffset="12 st")),
-        ("eq1", eq(highPassFreq=hz(90), highPassQ=0.7, band1Freq=hz(300), band1Gain=db(-3))),
+        ("eq1", eq(highPassFreq=hz(90), highPassQ=0.7, band1Freq=hz(350), band1Gain=db(1.5))),
         ("distortion", dist(drive=0.35, threshold=0.6, mix=0.4)),
         ("eq2", eq(band1Freq=hz(1200), band1Gain=db(2), lowPassFreq=hz(6000), lowPassQ=0.7)),
         ("compressor", comp(threshold=db(-15), ratio=4, attackTime=ms(3), releaseTime=ms(80), outputGain=db(3))),
     ]),
-    ("pad", 0.21, [], ["kick"], [
+    ("pad", 0.28, [], ["kick"], [
         ("subtractive", sub(osc2Level=1, osc2Fine="0.12 st", osc3Shape=1, osc3Width=0.4, osc3Level=0.5,
                             osc3Coarse=coarse_sub(12), noiseLevel=0.08, cutoff=hz(500), filterDamping=0.75,
                             filterEnvAmount=0.5 + 2000 / 39960, ampAttack=ms(900), ampDecay=ms(1000),
@@ -352,11 +429,11 @@ TRACKS = [
                             vibratoAmount="0.04 st", pitchOffset="%g norm" % (-0.2 / 48))),
         ("eq1", eq(highPassFreq=hz(180), highPassQ=0.7, band1Freq=hz(450), band1Gain=db(-2))),
         ("distortion", dist(drive=0.22, mix=0.2)),
-        ("compressor", comp(sideChain="on", threshold=db(-12), ratio=3, attackTime=ms(0.2), releaseTime=ms(300),
+        ("compressor", comp(sideChain="on", threshold=db(-20), ratio=3, attackTime=ms(0.2), releaseTime=ms(650),
                             outputGain=db(1))),
         ("eq2", eq(band1Freq=hz(8000), band1Gain=db(2), lowPassFreq=hz(15000), lowPassQ=0.7)),
     ]),
-    ("stab", 0.85, [], [], [
+    ("stab", 1.1, [], [], [
         ("subtractive", sub(osc2Level=1, osc2Fine="0.15 st", cutoff=hz(900), filterDamping=0.55,
                             filterEnvAmount=0.5 + 8800 / 39960, ampDecay=ms(220), ampSustain=0, ampRelease=ms(120),
                             filterDecay=ms(150), filterSustain=0, filterRelease=ms(100), volume=0.3,
@@ -384,9 +461,12 @@ TRACKS = [
     ("drumfx", 1, ["drums"], [], [
         ("eq1", eq(highPassQ=0.7, band1Freq=hz(60), band1Gain=db(0), band2Freq=hz(400), band2Gain=db(-2),
                    lowPassFreq=hz(300), lowPassQ=0.7)),
-        ("compressor", comp(threshold=db(-12), ratio=3, attackTime=ms(10), releaseTime=ms(120), outputGain=db(6))),
-        ("distortion", dist(drive=0.25, mix=0.2)),
-        ("eq2", eq(band1Freq=hz(9000), band1Gain=db(2))),
+        ("compressor", comp(threshold=db(-14), ratio=4, attackTime=ms(2), releaseTime=ms(120), outputGain=db(6))),
+        # The drum bus clipper: the kick's and clap's first milliseconds go
+        # over 0.5 and are cut there, so that the master limiter has little
+        # left to catch.
+        ("distortion", dist(drive=0.2, threshold=0.5, fold=0, mix=1, shape="fold")),
+        ("eq2", eq(band1Freq=hz(9000), band1Gain=db(2), lowPassFreq=hz(16000), lowPassQ=0.7)),
     ]),
     ("basses", 1, ["sub", "bass"], [], []),
     ("lead", 0.66, [], [], [
@@ -415,7 +495,7 @@ TRACKS = [
         ("reverb", reverb(roomSize="small", mix=0.3)),
         ("eq2", eq(lowPassFreq=hz(12000), lowPassQ=0.7)),
     ]),
-    ("riser", 0.48, [], [], [
+    ("riser", 0.36, [], [], [
         ("subtractive", sub(osc2Level=1, osc2Fine="0.3 st", noiseLevel=0.8, filterType="band", cutoff=hz(300),
                             filterDamping=0.45, ampAttack=ms(4500), ampDecay=ms(1000), ampSustain=1,
                             ampRelease=ms(80), volume=0.35, voiceCount="3 voices", voiceDetune="0.4 st",
@@ -440,7 +520,7 @@ TRACKS = [
     ]),
     ("music", 1, ["pad", "stab", "pluck", "lead", "bell"], [], []),
     ("musicfx", 1, ["music"], [], [
-        ("eq1", eq(highPassQ=0.7, band1Freq=hz(350), band1Gain=db(-1.5))),
+        ("eq1", eq(highPassQ=0.7, band1Freq=hz(400), band1Gain=db(1), band1Q=0.7)),
         ("compressor", comp(threshold=db(-14), ratio=2, attackTime=ms(15), releaseTime=ms(200), outputGain=db(-2))),
         ("distortion", dist(threshold=0.94, mix=0.06)),
         ("eq2", eq(band1Freq=hz(5000), band1Gain=db(1.5), lowPassFreq=hz(18000), lowPassQ=0.7)),
@@ -455,12 +535,12 @@ TRACKS = [
                    lowPassFreq=hz(10000), lowPassQ=0.7)),
     ]),
     ("mastering", 1, ["drumfx", "basses", "musicfx", "fx", "space"], [], [
-        ("eq1", eq(highPassFreq=hz(25), highPassQ=0.7, band1Freq=hz(280), band1Gain=db(-0.5))),
-        ("glue", comp(threshold=db(-12), ratio=2, attackTime=ms(10), releaseTime=ms(150), outputGain=db(2))),
-        ("eq2", eq(band1Freq=hz(10000), band1Gain=db(1.5))),
-        ("limiter", comp(inputGain=db(1), threshold=db(-6), ratio=20, attackTime=ms(0.2), releaseTime=ms(50),
-                         outputGain=db(2))),
-        ("clipper", dist(drive=0.2, threshold=0.8, mix=1, shape="fold")),
+        ("eq1", eq(highPassFreq=hz(25), highPassQ=0.7, band1Freq=hz(400), band1Gain=db(1), band1Q=0.7)),
+        ("glue", comp(threshold=db(-18), ratio=3, attackTime=ms(3), releaseTime=ms(150), outputGain=db(9.4))),
+        ("eq2", eq(band1Freq=hz(10000), band1Gain=db(1.5), lowPassFreq=hz(17000), lowPassQ=0.7)),
+        ("limiter", comp(inputGain=db(0), threshold=db(-3), ratio=20, attackTime=ms(0.2), releaseTime=ms(25),
+                         outputGain=db(-1))),
+        ("clipper", dist(drive=0.2, threshold=0.75, mix=1, shape="fold")),
     ]),
     ("master", 1, ["mastering"], [], []),
 ]
@@ -481,13 +561,13 @@ def linear(a, b, fraction):
     return a + (b - a) * fraction
 
 
-def sweep_up(top):
-    """Build sweeps of a high-pass: up over bars 53..56, a jump back at the drop."""
+def sweep_up(shape):
+    """Build sweeps of a high-pass, (bar of the build, Hz) from its first bar:
+    up over the build, a jump back to 20 Hz at the drop."""
     points = []
     for build in (49, 81):
-        for (bar, step), f in (((4, 1), 20), ((5, 1), 80), ((6, 1), 160), ((7, 1), top * 0.7),
-                               ((7, 9), top), ((8, 1), top), ((8, 1), 20)):
-            points.append(((build + bar, step), f))
+        for bar, f in shape + [(8, 20)]:
+            points.append(((build + bar, 1), f))
     return points
 
 
@@ -501,11 +581,13 @@ def automations():
     ramp(drum_lp, 1, 17, 300.0, 20000.0)
     ramp(drum_lp, 105, 113, 20000.0, 1000.0)
     add_auto("drumfx", "eq1", "lowPassFreq", drum_lp, "Hz")
-    add_auto("drumfx", "eq1", "highPassFreq", sweep_up(350.0), "Hz")
+    # The kick comes back thin and fills out only at the drop.
+    add_auto("drumfx", "eq1", "highPassFreq", sweep_up([(0, 20), (2, 120), (4, 200), (5, 300), (6, 450), (8, 600)]),
+             "Hz")
 
     bass_cut = []
     for first in list(range(25, 33, 2)) + list(range(57, 73, 2)) + list(range(89, 105, 2)):
-        bass_cut += [((first, 1), 380.0), ((first + 1, 1), 1500.0 if first >= 89 else 950.0),
+        bass_cut += [((first, 1), 380.0), ((first + 1, 1), 1800.0 if first >= 89 else 950.0),
                      ((first + 1, 13), 420.0)]
     add_auto("bass", "subtractive", "cutoff", bass_cut, "Hz")
 
@@ -515,14 +597,14 @@ def automations():
         if bar < 49:
             return 1500.0 if bar < 41 else 2200.0
         if bar in (49, 53, 81, 85):
-            return 6000.0 if bar in (53, 85) else 3500.0
+            return 4000.0 if bar in (53, 85) else 1200.0
         if bar < 73:
             return 3000.0
         if 89 <= bar < 105:
-            return 4000.0
+            return 5000.0
         if bar < 81:
             return 1800.0
-        return 1200.0
+        return 2500.0
     add_auto("pad", "subtractive", "cutoff", [((b, 1), pad_cut(b)) for b in range(13, 106, 4)], "Hz")
 
     def pluck_depth(bar):
@@ -564,42 +646,47 @@ def automations():
     add_auto("riser", "distortion", "drive", riser_drive)
 
     swell = {1: 0.0, 5: 0.5, 9: 0.5, 17: 0.0, 33: 0.0, 37: 0.5, 48: 0.5, 49: 0.0, 73: 0.0, 77: 0.45, 80: 0.45,
-             81: 0.0, 105: 0.0, 109: 0.5, 113: 0.5, 116: 0.0}
+             81: 0.0, 105: 0.3, 109: 0.55, 113: 0.5, 116: 0.0}
     add_auto("atmos", "subtractive", "volume", [((b, 1), v) for b, v in swell.items()])
     grit = {1: 0.6, 17: 0.6, 33: 0.15, 73: 0.3, 105: 0.5, 113: 0.7}
     add_auto("atmos", "bitcrusher", "mix", [((b, 1), v) for b, v in grit.items()])
 
-    add_auto("musicfx", "eq1", "highPassFreq", sweep_up(400.0), "Hz")
+    add_auto("musicfx", "eq1", "highPassFreq", sweep_up([(2, 20), (4, 100), (5, 200), (6, 450), (7, 700), (8, 1000)]),
+             "Hz")
     send_hp = {1: 300, 32: 300, 33: 140, 48: 140, 49: 200, 57: 300, 72: 300, 73: 140, 80: 140, 81: 200, 89: 300,
                113: 300}
     add_auto("space", "eq1", "highPassFreq", [((b, 1), f) for b, f in send_hp.items()], "Hz")
     bell_wet = {33: 0.3, 40: 0.45, 41: 0.45, 73: 0.55, 80: 0.55, 81: 0.3, 89: 0.25, 96: 0.25, 104: 0.35, 105: 0.35}
     add_auto("bell", "reverb", "mix", [((b, 1), v) for b, v in bell_wet.items()])
-    stab_drive = {65: 0.25, 72: 0.3, 89: 0.35, 97: 0.42, 103: 0.5, 105: 0.25}
+    stab_drive = {65: 0.25, 72: 0.3, 89: 0.42, 97: 0.48, 103: 0.55, 105: 0.25}
     add_auto("stab", "distortion", "drive", [((b, 1), v) for b, v in stab_drive.items()])
-    # The first drop, the break and the second build drive the limiter a
-    # little less, so that the second drop lands bigger.
-    add_auto("mastering", "limiter", "inputGain", [((56, 16), 1.0), ((57, 1), 0.0), ((88, 16), 0.0), ((89, 1), 1.5)],
+    # The lead steps up 2 dB for the climax.
+    add_auto("lead", "compressor", "outputGain", [((89, 1), 3.0), ((96, 16), 3.0), ((97, 1), 5.0), ((104, 16), 5.0)],
              "dB")
-    hat_decay = [((b, 1), 60 + (180 - 60) * (b - 17) / 14) for b in range(17, 32, 2)]
+    hat_decay = [((b, 1), 60 + (180 - 60) * (b - 17) / 12) for b in range(17, 32, 4)]
     hat_decay += [((b, 1), t) for b, t in ((57, 120), (65, 220), (72, 120), (89, 220), (97, 120), (104, 220))]
     add_auto("openhat", "fm", "op2Decay", hat_decay, "ms")
-    add_auto("mastering", "eq1", "lowPassFreq", [((113, 1), 20000.0), ((116, 13), 2500.0)], "Hz")
-    pump = {9: 2, 16: 2, 17: 3, 32: 3, 49: 2, 57: 4, 72: 4, 81: 2, 89: 5, 104: 5, 105: 3, 113: 2}
+    # The end: the master low-pass closes down to 20 Hz, under the high-pass.
+    add_auto("mastering", "eq1", "lowPassFreq", [((113, 1), 20000.0), ((116, 1), 20.0)], "Hz")
+    pump = {9: 2, 16: 2, 17: 2.2, 32: 2.2, 49: 2, 57: 2.5, 72: 2.5, 81: 2, 89: 3, 104: 3, 105: 2.2, 113: 2}
     add_auto("pad", "compressor", "ratio", [((b, 1), r) for b, r in pump.items()])
-    add_auto("sub", "distortion", "mix", [((b, 1), v) for b, v in ((17, 0.05), (57, 0.07), (89, 0.2), (105, 0.05))])
+    # The breakdown and the break sit further back, the music bus 2.5 dB
+    # down; each build starts there and rises to the full level by its fifth bar.
+    calm = [((32, 16), -2.0), ((33, 1), -4.5), ((48, 16), -4.5), ((53, 1), -2.0), ((72, 16), -2.0), ((73, 1), -4.5),
+            ((80, 16), -4.5), ((85, 1), -2.0)]
+    add_auto("musicfx", "compressor", "outputGain", calm, "dB")
     return auto
 
 
 # ---------------------------------------------------------------- output
 def position(bar, step):
-    beat, sixteenth = divmod(step - 1, 4)
-    tick = sixteenth * 24
+    beat, tick = divmod(Fraction(step - 1) * 24, 96)
+    assert tick.denominator == 1, (bar, step)
     return "%d:%d" % (bar, beat + 1) + (":%d" % tick if tick else "")
 
 
 def length_text(steps):
-    return str(Fraction(steps, 16))
+    return str(Fraction(steps) / 16)
 
 
 NOTE_NAMES = ["C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"]
@@ -616,7 +703,35 @@ def value_text(v, unit):
     return text + (" " + unit if unit else "")
 
 
-def write(path, cut_bars=None):
+# The form as the song source's comments mark it, for scripts/song-report and
+# scripts/song-pictures: "# section KIND FIRST-LAST".
+SECTIONS = [("intro", 1, 16), ("groove", 17, 32), ("breakdown", 33, 48), ("build", 49, 56), ("drop", 57, 72),
+            ("break", 73, 80), ("build", 81, 88), ("drop", 89, 104), ("climax", 97, 104), ("outro", 105, 112),
+            ("tail", 113, 116)]
+
+
+BYPASS_TRIM = 12  # dB the bypassed render is turned down, so that its peaks are not cut
+
+
+def bypass_limiter(settings):
+    """The limiter and clipper as a plain gain, BYPASS_TRIM dB under the
+    limiter's own make-up, so nothing reaches its threshold or full scale;
+    the clipper is dry."""
+    settings = dict(settings)
+    if "ratio" in settings:
+        total = float(settings["inputGain"].split()[0]) + float(settings["outputGain"].split()[0])
+        settings.update(inputGain=db(-BYPASS_TRIM), outputGain=db(total), threshold=db(0))
+    else:
+        settings.update(mix=0, threshold=1)  # the dry path is the input over the threshold
+    return settings
+
+
+# The hats, the percussion and the mid bass swing their off-beat sixteenths
+# by 12 % of a step: 56 % as a sequencer counts swing.
+SWING = {"hat": 12, "perc": 12, "bass": 12}
+
+
+def write(path, cut_bars=None, rate=44100, bypass=False):
     compose()
     auto = automations()
     lines = [
@@ -626,10 +741,11 @@ def write(path, cut_bars=None):
         "# docs/song.md walks through the form, the instruments and the mix.",
         "",
         "tempo 128",
-        "rate 44100",
+        "rate %d" % rate,
         "length %d bars" % (cut_bars or BARS),
         "",
-    ]
+        "# key F",
+    ] + ["# section %s %d-%d" % section for section in SECTIONS] + [""]
     names = [t[0] for t in TRACKS]
     for name, gain, inputs, sidechains, devices in TRACKS:
         if name in notes:
@@ -646,11 +762,17 @@ def write(path, cut_bars=None):
             lines.append("  input %s" % source + (" %g" % level if level != 1 else ""))
         for source in sidechains:
             lines.append("  sidechain %s" % source)
+        if name in SWING:
+            lines.append("  swing %d" % SWING[name])
         for device_name, (kind, settings) in devices:
             lines.append("  device %s" % kind + ("" if device_name == kind else " " + device_name))
+            if bypass and name == "mastering" and device_name in ("limiter", "clipper"):
+                settings = bypass_limiter(settings)
             for key, value in settings.items():
                 if key == "sample":
                     lines.append("    sample = %s" % value)
+                    if rate != 44100:
+                        lines.append("    resample = on")
                 else:
                     lines.append("    %s = %s" % (key, value if isinstance(value, str) else "%.6g" % value))
         if name in notes:
@@ -696,13 +818,17 @@ def check(auto):
 
 def main():
     args = sys.argv[1:]
-    cut = None
-    if "--bars" in args:
-        i = args.index("--bars")
-        cut = int(args[i + 1])
-        del args[i:i + 2]
+    options = {}
+    for option, key in (("--bars", "cut_bars"), ("--rate", "rate")):
+        if option in args:
+            i = args.index(option)
+            options[key] = int(args[i + 1])
+            del args[i:i + 2]
+    if "--bypass-limiter" in args:
+        args.remove("--bypass-limiter")
+        options["bypass"] = True
     folder = os.path.dirname(os.path.abspath(__file__))
-    write(args[0] if args else os.path.join(folder, "song.txt"), cut)
+    write(args[0] if args else os.path.join(folder, "song.txt"), **options)
 
 
 if __name__ == "__main__":
