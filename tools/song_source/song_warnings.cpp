@@ -126,6 +126,31 @@ private:
         LatePoints(track);
         SideChain(track, source);
         Devices(track, source, starts);
+        Routes(track, source);
+    }
+
+    // Sound that comes into an instrument's track is replaced by the
+    // instrument; the same track routed twice into one track (two inputs,
+    // two sends, or an input and a send) adds up to twice its level.
+    void Routes(const SongWarnings::Track& track, const SongSource::Track& source) {
+        for (size_t i = 0; i < track.routes.size(); ++i) {
+            const SongWarnings::Track::Route& route = track.routes[i];
+            if (route.firstChannel >= 2) continue;  // a side-chain feed only
+            const std::string from = Quoted(song.tracks[size_t(route.source)].name);
+            if (track.instrument >= 0) {
+                Warn(route.place, "into instrument",
+                     "track " + Quoted(source.name) + " plays an instrument, which replaces the sound that comes in: " +
+                         from + " is not heard through it; route it to a track without an instrument (a bus)");
+            }
+            for (size_t j = 0; j < i; ++j) {
+                const SongWarnings::Track::Route& before = track.routes[j];
+                if (before.source != route.source || before.firstChannel >= 2) continue;
+                Warn(route.place, "doubled",
+                     from + " already reaches " + Quoted(source.name) + " (line " + std::to_string(before.place.line) +
+                         "): the two add up, twice its level at equal gains; keep one");
+                break;
+            }
+        }
     }
 
     // Each note start: its pitch, a start at or after the song's end, and

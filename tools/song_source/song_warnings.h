@@ -12,7 +12,8 @@
 // a side-chain that no compressor listens to or a compressor listening to no
 // side-chain, notes for a track without an instrument, an instrument that
 // never plays, a sampler without a recording, a note started and never
-// released, pitches no one hears or that alias. The compiler gathers the
+// released, pitches no one hears or that alias, sound routed into a track
+// whose instrument replaces it, a track routed twice into the same track. The compiler gathers the
 // facts as it places everything in samples; Find draws the warnings.
 class SongWarnings {
 public:
@@ -30,6 +31,14 @@ public:
         std::vector<int64_t> pointTimes;  // automation points, in samples
         std::vector<Place> pointPlaces;
         std::vector<int32_t> inputSources;  // track indices, main and side-chain
+        // Its inputs, then the sends to it: the track, the first channel
+        // fed (0 or 1 the signal, 2 only the side-chain) and where.
+        struct Route {
+            int32_t source = 0;
+            int32_t firstChannel = 0;
+            Place place;
+        };
+        std::vector<Route> routes;
         bool hasSideChainInput = false;
         Place sideChainPlace;
         bool compressorListens = false;      // a compressor with sideChain on (or automated)

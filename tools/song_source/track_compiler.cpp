@@ -73,6 +73,7 @@ bool TrackCompiler::Inputs(size_t index, SongModel::Track* out) {
         out->inputs.push_back({source, input.firstChannel, input.gain});
         SongWarnings::Track& fact = context->facts[index];
         fact.inputSources.push_back(source);
+        fact.routes.push_back({source, input.firstChannel, input.place});
         if (input.firstChannel > 0 && !fact.hasSideChainInput) {
             fact.hasSideChainInput = true;
             fact.sideChainPlace = input.place;
@@ -96,6 +97,7 @@ bool TrackCompiler::Inputs(size_t index, SongModel::Track* out) {
         }
         out->inputs.push_back({int32_t(found->second), 0, send.gain});
         context->facts[index].inputSources.push_back(int32_t(found->second));
+        context->facts[index].routes.push_back({int32_t(found->second), 0, send.sourcePlace});
     }
     return true;
 }
