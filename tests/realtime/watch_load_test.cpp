@@ -97,8 +97,8 @@ TEST_F(WatchUnderLoad, TenRebuildsLeaveNoGap) {
     ASSERT_TRUE(ok) << errors();
     EXPECT_EQ(errors().find("fell behind"), std::string::npos) << errors();
 
-    // From the first sound to the end of the capture, no run of silence
-    // longer than 2 ms (44 frames).
+    // From the first sound to the last (the player falls silent as it
+    // stops), no run of silence longer than 2 ms (44 frames).
     const Bytes raw = ReadFile("out.raw");
     const size_t frames = raw.size() / 4;
     ASSERT_GT(frames, size_t(22050 * 8)) << errors();
@@ -113,11 +113,15 @@ TEST_F(WatchUnderLoad, TenRebuildsLeaveNoGap) {
     size_t longest = 0;
     size_t at = 0;
     for (size_t run = 0; f < frames; ++f) {
-        run = silent(f) ? run + 1 : 0;
+        if (silent(f)) {
+            ++run;
+            continue;
+        }
         if (run > longest) {
             longest = run;
             at = f;
         }
+        run = 0;
     }
     EXPECT_LE(longest, 44u) << "silence ending at frame " << at << " of " << frames;
 }

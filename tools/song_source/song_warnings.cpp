@@ -166,7 +166,7 @@ private:
             }
             if (note.kind != 0) continue;
             ++starts;
-            if (track.pitched) Pitch(note, source);
+            if (track.pitched) Pitch(note, track, source);
             if (note.time == sampleCount) {
                 Warn(note.place, "late",
                      "a note starts where the song ends (" + Where(song, note.time) + "): it is never heard");
@@ -261,13 +261,16 @@ private:
     }
 
     // A pitch outside hearing, or one the sample rate cannot hold.
-    void Pitch(const SongWarnings::Note& note, const SongSource::Track& source) {
-        const double hz = NoteToFrequency(double(note.note));
+    void Pitch(const SongWarnings::Note& note, const SongWarnings::Track& track, const SongSource::Track& source) {
+        const double hz = NoteToFrequency(double(note.note) + track.pitchUp) * track.ratio;
         const double nyquist = song.sampleRate / 2.0;
         char frequency[32];
         std::snprintf(frequency, sizeof frequency, hz < 100.0 ? "%.1f Hz" : "%.0f Hz", hz);
+        const bool tuned = track.pitchUp != 0.0 || track.ratio != 1.0;
         const std::string what = NoteName::Format(note.note) + " (note " + std::to_string(note.note) + ", " +
-                                 frequency + ") on track " + Quoted(source.name);
+                                 (tuned ? "heard at " : "") + frequency +
+                                 (tuned ? " as the synth's pitchOffset, detune and tuning move it" : "") +
+                                 ") on track " + Quoted(source.name);
         if (hz >= nyquist) {
             Warn(note.place, "pitch",
                  what + " lies above half the sample rate (" + NumberText(nyquist) +

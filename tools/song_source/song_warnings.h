@@ -41,18 +41,24 @@ public:
         std::vector<Route> routes;
         bool hasSideChainInput = false;
         Place sideChainPlace;
-        bool compressorListens = false;      // a compressor with sideChain on (or automated)
-        int32_t listening = -1;              // index of the first compressor with sideChain on, or -1
-        int32_t instrument = -1;             // index of the first instrument in the chain
-        bool pitched = false;                // an fm or subtractive synth plays the notes' pitches
+        bool compressorListens = false;  // a compressor with sideChain on (or automated)
+        int32_t listening = -1;          // index of the first compressor with sideChain on, or -1
+        int32_t instrument = -1;         // index of the first instrument in the chain
+        bool pitched = false;            // an fm or subtractive synth plays the notes' pitches
+        // What its synths' settings add to a note: the frequency heard is
+        // the note's pitchUp semitones up, times ratio (the highest such).
+        double pitchUp = 0.0;
+        double ratio = 1.0;
+        int32_t synths = 0;
         std::vector<int32_t> emptySamplers;  // indices of samplers without a recording
     };
 
     // Warnings in source order, each "warning: ..." with its place.
     static std::vector<SourceError> Find(const SongSource& song, const std::vector<Track>& tracks, int64_t sampleCount);
 
-    // Notes with pitches outside lowestHeard..highestHeard (20 Hz..20 kHz)
-    // are warned of; so are those at or above half the sample rate.
+    // Notes heard outside lowestHeard..highestHeard (20 Hz..20 kHz) are
+    // warned of; so are those at or above half the sample rate. What is
+    // heard is the note as the track's synths tune it (pitchUp, ratio).
     static constexpr double kLowestHeard = 20.0;      // Hz
     static constexpr double kHighestHeard = 20000.0;  // Hz
 };

@@ -289,7 +289,11 @@ void SongWatch::Poll() {
     if (!playing.load()) return;
     const std::string changed = Changed();
     if (changed.empty()) return;
-    std::fprintf(messages, "\nsongtool: %s changed: building %s\n", changed.c_str(), path.c_str());
+    if (changed == path) {
+        std::fprintf(messages, "\nsongtool: %s changed: building\n", path.c_str());
+    } else {
+        std::fprintf(messages, "\nsongtool: %s changed: building %s\n", changed.c_str(), path.c_str());
+    }
     SongInput file;
     const bool built = Build(&file);
     Remember(built ? file : current);

@@ -148,13 +148,14 @@ private:
     std::vector<int16_t> bridge;
     size_t bridgeRead = 0;
 
-    std::mutex lock;            // over everything below
-    SongInput current;          // the last good build, playing
-    Loaded now;                 // the song playing
-    Loaded spare;               // the range from its start, for the next time around
-    Loaded retired;             // played to its end; freed by Prepare
-    int64_t streamed = 0;       // samples handed out from now.stream
-    bool ended = false;         // played to the end of the range without a loop
-    std::vector<int16_t> seam;  // the song before, going on: faded out
-    int32_t seamAt = 0;         // frames of the seam played
+    std::mutex lock;              // over everything below
+    SongInput current;            // the last good build, playing
+    Loaded now;                   // the song playing
+    Loaded spare;                 // the range from its start, for the next time around
+    std::vector<Loaded> retired;  // played before; freed by Prepare
+    int32_t bridgeTarget = 0;     // frames the bridge is filled to
+    int64_t streamed = 0;         // samples handed out from now.stream
+    bool ended = false;           // played to the end of the range without a loop
+    std::vector<int16_t> seam;    // the song before, going on: faded out
+    int32_t seamAt = 0;           // frames of the seam played
 };
