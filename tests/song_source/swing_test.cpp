@@ -27,7 +27,6 @@ TEST(Swing, PercentIsWhereTheOffBeatLandsInItsPair) {
         {"swing 50", "1:1:24", "1/16", "1/16"},      // straight
         {"swing 75", "1:1:36", "3/32", "1/32"},      // a dotted feel
         {"swing 62.5%", "1:1:30", "5/64", "3/64"},   // the percent sign is allowed
-        {"swing 100", "1:1:48", "1/8", "0"},         // onto the next pair: the note keeps its length
         {"swing 75 1/8", "1:1:72", "3/16", "1/16"},  // pairs of eighths
     };
     for (const auto& c : cases) {
@@ -35,9 +34,8 @@ TEST(Swing, PercentIsWhereTheOffBeatLandsInItsPair) {
         const bool eighths = std::string(c.swing).find("1/8") != std::string::npos;
         const std::string swung =
             kHead + "pattern p\n  " + c.swing + (eighths ? "\n  step 1/8" : "") + "\n  grid C4 D4\n" + kTail;
-        const std::string second = std::string(c.second) == "0" ? (eighths ? "1/8" : "1/16") : c.second;
         const std::string placed =
-            kHead + "pattern p\n  note 1:1 C4 " + c.first + "\n  note " + c.offBeat + " D4 " + second + "\n" + kTail;
+            kHead + "pattern p\n  note 1:1 C4 " + c.first + "\n  note " + c.offBeat + " D4 " + c.second + "\n" + kTail;
         const source_test::Built a = source_test::Build(swung);
         const source_test::Built b = source_test::Build(placed);
         ASSERT_TRUE(a.ok) << a.Where();

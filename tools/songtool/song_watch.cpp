@@ -25,6 +25,9 @@ constexpr double kBridgeMost = 2.0;
 // How long rendering ahead may take before the load goes ahead anyway.
 constexpr auto kBridgePatience = std::chrono::seconds(3);
 
+// A song placed at its range's start.
+int64_t FromRangeStart(const std::vector<std::vector<SongWatch::Note>>&) { return -1; }
+
 double SecondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 }  // namespace
@@ -41,11 +44,7 @@ bool SongWatch::Start(const std::string& songPath, const Selection& selection, b
     if (!Build(&file)) return false;
     firstBytes = file.bytes;
     std::lock_guard<std::mutex> guard(lock);
-    const Clock::time_point started = Clock::now();
-    if (!Load(
-            file, [](const Notes&) { return int64_t(-1); }, &now))
-        return false;
-    loadSeconds = SecondsSince(started);
+    if (!Load(file, FromRangeStart, &now)) return false;
     firstRate = now.song->SampleRate();
     bridge.reserve(size_t(2 * firstRate * (kBridgeMost + 1.0)));
     seam.assign(size_t(2 * kSeamFrames), 0);
@@ -113,7 +112,8 @@ bool SongWatch::NotesMoved(const Notes& a, const Notes& b, int64_t bar) const {
 }
 
 template <typename Choose>
-bool SongWatch::Load(const SongInput& file, Choose chooseStart, Loaded* loaded) const {
+bool SongWatch::Load(const SongInput& file, Choose chooseStart, Loaded* loaded) {
+    const Clock::time_point started = Clock::now();
     auto song = std::make_unique<Song>(file.bytes.data());
     Notes notes(size_t(song->TrackCount()));
     for (int32_t t = 0; t < song->TrackCount(); ++t) {
@@ -139,6 +139,7 @@ bool SongWatch::Load(const SongInput& file, Choose chooseStart, Loaded* loaded) 
     loaded->rangeFirst = selection.first;
     loaded->rangeEnd = selection.end;
     loaded->start = int32_t(start);
+    loadSeconds = std::max(loadSeconds, SecondsSince(started));
     return true;
 }
 
@@ -168,8 +169,7 @@ void SongWatch::GoAround() {
     }
     // Prepare has not loaded the next time around yet: loaded here.
     Loaded next;
-    if (!Load(
-            current, [](const Notes&) { return int64_t(-1); }, &next)) {
+    if (!Load(current, FromRangeStart, &next)) {
         ended = true;
         return;
     }
@@ -239,10 +239,10 @@ void SongWatch::Fill(int16_t* values, int32_t count) {
 
 template <typename Step>
 void SongWatch::WhileBridged(Step load) {
-    const double seconds = std::clamp(2.0 * loadSeconds + kBridgeMargin, kBridgeLeast, kBridgeMost);
     int32_t target = 0;
     {
         std::lock_guard<std::mutex> guard(lock);
+        const double seconds = std::clamp(2.0 * loadSeconds + kBridgeMargin, kBridgeLeast, kBridgeMost);
         target = bridgeTarget = int32_t(seconds * now.song->SampleRate());
     }
     std::vector<int16_t> chunk(kChunkValues);
@@ -254,12 +254,8 @@ void SongWatch::WhileBridged(Step load) {
         std::lock_guard<std::mutex> bridgeGuard(bridgeLock);
         bridge.insert(bridge.end(), chunk.begin(), chunk.begin() + got);
     }
-    const Clock::time_point loading = Clock::now();
-    {
-        std::lock_guard<std::mutex> guard(lock);
-        load();
-    }
-    loadSeconds = std::max(loadSeconds, SecondsSince(loading));
+    std::lock_guard<std::mutex> guard(lock);
+    load();
 }
 
 void SongWatch::Prepare() {
@@ -279,8 +275,7 @@ void SongWatch::Prepare() {
         // Loading sets the engine-wide noise state, which the song
         // playing goes on drawing from: kept as it was.
         const int32_t seed = randomSeed;
-        Load(
-            current, [](const Notes&) { return int64_t(-1); }, &spare);
+        Load(current, FromRangeStart, &spare);
         randomSeed = seed;
     });
 }

@@ -31,6 +31,15 @@
 // going on, so that no seam is a hard cut nor a moment of silence.
 class SongWatch {
 public:
+    // A note event at its time in the whole song.
+    struct Note {
+        int32_t time = 0;
+        int32_t kind = 0;
+        int32_t note = 0;
+        int32_t velocity = 0;
+        bool operator==(const Note&) const = default;
+    };
+
     // Frames over which a new song takes over from the one before.
     static constexpr int32_t kSeamFrames = 256;
 
@@ -62,14 +71,6 @@ private:
         std::uintmax_t size = 0;
         bool operator==(const Stamp&) const = default;
     };
-    // A note event at its time in the whole song.
-    struct Note {
-        int32_t time = 0;
-        int32_t kind = 0;
-        int32_t note = 0;
-        int32_t velocity = 0;
-        bool operator==(const Note&) const = default;
-    };
     using Notes = std::vector<std::vector<Note>>;  // per track
 
     // The engine-wide settings a song renders with (dsp/globals.h): the
@@ -100,7 +101,7 @@ private:
     // from the song's notes (outside the range: the range's start). False
     // after saying why. Under the lock.
     template <typename Choose>
-    bool Load(const SongInput& file, Choose chooseStart, Loaded* loaded) const;
+    bool Load(const SongInput& file, Choose chooseStart, Loaded* loaded);
     // Makes loaded the song playing; what played before goes to retired.
     void Switch(Loaded* loaded);
     // The bar of the song playing that holds sample position.
@@ -128,7 +129,7 @@ private:
     int32_t TakeBridge(int16_t* values, int32_t count);
     int32_t BridgeFrames();
     // Watch thread: renders ahead until the bridge holds enough to play
-    // through a load, then runs load under the lock, timing it.
+    // through a load, then runs load under the lock.
     template <typename Step>
     void WhileBridged(Step load);
 
