@@ -107,4 +107,17 @@ TEST(PitchWarnings, TheNoteIsHeardAsTheSynthTunesIt) {
     }
 }
 
+// A sampler plays each start through whatever the release: a note started
+// again without an `off` is a hit, not an overlap; on a synth it is one.
+TEST(RoutingWarnings, ASamplerHitStartedAgainIsNoOverlap) {
+    for (const char* device : {"sampler", "fm"}) {
+        SCOPED_TRACE(device);
+        const std::vector<std::string> warnings =
+            Warnings(std::string("tempo 120\nlength 1 bars\ntrack master\n  device ") + device +
+                     "\n  event 1:1 on C4\n  event 1:2 on C4\n  event 1:3 off C4\n");
+        const bool overlap = testing::PrintToString(warnings).find("overlapping notes") != std::string::npos;
+        EXPECT_EQ(overlap, std::string(device) == "fm") << testing::PrintToString(warnings);
+    }
+}
+
 }  // namespace

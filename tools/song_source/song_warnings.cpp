@@ -154,7 +154,8 @@ private:
     }
 
     // Each note start: its pitch, a start at or after the song's end, and
-    // overlaps (a note that starts while the same note still sounds).
+    // on a synth overlaps (a note that starts while the same note still
+    // sounds).
     // Returns how many notes start.
     size_t Notes(const SongWarnings::Track& track, const SongSource::Track& source) {
         std::map<int32_t, int64_t> sounding;  // note -> its latest start
@@ -182,7 +183,7 @@ private:
                     Warn(note.place, "duplicate",
                          "duplicated note: " + name + " starts twice at " + Where(song, note.time) + " on track " +
                              Quoted(source.name));
-                } else {
+                } else if (track.pitched) {  // a sampler plays each start through, whatever the release
                     Warn(note.place, "overlap",
                          "overlapping notes: " + name + " starts at " + Where(song, note.time) + " on track " +
                              Quoted(source.name) + " while the one from " + Where(song, it->second) + " still sounds");
