@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/tools/pcm_wav.h"
 #include "tests/tools/tool_fixture.h"
 
 namespace {
@@ -22,13 +23,15 @@ using WatchUnderLoad = ToolFixture;
 
 Bytes Text(const std::string& text) { return Bytes(text.begin(), text.end()); }
 
-// A note held through both bars, through a reverb: never silent.
+// A note held through both bars, through a reverb: never silent; and a
+// long recording, which makes loading the song take a while.
 std::string Source(const std::string& note, const std::string& gain, const std::string& comment) {
     return "tempo 120\nrate 22050\nlength 4 bars\n# " + comment + "\npattern held\n  grid " + note +
            " . . . . . . . . . . . . . . .\n"
            "track lead\n  device fm\n    op2Sustain = 1\n  play held times 4\n"
+           "track hits\n  device sampler\n    sample = long.wav\n  event 1:1 on C4\n"
            "track master\n  gain " +
-           gain + "\n  input lead\n  device reverb\n    mix = 0.3\n";
+           gain + "\n  input lead\n  input hits\n  device reverb\n    mix = 0.3\n";
 }
 
 // A process that keeps a core busy until killed.
@@ -57,6 +60,7 @@ TEST_F(WatchUnderLoad, TenRebuildsLeaveNoGap) {
         {"C4", "0.7", "a comment", "going on where it was"},
         {"C4", "0.7", "a third comment", "the sound is the same: playing on"},
     };
+    WriteFile("long.wav", test::PcmWav(44100 * 30, 1e9));
     WriteFile("song.txt", Text(Source("C4", "1", "first")));
     const std::string command = "cd '" + Work().string() +
                                 "' && (SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=out.raw exec " SONGTOOL_PATH
