@@ -120,4 +120,16 @@ TEST(RoutingWarnings, ASamplerHitStartedAgainIsNoOverlap) {
     }
 }
 
+// A pattern played past the song's end names its first lost note and how
+// many more there are, once for its play line.
+TEST(RoutingWarnings, APatternPastTheEndCountsItsLostNotes) {
+    const std::vector<std::string> warnings = Warnings(
+        "tempo 120\nlength 1 bars\npattern p\n  grid C4 D4 E4 F4\ntrack master\n  device fm\n"
+        "  play p at 1:4:48\n");
+    const std::vector<std::string> expected = {
+        "7:8: warning: a note starts where the song ends (bar 2 beat 1) and 1 more from this line, up to bar 2 "
+        "beat 1.25: they are never heard"};
+    EXPECT_EQ(warnings, expected);
+}
+
 }  // namespace

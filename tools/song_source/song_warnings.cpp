@@ -159,6 +159,12 @@ private:
     // Returns how many notes start.
     size_t Notes(const SongWarnings::Track& track, const SongSource::Track& source) {
         std::map<int32_t, int64_t> sounding;  // note -> its latest start
+        struct Late {
+            int64_t first = 0;
+            int64_t last = 0;
+            int32_t count = 0;
+        };
+        std::map<std::pair<int32_t, int32_t>, Late> lost;  // notes at or past the end, by the line that placed them
         size_t starts = 0;
         for (const SongWarnings::Note& note : track.notes) {
             if (note.kind == 1) {
@@ -168,13 +174,10 @@ private:
             if (note.kind != 0) continue;
             ++starts;
             if (track.pitched) Pitch(note, track, source);
-            if (note.time == sampleCount) {
-                Warn(note.place, "late",
-                     "a note starts where the song ends (" + Where(song, note.time) + "): it is never heard");
-            } else if (note.time > sampleCount) {
-                Warn(note.place, "late",
-                     "a note starts after the song's end (" + Where(song, note.time) + "; the song ends at " +
-                         Where(song, sampleCount) + "): it is never heard");
+            if (note.time >= sampleCount) {
+                Late& late = lost[{note.place.line, note.place.column}];
+                if (late.count++ == 0) late.first = note.time;
+                late.last = note.time;
             }
             auto [it, fresh] = sounding.try_emplace(note.note, note.time);
             if (!fresh) {
@@ -191,7 +194,24 @@ private:
                 it->second = note.time;
             }
         }
+        for (const auto& [where, late] : lost)
+            LateNotes(Place{where.first, where.second}, late.first, late.last, late.count);
         return starts;
+    }
+
+    // Notes a line places at or after the song's end: the first, and how
+    // many more up to the last.
+    void LateNotes(Place place, int64_t first, int64_t last, int32_t count) {
+        std::string message = first == sampleCount ? "a note starts where the song ends (" + Where(song, first) + ")"
+                                                   : "a note starts after the song's end (" + Where(song, first) +
+                                                         "; the song ends at " + Where(song, sampleCount) + ")";
+        if (count > 1) {
+            message += " and " + std::to_string(count - 1) + " more from this line, up to " + Where(song, last) +
+                       ": they are never heard";
+        } else {
+            message += ": it is never heard";
+        }
+        Warn(place, "late", message);
     }
 
     // A release ends every voice of its note: a note started after its
