@@ -58,9 +58,9 @@ TEST_F(Watch, RebuildsOnChangeAndKeepsTheLastGoodBuild) {
     sleep(1500);
     const size_t silentUntil = frames();
     WriteFile("song.txt", Text(Source("1")));  // the master opens
-    ok = ok && awaitText("songtool: rebuilt; playing from bar ", 1);
+    ok = ok && awaitText("songtool: rebuilt; going on where it was", 1);
     WriteFile("kick.wav", test::PcmWav(1600));  // a recording changes
-    ok = ok && awaitText("songtool: rebuilt; playing from bar ", 2);
+    ok = ok && awaitText("songtool: rebuilt; going on where it was", 2);
     sleep(2000);
     const size_t heardFrom = frames();
     WriteFile("song.txt", Text(Source("1") + "  broken\n"));

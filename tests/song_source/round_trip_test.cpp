@@ -171,13 +171,13 @@ TEST(RoundTrip, TheNamesFileKeepsPatternsTimesAndTransposes) {
         "pattern pad\n  length 2 bars\n  grid D3 . . . | . . . . | F3 . . .\n  grid A3\n"
         "pattern three\n  length 3/2 beats\n  note 1:1 D2 1/8\n"
         "pattern unused\n  grid C4\n"
-        "pattern shuffle\n  swing 50\n  grid C4 D4 E4 F4\n"
+        "pattern shuffle\n  swing 75\n  grid C4 D4 E4 F4\n"
         "track lead\n  device fm\n  play hook times 4\n  play hook at 5 times 2 transpose 5\n"
         "  play hook at 7 transpose -2\n"
         "track pads\n  device subtractive\n  play pad times 4 transpose -12\n"
         "track odd\n  device fm\n  play three at 2:2 times 3\n"
         "track loose\n  device fm\n  play hook\n  event 3:1 on C4\n  event 3:2 off C4\n"
-        "track swung\n  device fm\n  swing 30 1/8\n  play shuffle times 2\n"
+        "track swung\n  device fm\n  swing 65 1/8\n  play shuffle times 2\n"
         "track master\n  input lead\n  input pads\n  input odd\n  input loose\n  input swung\n";
     SongSource parsed;
     SourceError error;
@@ -204,8 +204,8 @@ TEST(RoundTrip, TheNamesFileKeepsPatternsTimesAndTransposes) {
              "  play hook at 7 transpose -2\n",
              "  play pad times 4 transpose -12\n",
              "  play three at 2:2 times 3\n",
-             "pattern shuffle\n  swing 50 1/16\n  length 1 beats\n  note 1:1 C4 1/16\n",
-             "track swung\n  device fm\n  swing 30 1/8\n  play shuffle times 2\n",
+             "pattern shuffle\n  swing 75 1/16\n  length 1 beats\n  note 1:1 C4 1/16\n",
+             "track swung\n  device fm\n  swing 65 1/8\n  play shuffle times 2\n",
          }) {
         EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
     }

@@ -258,11 +258,11 @@ TEST(SongCompiler, SwingMovesTheOffBeatSteps) {
         std::string straight;
     } cases[] = {
         {"a pattern's sixteenths, half a step",
-         "pattern p\n  swing 50\n  grid C4 D4 E4 F4\npattern q\n  note 1:1 C4 1/4\n",
+         "pattern p\n  swing 75\n  grid C4 D4 E4 F4\npattern q\n  note 1:1 C4 1/4\n",
          "pattern p\n  note 1:1 C4 3/32\n  note 1:1:36 D4 1/32\n  note 1:1:48 E4 3/32\n  note 1:1:84 F4 1/32\n"
          "pattern q\n  note 1:1 C4 1/4\n"},
         {"eighths by a quarter, a held note's end too",
-         "pattern p\n  swing 25% 1/8\n  step 1/8\n  grid C4 . D4 E4\npattern q\n  note 1:1 C4 1/4\n",
+         "pattern p\n  swing 62.5% 1/8\n  step 1/8\n  grid C4 . D4 E4\npattern q\n  note 1:1 C4 1/4\n",
          "pattern p\n  note 1:1 C4 1/4\n  note 1:2 D4 5/32\n  note 1:2:60 E4 3/32\npattern q\n  note 1:1 C4 1/4\n"},
         {"a track's swing, from the song's start",
          "pattern p\n  step 1/8\n  grid C4 D4\npattern q\n  step 1/8\n  grid E4 F4\n",
@@ -272,7 +272,7 @@ TEST(SongCompiler, SwingMovesTheOffBeatSteps) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::string swungTail = tail;
-        if (std::string(c.name).find("track") != std::string::npos) swungTail += "  swing 50 1/8\n";
+        if (std::string(c.name).find("track") != std::string::npos) swungTail += "  swing 75 1/8\n";
         const source_test::Built swung = Build(head + c.swung + swungTail);
         const source_test::Built straight = Build(head + c.straight + tail);
         ASSERT_TRUE(swung.ok) << swung.Where();

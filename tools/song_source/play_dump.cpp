@@ -98,12 +98,14 @@ void PlayDump::Patterns(const std::vector<bool>& played, std::set<std::string>* 
     }
 }
 
-// "swing 50 1/16": the delay in percent of the step, the step as a note value.
+// "swing 75 1/16": where the off-beat step lands, in percent of the pair
+// (50 + 50 × delay / step), the step as a note value.
 std::string PlayDump::SwingLine(const SongSource::Swing& swing) {
-    const std::optional<BeatTime> perStep = BeatTime::Make(swing.step.denominator * 100, swing.step.numerator);
-    const std::optional<BeatTime> percent = perStep ? swing.delay.Times(*perStep) : std::nullopt;
+    const std::optional<BeatTime> perStep = BeatTime::Make(swing.step.denominator * 50, swing.step.numerator);
+    const std::optional<BeatTime> over = perStep ? swing.delay.Times(*perStep) : std::nullopt;
+    const std::optional<BeatTime> percent = over ? over->Plus(BeatTime::Beats(50)) : std::nullopt;
     const std::optional<BeatTime> step = BeatTime::Make(swing.step.numerator, swing.step.denominator * 4);
-    return "swing " + (percent ? percent->Text() : "0") + " " + (step ? step->Text() : "1/16");
+    return "swing " + (percent ? percent->Text() : "50") + " " + (step ? step->Text() : "1/16");
 }
 
 std::vector<std::string> PlayDump::Plays(size_t t) const {

@@ -126,13 +126,45 @@ private:
         LatePoints(track);
         SideChain(track, source);
         Devices(track, source, starts);
+        Routes(track, source);
+    }
+
+    // Sound that comes into an instrument's track is replaced by the
+    // instrument; the same track routed twice into one track (two inputs,
+    // two sends, or an input and a send) adds up to twice its level.
+    void Routes(const SongWarnings::Track& track, const SongSource::Track& source) {
+        for (size_t i = 0; i < track.routes.size(); ++i) {
+            const SongWarnings::Track::Route& route = track.routes[i];
+            if (route.firstChannel >= 2) continue;  // a side-chain feed only
+            const std::string from = Quoted(song.tracks[size_t(route.source)].name);
+            if (track.instrument >= 0) {
+                Warn(route.place, "into instrument",
+                     "track " + Quoted(source.name) + " plays an instrument, which replaces the sound that comes in: " +
+                         from + " is not heard through it; route it to a track without an instrument (a bus)");
+            }
+            for (size_t j = 0; j < i; ++j) {
+                const SongWarnings::Track::Route& before = track.routes[j];
+                if (before.source != route.source || before.firstChannel >= 2) continue;
+                Warn(route.place, "doubled",
+                     from + " already reaches " + Quoted(source.name) + " (line " + std::to_string(before.place.line) +
+                         "): the two add up, twice its level at equal gains; keep one");
+                break;
+            }
+        }
     }
 
     // Each note start: its pitch, a start at or after the song's end, and
-    // overlaps (a note that starts while the same note still sounds).
+    // on a synth overlaps (a note that starts while the same note still
+    // sounds).
     // Returns how many notes start.
     size_t Notes(const SongWarnings::Track& track, const SongSource::Track& source) {
         std::map<int32_t, int64_t> sounding;  // note -> its latest start
+        struct Late {
+            int64_t first = 0;
+            int64_t last = 0;
+            int32_t count = 0;
+        };
+        std::map<std::pair<int32_t, int32_t>, Late> lost;  // notes at or past the end, by the line that placed them
         size_t starts = 0;
         for (const SongWarnings::Note& note : track.notes) {
             if (note.kind == 1) {
@@ -141,14 +173,11 @@ private:
             }
             if (note.kind != 0) continue;
             ++starts;
-            if (track.pitched) Pitch(note, source);
-            if (note.time == sampleCount) {
-                Warn(note.place, "late",
-                     "a note starts where the song ends (" + Where(song, note.time) + "): it is never heard");
-            } else if (note.time > sampleCount) {
-                Warn(note.place, "late",
-                     "a note starts after the song's end (" + Where(song, note.time) + "; the song ends at " +
-                         Where(song, sampleCount) + "): it is never heard");
+            if (track.pitched) Pitch(note, track, source);
+            if (note.time >= sampleCount) {
+                Late& late = lost[{note.place.line, note.place.column}];
+                if (late.count++ == 0) late.first = note.time;
+                late.last = note.time;
             }
             auto [it, fresh] = sounding.try_emplace(note.note, note.time);
             if (!fresh) {
@@ -157,7 +186,7 @@ private:
                     Warn(note.place, "duplicate",
                          "duplicated note: " + name + " starts twice at " + Where(song, note.time) + " on track " +
                              Quoted(source.name));
-                } else {
+                } else if (track.pitched) {  // a sampler plays each start through, whatever the release
                     Warn(note.place, "overlap",
                          "overlapping notes: " + name + " starts at " + Where(song, note.time) + " on track " +
                              Quoted(source.name) + " while the one from " + Where(song, it->second) + " still sounds");
@@ -165,7 +194,24 @@ private:
                 it->second = note.time;
             }
         }
+        for (const auto& [where, late] : lost)
+            LateNotes(Place{where.first, where.second}, late.first, late.last, late.count);
         return starts;
+    }
+
+    // Notes a line places at or after the song's end: the first, and how
+    // many more up to the last.
+    void LateNotes(Place place, int64_t first, int64_t last, int32_t count) {
+        std::string message = first == sampleCount ? "a note starts where the song ends (" + Where(song, first) + ")"
+                                                   : "a note starts after the song's end (" + Where(song, first) +
+                                                         "; the song ends at " + Where(song, sampleCount) + ")";
+        if (count > 1) {
+            message += " and " + std::to_string(count - 1) + " more from this line, up to " + Where(song, last) +
+                       ": they are never heard";
+        } else {
+            message += ": it is never heard";
+        }
+        Warn(place, "late", message);
     }
 
     // A release ends every voice of its note: a note started after its
@@ -236,13 +282,16 @@ private:
     }
 
     // A pitch outside hearing, or one the sample rate cannot hold.
-    void Pitch(const SongWarnings::Note& note, const SongSource::Track& source) {
-        const double hz = NoteToFrequency(double(note.note));
+    void Pitch(const SongWarnings::Note& note, const SongWarnings::Track& track, const SongSource::Track& source) {
+        const double hz = NoteToFrequency(double(note.note) + track.pitchUp) * track.ratio;
         const double nyquist = song.sampleRate / 2.0;
         char frequency[32];
         std::snprintf(frequency, sizeof frequency, hz < 100.0 ? "%.1f Hz" : "%.0f Hz", hz);
+        const bool tuned = track.pitchUp != 0.0 || track.ratio != 1.0;
         const std::string what = NoteName::Format(note.note) + " (note " + std::to_string(note.note) + ", " +
-                                 frequency + ") on track " + Quoted(source.name);
+                                 (tuned ? "heard at " : "") + frequency +
+                                 (tuned ? " as the synth's pitchOffset, detune and tuning move it" : "") +
+                                 ") on track " + Quoted(source.name);
         if (hz >= nyquist) {
             Warn(note.place, "pitch",
                  what + " lies above half the sample rate (" + NumberText(nyquist) +

@@ -12,7 +12,8 @@
 // a side-chain that no compressor listens to or a compressor listening to no
 // side-chain, notes for a track without an instrument, an instrument that
 // never plays, a sampler without a recording, a note started and never
-// released, pitches no one hears or that alias. The compiler gathers the
+// released, pitches no one hears or that alias, sound routed into a track
+// whose instrument replaces it, a track routed twice into the same track. The compiler gathers the
 // facts as it places everything in samples; Find draws the warnings.
 class SongWarnings {
 public:
@@ -30,20 +31,34 @@ public:
         std::vector<int64_t> pointTimes;  // automation points, in samples
         std::vector<Place> pointPlaces;
         std::vector<int32_t> inputSources;  // track indices, main and side-chain
+        // Its inputs, then the sends to it: the track, the first channel
+        // fed (0 or 1 the signal, 2 only the side-chain) and where.
+        struct Route {
+            int32_t source = 0;
+            int32_t firstChannel = 0;
+            Place place;
+        };
+        std::vector<Route> routes;
         bool hasSideChainInput = false;
         Place sideChainPlace;
-        bool compressorListens = false;      // a compressor with sideChain on (or automated)
-        int32_t listening = -1;              // index of the first compressor with sideChain on, or -1
-        int32_t instrument = -1;             // index of the first instrument in the chain
-        bool pitched = false;                // an fm or subtractive synth plays the notes' pitches
+        bool compressorListens = false;  // a compressor with sideChain on (or automated)
+        int32_t listening = -1;          // index of the first compressor with sideChain on, or -1
+        int32_t instrument = -1;         // index of the first instrument in the chain
+        bool pitched = false;            // an fm or subtractive synth plays the notes' pitches
+        // What its synths' settings add to a note: the frequency heard is
+        // the note's pitchUp semitones up, times ratio (the highest such).
+        double pitchUp = 0.0;
+        double ratio = 1.0;
+        int32_t synths = 0;
         std::vector<int32_t> emptySamplers;  // indices of samplers without a recording
     };
 
     // Warnings in source order, each "warning: ..." with its place.
     static std::vector<SourceError> Find(const SongSource& song, const std::vector<Track>& tracks, int64_t sampleCount);
 
-    // Notes with pitches outside lowestHeard..highestHeard (20 Hz..20 kHz)
-    // are warned of; so are those at or above half the sample rate.
+    // Notes heard outside lowestHeard..highestHeard (20 Hz..20 kHz) are
+    // warned of; so are those at or above half the sample rate. What is
+    // heard is the note as the track's synths tune it (pitchUp, ratio).
     static constexpr double kLowestHeard = 20.0;      // Hz
     static constexpr double kHighestHeard = 20000.0;  // Hz
 };

@@ -1,5 +1,6 @@
 #include "tools/song_source/time_reader.h"
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <string>
@@ -136,7 +137,7 @@ bool TimeReader::Length(const SourceLine& line, size_t used, BeatTime value, Bea
 }
 
 bool TimeReader::Swing(const SourceLine& line, SongSource::Swing* swing) {
-    const Token* amount = words->Need(line, 1, "the swing in percent of a step, 0..100, such as \"swing 30\"");
+    const Token* amount = words->Need(line, 1, "the swing in percent, 50 (straight) to 100, such as \"swing 56\"");
     if (!amount) return false;
     std::string text = amount->text;
     size_t next = 2;
@@ -147,18 +148,57 @@ bool TimeReader::Swing(const SourceLine& line, SongSource::Swing* swing) {
     }
     const std::optional<BeatTime> percent = BeatTime::ParseNumber(text);
     if (!percent || BeatTime::Beats(100) < *percent) {
-        return words->Fail(*amount, "expected the swing in percent of a step, 0..100, found " + Quoted(amount->text));
+        return words->Fail(*amount,
+                           "expected the swing in percent, 50 (straight) to 100, found " + Quoted(amount->text));
     }
+    if (*percent < BeatTime::Beats(50)) return words->Fail(*amount, OldSwing(*percent));
     SongSource::Swing read;
     if (next < line.tokens.size()) {
         if (!NoteValue(line.tokens[next], &read.step)) return false;
         ++next;
     }
-    const std::optional<BeatTime> delay = read.step.Times(*percent);
-    const std::optional<BeatTime> scaled = delay ? delay->Times(*BeatTime::Make(1, 100)) : std::nullopt;
+    // The off-beat step lands at percent of the pair of steps: it moves
+    // by (percent - 50) / 50 of a step.
+    const std::optional<BeatTime> over = percent->Minus(BeatTime::Beats(50));
+    const std::optional<BeatTime> delay = over ? read.step.Times(*over) : std::nullopt;
+    const std::optional<BeatTime> scaled = delay ? delay->Times(*BeatTime::Make(1, 50)) : std::nullopt;
     if (!scaled) return words->Fail(*amount, "this swing cannot be held exactly");
     read.delay = *scaled;
     if (!words->NoMore(line, next, "the swing")) return false;
     *swing = read;
     return true;
+}
+
+namespace {
+
+// "74.5" for 149/2: a decimal where one ends within a few places, else
+// the fraction (both read back exactly).
+std::string DecimalText(BeatTime value) {
+    BeatTime scaled = value;
+    for (int places = 0; places <= 6; ++places) {
+        if (scaled.denominator == 1) {
+            std::string digits = std::to_string(scaled.numerator);
+            if (places == 0) return digits;
+            digits.insert(0, size_t(std::max(0, places + 1 - int(digits.size()))), '0');
+            return digits.insert(digits.size() - size_t(places), ".");
+        }
+        const std::optional<BeatTime> next = scaled.Times(BeatTime::Beats(10));
+        if (!next) break;
+        scaled = *next;
+    }
+    return value.Text();
+}
+
+}  // namespace
+
+std::string TimeReader::OldSwing(BeatTime percent) {
+    // The earlier scale delayed the off-beat by N percent of a step: the
+    // same swing is 50 + N / 2 percent of the pair.
+    const std::optional<BeatTime> half = percent.Times(*BeatTime::Make(1, 2));
+    const std::optional<BeatTime> same = half ? half->Plus(BeatTime::Beats(50)) : std::nullopt;
+    const std::string was = DecimalText(percent);
+    return "swing counts as drum machines do: where the off-beat step lands in its pair, 50 (straight) to "
+           "100 (75 is a dotted feel); a delay of " +
+           was + " percent of a step, as \"swing " + was + "\" once meant, is \"swing " +
+           (same ? DecimalText(*same) : std::string("50")) + "\"";
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "tools/song_source/beat_time.h"
 #include "tools/song_source/line_reader.h"
@@ -23,14 +24,18 @@ public:
     // are allowed), ending the line.
     bool BarsOrBeats(const SourceLine& line, size_t i, BeatTime* beats, bool secondsAllowed, double* seconds,
                      bool* inSeconds);
-    // swing PERCENT [STEP]: 0..100 percent of a step (a sixteenth unless a
-    // note value follows).
+    // swing PERCENT [STEP]: where the second step of each pair lands, in
+    // percent of the pair, 50 (straight) to 100 (a step is a sixteenth
+    // unless a note value follows). Below 50 is refused with the value's
+    // meaning on the scale of a delay in percent of a step, and what that
+    // is now.
     bool Swing(const SourceLine& line, SongSource::Swing* swing);
 
     // The most bars a position or length may reach.
     static constexpr int64_t kMaxBars = 1000000;
 
 private:
+    static std::string OldSwing(BeatTime percent);
     bool Length(const SourceLine& line, size_t used, BeatTime value, BeatTime* beats, bool* inSeconds);
 
     const SongSource* song;

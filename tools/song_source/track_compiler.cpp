@@ -1,10 +1,18 @@
 #include "tools/song_source/track_compiler.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "devices/device_type.h"
 #include "engine/device_types.h"
 #include "devices/packed_field.h"
 #include "devices/state_block.h"
+#include "devices/instrument.h"
+#include "devices/instrument_parameters.h"
 #include "effects/compressor.h"
+#include "instruments/fm_synth.h"
+#include "instruments/fm_voice.h"
+#include "instruments/subtractive_synth.h"
 #include "tools/song_source/quoted.h"
 
 namespace {
@@ -45,6 +53,7 @@ void TrackCompiler::DeviceFacts(size_t track, size_t index, const SongModel::Dev
     if (kDeviceTypes[device.type].isInstrument && fact.instrument < 0) fact.instrument = int32_t(index);
     if (device.type == int32_t(DeviceType::FmSynth) || device.type == int32_t(DeviceType::SubtractiveSynth)) {
         fact.pitched = true;
+        PitchFacts(device, &fact);
     }
     if (device.type == kSamplerType && device.state.empty()) fact.emptySamplers.push_back(int32_t(index));
     float sideChain = 0.0f;
@@ -55,6 +64,43 @@ void TrackCompiler::DeviceFacts(size_t track, size_t index, const SongModel::Dev
             if (fact.listening < 0) fact.listening = int32_t(index);
         }
     }
+}
+
+// How far a synth's settings move what is heard above the note played:
+// pitchOffset, the most detuned unison voice, and the highest oscillator's
+// coarse and fine tuning (subtractive) or the carrier's ratio (fm).
+void TrackCompiler::PitchFacts(const SongModel::Device& device, SongWarnings::Track* fact) {
+    const bool fm = device.type == int32_t(DeviceType::FmSynth);
+    const int32_t count =
+        fm ? int32_t(FmSynth::ParamCount) : int32_t(SubtractiveSynth::Common) + int32_t(Instrument::CommonCount);
+    if (device.state.size() < size_t(StateBlock::ValueAt(count))) return;
+    auto value = [&device](int32_t i) {
+        return double(LoadField<float>(device.state.data() + StateBlock::ValueAt(i)));
+    };
+    const int32_t common = fm ? int32_t(FmSynth::Common) : int32_t(SubtractiveSynth::Common);
+    double up = instrument_parameters::PitchOffset(float(value(common + Instrument::PitchOffset)));
+    if (instrument_parameters::VoiceCount(float(value(common + Instrument::VoiceCount))) > 1.0) {
+        up += std::max(0.0, value(common + Instrument::VoiceDetune));
+    }
+    double ratio = 1.0;
+    if (fm) {
+        ratio = FmVoice::OperatorRatio(value(FmSynth::Op1Coarse), value(FmSynth::Op1Fine));
+    } else {
+        double highest = -1e9;
+        for (const int32_t osc :
+             {SubtractiveSynth::Osc1Shape, SubtractiveSynth::Osc2Shape, SubtractiveSynth::Osc3Shape}) {
+            const int32_t level = osc + (SubtractiveSynth::Osc1Level - SubtractiveSynth::Osc1Shape);
+            const int32_t coarse = osc + (SubtractiveSynth::Osc1Coarse - SubtractiveSynth::Osc1Shape);
+            if (value(level) <= 0.0) continue;
+            // As the voice tunes it.
+            highest = std::max(highest, std::floor(double(float(value(coarse))) * 24.99f) + value(coarse + 1));
+        }
+        if (highest > -1e9) up += highest;
+    }
+    // Of several synths, the highest of each.
+    fact->pitchUp = fact->synths == 0 ? up : std::max(fact->pitchUp, up);
+    fact->ratio = fact->synths == 0 ? ratio : std::max(fact->ratio, ratio);
+    ++fact->synths;
 }
 
 // Its own inputs, then the sends to it in source order.
@@ -74,6 +120,7 @@ bool TrackCompiler::Inputs(size_t index, SongModel::Track* out) {
         out->inputs.push_back({source, input.firstChannel, input.gain});
         SongWarnings::Track& fact = context->facts[index];
         fact.inputSources.push_back(source);
+        fact.routes.push_back({source, input.firstChannel, input.place});
         if (input.firstChannel > 0 && !fact.hasSideChainInput) {
             fact.hasSideChainInput = true;
             fact.sideChainPlace = input.place;
@@ -97,6 +144,7 @@ bool TrackCompiler::Inputs(size_t index, SongModel::Track* out) {
         }
         out->inputs.push_back({int32_t(found->second), 0, send.gain});
         context->facts[index].inputSources.push_back(int32_t(found->second));
+        context->facts[index].routes.push_back({int32_t(found->second), 0, send.sourcePlace});
     }
     return true;
 }

@@ -28,6 +28,7 @@ private:
     bool Inputs(size_t index, SongModel::Track* out);
     // What the warnings need to know of a device.
     void DeviceFacts(size_t track, size_t index, const SongModel::Device& device);
+    static void PitchFacts(const SongModel::Device& device, SongWarnings::Track* fact);
 
     CompileContext* context;
     ParameterCompiler parameters;

@@ -4,7 +4,8 @@
 // is rendered first exactly as songtool render writes it, then played from
 // memory; from a bar (a fresh start) it is rendered as it plays. --watch
 // rebuilds it whenever its files change and goes on where it was
-// (SongWatch); --loop plays the range again and again.
+// (SongWatch); --loop plays the range again and again, each time a fresh
+// start.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -43,6 +44,11 @@ int Watch(const std::string& path, const Selection& selection, bool watch, bool 
     auto song = std::make_shared<SongWatch>();
     if (!song->Start(path, selection, loop)) return kExitBadInput;
     song->aheadSamples = song->FirstSampleRate() * kAuditionRingMilliseconds / 1000;
+    if (loop) {
+        std::fprintf(stderr,
+                     "looping: each time around is a fresh start at the range's first sample, as --from-bar "
+                     "starts (not the stretch of the whole song that play --bars renders)\n");
+    }
     if (watch) {
         std::fprintf(stderr, "watching %s and the files it is built from; Escape stops\n", path.c_str());
     }
