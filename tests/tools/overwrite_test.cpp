@@ -243,3 +243,41 @@ TEST_F(Overwrite, DumpWritesToStandardOutput) {
 }
 
 }  // namespace
+
+namespace {
+
+// A source and its recordings go in place as one set: when one recording
+// cannot be written (a full disk), neither the other recording nor the
+// source changes, so a rebuild still gives the song of the earlier dump.
+TEST_F(Overwrite, ADumpsSourceAndRecordingsArePlacedTogether) {
+    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    WriteFile("kick.wav", Recording());
+    WriteFile("snare.wav", test::PcmWav(2000, 700.0, 0.1));
+    WriteFile("song.txt", Text("tempo 128\nlength 1 bars\n"
+                               "track kick\n  device sampler\n    sample = kick.wav\n  event 1:1 on C4\n"
+                               "track snare\n  device sampler\n    sample = snare.wav\n  event 1:1 on C4\n"
+                               "track master\n  input kick\n  input snare\n"));
+    ASSERT_EQ(Songtool("build song.txt").exitCode, 0);
+    const Result first = Songtool("dump song.bin -o out.txt");
+    ASSERT_EQ(first.exitCode, 0) << first.err;
+    std::vector<std::string> recordings;  // as written, in order
+    for (size_t at = first.err.find("wrote \""); at != std::string::npos; at = first.err.find("wrote \"", at + 1)) {
+        const size_t from = at + 7;
+        recordings.push_back(first.err.substr(from, first.err.find('"', from) - from));
+    }
+    ASSERT_EQ(recordings.size(), 2u) << first.err;
+    const Bytes source = ReadFile("out.txt");
+    const Bytes kick = ReadFile(recordings[0]);
+
+    WriteFile("kick.wav", test::PcmWav(3000, 300.0, 0.1));
+    ASSERT_EQ(Songtool("build song.txt").exitCode, 0);
+    std::filesystem::remove(Work() / recordings[1]);
+    std::filesystem::create_symlink("/dev/full", Work() / recordings[1]);
+    const Result second = Songtool("dump song.bin -o out.txt");
+    EXPECT_EQ(second.exitCode, 1) << second.err;
+    EXPECT_NE(second.err.find("write failed: No space left on device"), std::string::npos) << second.err;
+    EXPECT_EQ(ReadFile(recordings[0]), kick) << "the first recording changed without the rest";
+    EXPECT_EQ(ReadFile("out.txt"), source);
+}
+
+}  // namespace

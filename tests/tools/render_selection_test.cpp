@@ -328,4 +328,34 @@ TEST(LevelReport, SaysWhereTheOutputIsNotANumber) {
     EXPECT_EQ(text.find("nan"), std::string::npos) << text;
 }
 
+// A value that is not a number or is infinite reaches the file at a rail:
+// the track clips, whatever follows it, and is never called silent (a
+// synth gone unstable wrote NaN and then silence, reported as "silent"
+// with thousands of clamps).
+TEST(LevelReport, NeverCallsAClampingTrackSilent) {
+    struct Case {
+        const char* name;
+        double first;  // then silence
+    };
+    const Case cases[] = {{"NaN", std::nan("")}, {"infinity", INFINITY}, {"minus infinity", -INFINITY}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<TrackMeter> meters(2);
+        meters[0].Add(c.first, c.first);
+        for (int i = 0; i < 100; ++i) meters[0].Add(0.0, 0.0);
+        meters[1].Add(0.3, 0.3);
+        EXPECT_FALSE(meters[0].Silent());
+        std::FILE* out = std::tmpfile();
+        ASSERT_NE(out, nullptr);
+        LevelReport::Print(out, {"broken", "master"}, meters);
+        std::rewind(out);
+        std::string text;
+        for (int ch = std::fgetc(out); ch != EOF; ch = std::fgetc(out)) text += char(ch);
+        std::fclose(out);
+        EXPECT_EQ(text.find("silent"), std::string::npos) << text;
+        EXPECT_NE(text.find("warning: track 0 \"broken\" clips: 2 values go past full scale"), std::string::npos)
+            << text;
+    }
+}
+
 }  // namespace

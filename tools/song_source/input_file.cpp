@@ -30,7 +30,8 @@ struct Descriptor {
 
 }  // namespace
 
-InputFile::Result InputFile::Read(const std::string& path, std::vector<uint8_t>* bytes, std::string* error) {
+InputFile::Result InputFile::Read(const std::string& path, std::vector<uint8_t>* bytes, std::string* error,
+                                  int64_t maxBytes) {
     bytes->clear();
     const Descriptor file(open(path.c_str(), kOpenFlags));
     if (file.fd < 0) {
@@ -50,6 +51,11 @@ InputFile::Result InputFile::Read(const std::string& path, std::vector<uint8_t>*
         *error = "is not a regular file (a FIFO, a device or a socket): only files are read";
         return Result::NotAFile;
     }
+    if (maxBytes < kMaxBytes && status.st_size > maxBytes) {
+        *error = std::to_string(status.st_size) + " bytes, more than the " + std::to_string(maxBytes >> 20) +
+                 " MB of memory allowed (--max-memory sets another limit)";
+        return Result::TooLarge;
+    }
     if (status.st_size > kMaxBytes) {
         *error = std::to_string(status.st_size) + " bytes, larger than any song or recording (" +
                  std::to_string(kMaxBytes >> 20) + " MB at most)";
@@ -62,20 +68,13 @@ InputFile::Result InputFile::Read(const std::string& path, std::vector<uint8_t>*
     const int64_t most = std::min<int64_t>(kMaxBytes, int64_t(status.st_size) + kMaxGrowth);
     bytes->resize(size_t(status.st_size));
     size_t have = 0;
+    uint8_t probe[65536];  // what comes past the stated size: the end, as a rule
     for (;;) {
-        if (have == bytes->size()) {
-            if (int64_t(have) > most) {
-                *error = "grew past ";  // in steps: GCC 12 warns wrongly about "literal" + string (-Wrestrict)
-                *error += int64_t(have) > kMaxBytes
-                              ? std::to_string(kMaxBytes >> 20) + " MB while being read"
-                              : "the " + std::to_string(status.st_size) + " bytes it said it held by more than " +
-                                    std::to_string(kMaxGrowth >> 20) + " MB while being read";
-                bytes->clear();
-                return Result::TooLarge;
-            }
-            bytes->resize(have + 65536);
-        }
-        const ssize_t got = read(file.fd, bytes->data() + have, bytes->size() - have);
+        // Into the buffer while it has room, then into the probe: a buffer
+        // grown at the end of the file would hold the file twice.
+        const bool full = have == bytes->size();
+        const ssize_t got =
+            full ? read(file.fd, probe, sizeof probe) : read(file.fd, bytes->data() + have, bytes->size() - have);
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) {
             *error = std::strerror(errno);
@@ -83,6 +82,19 @@ InputFile::Result InputFile::Read(const std::string& path, std::vector<uint8_t>*
             return Result::ReadFailed;
         }
         if (got == 0) break;
+        if (full) {
+            if (int64_t(have) + got > most) {
+                *error = "grew past ";  // in steps: GCC 12 warns wrongly about "literal" + string (-Wrestrict)
+                *error += int64_t(have) + got > kMaxBytes
+                              ? std::to_string(kMaxBytes >> 20) + " MB while being read"
+                              : "the " + std::to_string(status.st_size) + " bytes it said it held by more than " +
+                                    std::to_string(kMaxGrowth >> 20) + " MB while being read";
+                bytes->clear();
+                bytes->shrink_to_fit();
+                return Result::TooLarge;
+            }
+            bytes->insert(bytes->end(), probe, probe + got);
+        }
         have += size_t(got);
     }
     bytes->resize(have);

@@ -72,7 +72,8 @@ struct Built {
 int Compile(const std::string& source, Built* built) {
     std::vector<uint8_t> text;
     std::string reason;
-    if (const InputFile::Result read = InputFile::Read(source, &text, &reason); read != InputFile::Result::Read) {
+    if (const InputFile::Result read = InputFile::Read(source, &text, &reason, SongInput::maxMemory);
+        read != InputFile::Result::Read) {
         std::fprintf(stderr, "songtool: %s: cannot read: %s\n", source.c_str(), reason.c_str());
         return InputFile::IsBadInput(read) ? kExitBadInput : kExitSystemFailure;
     }

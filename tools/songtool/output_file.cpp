@@ -12,6 +12,7 @@
 
 #include "app/replacing_file.h"
 #include "tools/song_source/song_names.h"
+#include "tools/songtool/signals_held.h"
 
 namespace {
 
@@ -61,6 +62,7 @@ bool OutputFile::WriteTogether(std::span<const Piece> pieces, std::string* error
     for (const auto& file : files) {
         if (!file->Finish(error)) return false;
     }
+    const SignalsHeld placing;  // all in place, or none
     for (const auto& file : files) {
         if (!file->Place(error)) return false;
     }
