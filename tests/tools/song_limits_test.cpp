@@ -1,5 +1,6 @@
 // Songs that would need more memory than the limit: build says where in the
 // source the limit is crossed, and --max-memory raises the limit.
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -210,6 +211,43 @@ TEST_F(SongLimits, HostileInputsStayWithinTheLimit) {
         EXPECT_EQ(result.exitCode, c.exitCode) << result.err;
         EXPECT_NE((result.out + result.err).find(c.said), std::string::npos) << result.err;
         EXPECT_EQ(result.err.find("internal error"), std::string::npos) << result.err;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// 40 tracks of 16 notes in 16 unison voices: about 20 s of work for 1 s of
+// song, 45 ms a block, estimated alike. The time limit is judged after
+// every block (it was judged every 200, 9 s of work here), and a render
+// whose estimate passes it many times over is refused before the first.
+TEST_F(SongLimits, TheTimeLimitHoldsWhateverABlockCosts) {
+    std::string dense = "tempo 120\nlength 1 s\n";
+    for (int t = 0; t < 40; ++t) {
+        dense += "track t" + std::to_string(t) + "\n  device subtractive\n    voiceCount = 16\n";
+        for (int n = 0; n < 16; ++n) dense += "  event 1:1 on C" + std::to_string(2 + n % 4) + "\n";
+    }
+    WriteFile("dense.txt", Text(dense));
+    struct Case {
+        const char* name;
+        const char* minutes;
+        double within;  // seconds
+        const char* said;
+    };
+    const Case cases[] = {
+        {"by its pace", "0.05", 3.0 + 2.0, "songtool: this render would take about"},
+        {"by its estimate", "0.001", 2.0, "by its estimate, far more than the 1 s allowed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto start = std::chrono::steady_clock::now();
+        const Result result = Songtool(std::string("render --threads 1 --max-minutes ") + c.minutes + " dense.txt");
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_EQ(result.exitCode, 2) << result.err;
+        EXPECT_NE(result.err.find(c.said), std::string::npos) << result.err;
+        EXPECT_LT(seconds, c.within);
+        EXPECT_FALSE(Exists("dense.wav"));
     }
 }
 

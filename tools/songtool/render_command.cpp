@@ -57,9 +57,9 @@ bool EstimateWithinLimit(const SongInput& file, double maxMinutes, double share)
     const double estimated = RenderCost(file.bytes, *file.check).seconds * share;
     if (estimated <= kMargin * 60.0 * maxMinutes) return true;
     std::fprintf(stderr,
-                 "songtool: %s: this render is estimated at about %s, more than %g times the %s allowed "
+                 "songtool: %s: this render would take about %s by its estimate, far more than the %s allowed "
                  "(--max-minutes sets another limit)\n",
-                 file.path.c_str(), RenderForecast::Duration(estimated).c_str(), kMargin,
+                 file.path.c_str(), RenderForecast::Duration(estimated).c_str(),
                  RenderForecast::Duration(60.0 * maxMinutes).c_str());
     return false;
 }
