@@ -52,6 +52,25 @@ double Parameter(const SongModel::Device& device, std::string_view name) {
     return 0.0;
 }
 
+// The most voices a note of device d of track takes: its saved voice
+// count, or more where an automation takes it higher (between two points
+// the count lies between them).
+double MostVoices(const SongModel::Track& track, size_t d) {
+    const SongModel::Device& device = track.devices[d];
+    double most = Parameter(device, "voiceCount");
+    const auto table = DeviceParameters(device.type);
+    for (const SongModel::Automation& automation : track.automations) {
+        if (automation.device != int32_t(d) || size_t(automation.parameter) >= table.size() ||
+            table[size_t(automation.parameter)].name != "voiceCount") {
+            continue;
+        }
+        for (const AutomationPoint& point : automation.points) {
+            most = std::max(most, table[size_t(automation.parameter)].toUnit(point.value));
+        }
+    }
+    return most;
+}
+
 // What a subtractive voice costs a sample: a base, and each oscillator that
 // sounds, more when its shape calls for the second pulse and when the pitch
 // moves (vibrato, pitch envelope), which retunes it on every sample.
@@ -135,8 +154,8 @@ RenderCost::RenderCost(std::span<const uint8_t> data, const SongCheck& check)
             double samples = end;
             if (type == DeviceType::FmSynth || type == DeviceType::SubtractiveSynth) {
                 const double release = Parameter(device, type == DeviceType::FmSynth ? "op2Release" : "ampRelease");
-                samples = VoiceSamples(track.events, int32_t(Parameter(device, "voiceCount")),
-                                       release / 1000.0 * check.sampleRate, true, end);
+                samples = VoiceSamples(track.events, int32_t(MostVoices(track, d)), release / 1000.0 * check.sampleRate,
+                                       true, end);
                 voiceSamples += samples;
             } else if (type == DeviceType::GsmSampler) {
                 const auto recording = std::find_if(
