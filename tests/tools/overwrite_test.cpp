@@ -92,7 +92,9 @@ TEST_F(Overwrite, AFileOfAnotherKindIsKept) {
         Bytes held;
         const char* message;
     } cases[] = {
-        {"build song.txt", "song.bin", Recording(), "song.bin: holds a WAV file, not a song file"},
+        {"build song.txt", "song.bin", Recording(),
+         "song.bin: holds a recording (a mono WAV file, as a sampler plays), "
+         "not a song file"},
         {"build song.txt -o song.bin", "song.bin", Text("my own notes\n"), "holds something else, not a song file"},
         {"build song.txt", "song.names", Text(kSource), "song.names: holds a song source, not a names file"},
         {"render song.txt", "song.wav", songData, "song.wav: holds a song file, not a WAV file"},
@@ -102,7 +104,11 @@ TEST_F(Overwrite, AFileOfAnotherKindIsKept) {
         {"dump built.bin -o copy.txt", "copy.txt", songData, "copy.txt: holds a song file, not a song source"},
         {"dump built.bin -o copy.txt", "copy.txt", Text("shopping list\n"), "holds something else, not a song source"},
         {"dump built.bin -o copy.txt", "copy-track0-device0.wav", Text(kSource),
-         "copy-track0-device0.wav: holds a song source, not a WAV file"},
+         "copy-track0-device0.wav: holds a song source, not a recording"},
+        // A render is stereo: a mono WAV is a recording, the musician's own,
+        // even where the render's default output goes.
+        {"render built.bin", "built.wav", Recording(),
+         "built.wav: holds a recording (a mono WAV file, as a sampler plays), not a WAV file"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.command + std::string(" over ") + c.target);
@@ -153,8 +159,11 @@ TEST_F(Overwrite, StemsAreReplacedByNewerStems) {
     EXPECT_FALSE(Exists("stems/01-master.wav")) << "no stem is put in place unless all are";
     EXPECT_EQ(Songtool("render --force --stems stems song.bin").exitCode, 0);
     const Bytes whole = ReadFile("stems/00-kick.wav");
-    // An older WAV where a stem goes is replaced.
-    WriteFile("stems/00-kick.wav", Recording());
+    // An older render where a stem goes is replaced.
+    ASSERT_GT(whole.size(), 44u);
+    Bytes older = whole;
+    older[44] ^= 1;  // a sample of the data
+    WriteFile("stems/00-kick.wav", older);
     EXPECT_EQ(Songtool("render --stems stems song.bin").exitCode, 0);
     EXPECT_EQ(ReadFile("stems/00-kick.wav"), whole);
 }

@@ -175,7 +175,11 @@ TEST_F(RenderSelection, BadSelectionsSayWhyAndWriteNothing) {
 // render that fails leaves the files that were there.
 TEST_F(RenderSelection, AFailedRenderLeavesTheOldFiles) {
     WriteFile("song.txt", Text(kBand));
-    const std::vector<uint8_t> lastGood = test::PcmWav(100);
+    // An earlier render (stereo: a mono WAV is a recording, kept).
+    ASSERT_EQ(Songtool("render song.txt mix.wav").exitCode, 0);
+    std::vector<uint8_t> lastGood = ReadFile("mix.wav");
+    ASSERT_GT(lastGood.size(), 44u);
+    lastGood[44] ^= 1;
     WriteFile("mix.wav", lastGood);
     std::filesystem::create_directory(Work() / "stems");
     std::filesystem::create_symlink("/dev/full", Work() / "stems" / "03-master.wav");

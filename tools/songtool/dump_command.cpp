@@ -52,7 +52,7 @@ int CheckTargets(const SongInput& file, const std::string& output, const std::fi
     }
     for (const SongDumper::File& sample : samples) {
         const std::string path = (directory / sample.name).string();
-        const std::string keep = OutputFile::Keep(path, file.inputs, OutputFile::Kind::Wav);
+        const std::string keep = OutputFile::Keep(path, file.inputs, OutputFile::Kind::Recording);
         if (!keep.empty()) {
             std::fprintf(stderr, "songtool: %s\n", keep.c_str());
             return kExitBadInput;
