@@ -234,10 +234,17 @@ TEST_F(Overwrite, RenderRefusesATerminalAsStandardOutput) {
     if (std::system("command -v script >/dev/null") != 0) GTEST_SKIP() << "no script(1) to give a terminal";
     WriteFile("kick.wav", Recording());
     WriteFile("song.txt", Text(kSource));
-    const Result shown = Run("script -qec", std::string("'") + SONGTOOL_PATH + " render song.txt -' /dev/null");
-    EXPECT_EQ(shown.exitCode, 2) << shown.out;
-    EXPECT_NE(shown.out.find("standard output (\"-\") is a terminal"), std::string::npos) << shown.out;
-    EXPECT_FALSE(Exists("-"));
+    // By its name or the system's: /dev/stdout on a terminal wrote the WAV
+    // to the terminal.
+    for (const char* name : {"-", "/dev/stdout", "/dev/fd/1"}) {
+        SCOPED_TRACE(name);
+        const Result shown =
+            Run("script -qec", std::string("'") + SONGTOOL_PATH + " render song.txt " + name + "' /dev/null");
+        EXPECT_EQ(shown.exitCode, 2) << shown.out;
+        EXPECT_NE(shown.out.find("standard output (\"-\") is a terminal"), std::string::npos) << shown.out;
+        EXPECT_EQ(shown.out.find("RIFF"), std::string::npos);
+        EXPECT_FALSE(Exists("-"));
+    }
 }
 
 // dump -o - writes the source to standard output, as dump does without -o.

@@ -171,6 +171,18 @@ TEST_F(RenderSelection, BadSelectionsSayWhyAndWriteNothing) {
     }
 }
 
+// A WAV file holds at most 4 GB: what is written must fit, not the whole
+// song (a bar of a song of 6,000 s at 192 kHz was refused).
+TEST_F(RenderSelection, AnExcerptOfASongTooLongForAWavFileIsWritten) {
+    WriteFile("long.txt", Text("tempo 120\nrate 192000\nlength 6000 s\ntrack master\n  device fm\n"));
+    const Result whole = Songtool("render long.txt");
+    EXPECT_EQ(whole.exitCode, 2) << whole.err;
+    EXPECT_NE(whole.err.find("samples do not fit in a WAV file"), std::string::npos) << whole.err;
+    const Result bar = Songtool("render --bars 1 long.txt");
+    EXPECT_EQ(bar.exitCode, 0) << bar.err;
+    EXPECT_EQ(ReadFile("long.wav").size(), 44u + 4u * 384000u);  // 2 s of stereo 16-bit
+}
+
 // Outputs are written beside their place and renamed when complete: a
 // render that fails leaves the files that were there.
 TEST_F(RenderSelection, AFailedRenderLeavesTheOldFiles) {

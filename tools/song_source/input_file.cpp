@@ -61,20 +61,25 @@ InputFile::Result InputFile::Read(const std::string& path, std::vector<uint8_t>*
                  std::to_string(kMaxBytes >> 20) + " MB at most)";
         return Result::TooLarge;
     }
+    return ReadOpen(file.fd, int64_t(status.st_size), bytes, error);
+}
+
+// Reads the open regular file fd, which says it holds stated bytes, into
+// *bytes.
+InputFile::Result InputFile::ReadOpen(int fd, int64_t stated, std::vector<uint8_t>* bytes, std::string* error) {
     // The size may change while we read (a file being saved): read what is
     // there, up to the limit. A file of the system's (/proc/self/pagemap)
     // says it is empty and holds terabytes: what passes the stated size by
     // kMaxGrowth is refused before it fills the memory.
-    const int64_t most = std::min<int64_t>(kMaxBytes, int64_t(status.st_size) + kMaxGrowth);
-    bytes->resize(size_t(status.st_size));
+    const int64_t most = std::min<int64_t>(kMaxBytes, stated + kMaxGrowth);
+    bytes->resize(size_t(stated));
     size_t have = 0;
     uint8_t probe[65536];  // what comes past the stated size: the end, as a rule
     for (;;) {
         // Into the buffer while it has room, then into the probe: a buffer
         // grown at the end of the file would hold the file twice.
         const bool full = have == bytes->size();
-        const ssize_t got =
-            full ? read(file.fd, probe, sizeof probe) : read(file.fd, bytes->data() + have, bytes->size() - have);
+        const ssize_t got = full ? read(fd, probe, sizeof probe) : read(fd, bytes->data() + have, bytes->size() - have);
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) {
             *error = std::strerror(errno);
@@ -87,7 +92,7 @@ InputFile::Result InputFile::Read(const std::string& path, std::vector<uint8_t>*
                 *error = "grew past ";  // in steps: GCC 12 warns wrongly about "literal" + string (-Wrestrict)
                 *error += int64_t(have) + got > kMaxBytes
                               ? std::to_string(kMaxBytes >> 20) + " MB while being read"
-                              : "the " + std::to_string(status.st_size) + " bytes it said it held by more than " +
+                              : "the " + std::to_string(stated) + " bytes it said it held by more than " +
                                     std::to_string(kMaxGrowth >> 20) + " MB while being read";
                 bytes->clear();
                 bytes->shrink_to_fit();

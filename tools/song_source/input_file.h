@@ -31,4 +31,7 @@ public:
 
     // Whether a result is the input's fault rather than the system's.
     static bool IsBadInput(Result result) { return result == Result::NotAFile || result == Result::TooLarge; }
+
+private:
+    static Result ReadOpen(int fd, int64_t stated, std::vector<uint8_t>* bytes, std::string* error);
 };

@@ -240,11 +240,12 @@ int RenderCommand(const std::vector<std::string>& args) {
     if (const int code = ChooseOutput(options, file, &output)) return code;
 
     Song song(file.bytes.data());
-    if (!FitsAWavFile(file.path, ExportStream::SampleCount(song))) return kExitBadInput;
     ExportStream stream(song);
     if (!options.selection.Apply(file, &stream)) return kExitBadInput;
-    const double share = double(stream.End() - options.selection.RenderRequest().first) /
-                         double(std::max(ExportStream::SampleCount(song), 1));
+    // What is written must fit, not the whole song: an excerpt of a long one may.
+    const int32_t excerpt = stream.End() - options.selection.RenderRequest().first;
+    if (!FitsAWavFile(file.path, excerpt)) return kExitBadInput;
+    const double share = double(excerpt) / double(std::max(ExportStream::SampleCount(song), 1));
     if (!EstimateWithinLimit(file, options.maxMinutes, share)) return kExitBadInput;
     RenderThreads::Start(song, options.threads, "songtool");
     if (const int code = MakeStemFolder(options.stems)) return code;
