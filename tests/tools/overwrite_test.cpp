@@ -211,6 +211,21 @@ TEST_F(Overwrite, ASongIsNotReplacedWhenItsNamesCannotBeWritten) {
     EXPECT_EQ(Listing(), (std::vector<std::string>{"kick.wav", "song.bin", "song.names", "song.txt"}));
 }
 
+// A names file that is the source itself (a link to it) is not written
+// over the source, and the build says so (it was silently left out).
+TEST_F(Overwrite, ANamesFileThatIsTheSourceIsNotWrittenAndSaysSo) {
+    WriteFile("kick.wav", Recording());
+    WriteFile("song.txt", Text(kSource));
+    std::filesystem::create_symlink("song.txt", Work() / "song.names");
+    const Result built = Songtool("build song.txt");
+    EXPECT_EQ(built.exitCode, 0) << built.err;
+    EXPECT_NE(built.err.find("song.names: is the song source itself (or a link to it); the names are not written"),
+              std::string::npos)
+        << built.err;
+    EXPECT_EQ(ReadFile("song.txt"), Text(kSource));
+    EXPECT_TRUE(Exists("song.bin"));
+}
+
 // Standard output, named "-" or /dev/stdout (which leads to a pipe that no
 // path names), takes the WAV as a file would, into a pipe or into a file
 // the shell opened.

@@ -145,7 +145,14 @@ int WriteSong(const BuildOptions& options, const Built& built) {
     // The song and its names are put in place together, so that a failure
     // leaves neither beside the other's old version.
     std::vector<OutputFile::Piece> pieces = {{output, built.data}};
-    if (!OutputFile::Same(source, namesPath)) pieces.push_back({namesPath, namesBytes});
+    if (!OutputFile::Same(source, namesPath)) {
+        pieces.push_back({namesPath, namesBytes});
+    } else {
+        std::fprintf(stderr,
+                     "songtool: %s: is the song source itself (or a link to it); the names are not written over "
+                     "it: give the song another name (-o)\n",
+                     namesPath.c_str());
+    }
     std::string reason;
     if (!OutputFile::WriteTogether(pieces, &reason)) {
         std::fprintf(stderr, "songtool: %s\n", reason.c_str());
