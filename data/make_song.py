@@ -727,8 +727,8 @@ def bypass_limiter(settings):
 
 
 # The hats, the percussion and the mid bass swing their off-beat sixteenths
-# by 12 % of a step: 56 % as a sequencer counts swing.
-SWING = {"hat": 12, "perc": 12, "bass": 12}
+# at 56 %, as a sequencer counts swing (each off-beat 12 % of a step late).
+SWING = {"hat": 56, "perc": 56, "bass": 56}
 
 
 def write(path, cut_bars=None, rate=44100, bypass=False):

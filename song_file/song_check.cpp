@@ -178,7 +178,10 @@ bool SongCheck::Device(SongDecoder& decoder, const SongDecoder::DeviceRecord& re
         if (!record.block.empty()) seen.decodedSamples = recordings.back().decodedSamples;
     } else {
         if (!CheckParameterBlock(decoder, record)) return false;
-        const int32_t count = StateBlock::ValueCount(seen.blockBytes);  // values applied by the loader
+        // The values applied by the loader, as far as the device has
+        // parameters: a block may hold more, which no device reads, and a
+        // list for each would cost the check far more than the block.
+        const int32_t count = std::min(StateBlock::ValueCount(seen.blockBytes), int32_t(DeviceParameters(type).size()));
         seen.values.resize(size_t(count));
         for (int32_t p = 0; p < count; ++p) {
             seen.values[size_t(p)].push_back(LoadField<float>(record.block.data() + StateBlock::ValueAt(p)));

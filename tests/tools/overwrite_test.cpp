@@ -92,7 +92,9 @@ TEST_F(Overwrite, AFileOfAnotherKindIsKept) {
         Bytes held;
         const char* message;
     } cases[] = {
-        {"build song.txt", "song.bin", Recording(), "song.bin: holds a WAV file, not a song file"},
+        {"build song.txt", "song.bin", Recording(),
+         "song.bin: holds a recording (a mono WAV file, as a sampler plays), "
+         "not a song file"},
         {"build song.txt -o song.bin", "song.bin", Text("my own notes\n"), "holds something else, not a song file"},
         {"build song.txt", "song.names", Text(kSource), "song.names: holds a song source, not a names file"},
         {"render song.txt", "song.wav", songData, "song.wav: holds a song file, not a WAV file"},
@@ -102,7 +104,11 @@ TEST_F(Overwrite, AFileOfAnotherKindIsKept) {
         {"dump built.bin -o copy.txt", "copy.txt", songData, "copy.txt: holds a song file, not a song source"},
         {"dump built.bin -o copy.txt", "copy.txt", Text("shopping list\n"), "holds something else, not a song source"},
         {"dump built.bin -o copy.txt", "copy-track0-device0.wav", Text(kSource),
-         "copy-track0-device0.wav: holds a song source, not a WAV file"},
+         "copy-track0-device0.wav: holds a song source, not a recording"},
+        // A render is stereo: a mono WAV is a recording, the musician's own,
+        // even where the render's default output goes.
+        {"render built.bin", "built.wav", Recording(),
+         "built.wav: holds a recording (a mono WAV file, as a sampler plays), not a WAV file"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.command + std::string(" over ") + c.target);
@@ -153,8 +159,11 @@ TEST_F(Overwrite, StemsAreReplacedByNewerStems) {
     EXPECT_FALSE(Exists("stems/01-master.wav")) << "no stem is put in place unless all are";
     EXPECT_EQ(Songtool("render --force --stems stems song.bin").exitCode, 0);
     const Bytes whole = ReadFile("stems/00-kick.wav");
-    // An older WAV where a stem goes is replaced.
-    WriteFile("stems/00-kick.wav", Recording());
+    // An older render where a stem goes is replaced.
+    ASSERT_GT(whole.size(), 44u);
+    Bytes older = whole;
+    older[44] ^= 1;  // a sample of the data
+    WriteFile("stems/00-kick.wav", older);
     EXPECT_EQ(Songtool("render --stems stems song.bin").exitCode, 0);
     EXPECT_EQ(ReadFile("stems/00-kick.wav"), whole);
 }
@@ -202,6 +211,21 @@ TEST_F(Overwrite, ASongIsNotReplacedWhenItsNamesCannotBeWritten) {
     EXPECT_EQ(Listing(), (std::vector<std::string>{"kick.wav", "song.bin", "song.names", "song.txt"}));
 }
 
+// A names file that is the source itself (a link to it) is not written
+// over the source, and the build says so (it was silently left out).
+TEST_F(Overwrite, ANamesFileThatIsTheSourceIsNotWrittenAndSaysSo) {
+    WriteFile("kick.wav", Recording());
+    WriteFile("song.txt", Text(kSource));
+    std::filesystem::create_symlink("song.txt", Work() / "song.names");
+    const Result built = Songtool("build song.txt");
+    EXPECT_EQ(built.exitCode, 0) << built.err;
+    EXPECT_NE(built.err.find("song.names: is the song source itself (or a link to it); the names are not written"),
+              std::string::npos)
+        << built.err;
+    EXPECT_EQ(ReadFile("song.txt"), Text(kSource));
+    EXPECT_TRUE(Exists("song.bin"));
+}
+
 // Standard output, named "-" or /dev/stdout (which leads to a pipe that no
 // path names), takes the WAV as a file would, into a pipe or into a file
 // the shell opened.
@@ -225,10 +249,17 @@ TEST_F(Overwrite, RenderRefusesATerminalAsStandardOutput) {
     if (std::system("command -v script >/dev/null") != 0) GTEST_SKIP() << "no script(1) to give a terminal";
     WriteFile("kick.wav", Recording());
     WriteFile("song.txt", Text(kSource));
-    const Result shown = Run("script -qec", std::string("'") + SONGTOOL_PATH + " render song.txt -' /dev/null");
-    EXPECT_EQ(shown.exitCode, 2) << shown.out;
-    EXPECT_NE(shown.out.find("standard output (\"-\") is a terminal"), std::string::npos) << shown.out;
-    EXPECT_FALSE(Exists("-"));
+    // By its name or the system's: /dev/stdout on a terminal wrote the WAV
+    // to the terminal.
+    for (const char* name : {"-", "/dev/stdout", "/dev/fd/1"}) {
+        SCOPED_TRACE(name);
+        const Result shown =
+            Run("script -qec", std::string("'") + SONGTOOL_PATH + " render song.txt " + name + "' /dev/null");
+        EXPECT_EQ(shown.exitCode, 2) << shown.out;
+        EXPECT_NE(shown.out.find("standard output (\"-\") is a terminal"), std::string::npos) << shown.out;
+        EXPECT_EQ(shown.out.find("RIFF"), std::string::npos);
+        EXPECT_FALSE(Exists("-"));
+    }
 }
 
 // dump -o - writes the source to standard output, as dump does without -o.
@@ -240,6 +271,44 @@ TEST_F(Overwrite, DumpWritesToStandardOutput) {
     EXPECT_EQ(dashed.exitCode, 0) << dashed.err;
     EXPECT_EQ(dashed.out, plain.out);
     EXPECT_FALSE(Exists("-"));
+}
+
+}  // namespace
+
+namespace {
+
+// A source and its recordings go in place as one set: when one recording
+// cannot be written (a full disk), neither the other recording nor the
+// source changes, so a rebuild still gives the song of the earlier dump.
+TEST_F(Overwrite, ADumpsSourceAndRecordingsArePlacedTogether) {
+    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    WriteFile("kick.wav", Recording());
+    WriteFile("snare.wav", test::PcmWav(2000, 700.0, 0.1));
+    WriteFile("song.txt", Text("tempo 128\nlength 1 bars\n"
+                               "track kick\n  device sampler\n    sample = kick.wav\n  event 1:1 on C4\n"
+                               "track snare\n  device sampler\n    sample = snare.wav\n  event 1:1 on C4\n"
+                               "track master\n  input kick\n  input snare\n"));
+    ASSERT_EQ(Songtool("build song.txt").exitCode, 0);
+    const Result first = Songtool("dump song.bin -o out.txt");
+    ASSERT_EQ(first.exitCode, 0) << first.err;
+    std::vector<std::string> recordings;  // as written, in order
+    for (size_t at = first.err.find("wrote \""); at != std::string::npos; at = first.err.find("wrote \"", at + 1)) {
+        const size_t from = at + 7;
+        recordings.push_back(first.err.substr(from, first.err.find('"', from) - from));
+    }
+    ASSERT_EQ(recordings.size(), 2u) << first.err;
+    const Bytes source = ReadFile("out.txt");
+    const Bytes kick = ReadFile(recordings[0]);
+
+    WriteFile("kick.wav", test::PcmWav(3000, 300.0, 0.1));
+    ASSERT_EQ(Songtool("build song.txt").exitCode, 0);
+    std::filesystem::remove(Work() / recordings[1]);
+    std::filesystem::create_symlink("/dev/full", Work() / recordings[1]);
+    const Result second = Songtool("dump song.bin -o out.txt");
+    EXPECT_EQ(second.exitCode, 1) << second.err;
+    EXPECT_NE(second.err.find("write failed: No space left on device"), std::string::npos) << second.err;
+    EXPECT_EQ(ReadFile(recordings[0]), kick) << "the first recording changed without the rest";
+    EXPECT_EQ(ReadFile("out.txt"), source);
 }
 
 }  // namespace

@@ -47,6 +47,7 @@ TEST(RenderCost, CountsEachVoiceFromItsStartToTheEndOfItsRelease) {
         std::vector<std::pair<std::string, double>> settings;
         std::vector<Note> notes;
         double voiceSamples;
+        std::vector<double> automatedVoices = {};  // voiceCount points, one every 1,000 samples
     };
     const Case cases[] = {
         {"a note and its release", DeviceType::FmSynth, fm, {{1000, 0, 60}, {3000, 1, 60}}, 2000 + 800},
@@ -63,12 +64,35 @@ TEST(RenderCost, CountsEachVoiceFromItsStartToTheEndOfItsRelease) {
          {{0, 0, 60}, {1000, 0, 60}, {2000, 1, 60}, {2000, 0, 61}},
          (2000 + 800) + (1000 + 800) + 6000},
         {"no more than 256 voices sound at once", DeviceType::SubtractiveSynth, wide, chord, 256 * (1000 + 800)},
+        // An automation from 1 voice to 16 took 18 times its estimate.
+        {"an automated voice count counts at its most",
+         DeviceType::SubtractiveSynth,
+         unison,
+         {{0, 0, 60}, {1000, 1, 60}},
+         16 * (1000 + 800),
+         {1.0, 16.0}},
+        {"an automation below the saved count leaves it",
+         DeviceType::SubtractiveSynth,
+         unison,
+         {{0, 0, 60}, {1000, 1, 60}},
+         3 * (1000 + 800),
+         {2.0, 1.0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         SongModel song(120, 8000, 1.0);
         SongModel::Track& track = song.AddTrack().AddDevice(uint8_t(c.type), Parameters(c.type, c.settings));
         for (const Note& n : c.notes) track.events.push_back({n.time, uint8_t(n.kind), n.note, 100});
+        if (!c.automatedVoices.empty()) {
+            const auto table = DeviceParameters(int32_t(c.type));
+            int32_t index = 0;
+            while (table[size_t(index)].name != "voiceCount") ++index;
+            std::vector<AutomationPoint> points;
+            for (size_t k = 0; k < c.automatedVoices.size(); ++k) {
+                points.push_back({int32_t(1000 * k), table[size_t(index)].toParam(c.automatedVoices[k])});
+            }
+            track.Automate(0, index, points);
+        }
         const std::vector<uint8_t> bytes = SongWriter::Bytes(song);
         const SongCheck check(bytes);
         ASSERT_TRUE(check.passed) << check.error;

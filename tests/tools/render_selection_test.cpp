@@ -171,11 +171,27 @@ TEST_F(RenderSelection, BadSelectionsSayWhyAndWriteNothing) {
     }
 }
 
+// A WAV file holds at most 4 GB: what is written must fit, not the whole
+// song (a bar of a song of 6,000 s at 192 kHz was refused).
+TEST_F(RenderSelection, AnExcerptOfASongTooLongForAWavFileIsWritten) {
+    WriteFile("long.txt", Text("tempo 120\nrate 192000\nlength 6000 s\ntrack master\n  device fm\n"));
+    const Result whole = Songtool("render long.txt");
+    EXPECT_EQ(whole.exitCode, 2) << whole.err;
+    EXPECT_NE(whole.err.find("samples do not fit in a WAV file"), std::string::npos) << whole.err;
+    const Result bar = Songtool("render --bars 1 long.txt");
+    EXPECT_EQ(bar.exitCode, 0) << bar.err;
+    EXPECT_EQ(ReadFile("long.wav").size(), 44u + 4u * 384000u);  // 2 s of stereo 16-bit
+}
+
 // Outputs are written beside their place and renamed when complete: a
 // render that fails leaves the files that were there.
 TEST_F(RenderSelection, AFailedRenderLeavesTheOldFiles) {
     WriteFile("song.txt", Text(kBand));
-    const std::vector<uint8_t> lastGood = test::PcmWav(100);
+    // An earlier render (stereo: a mono WAV is a recording, kept).
+    ASSERT_EQ(Songtool("render song.txt mix.wav").exitCode, 0);
+    std::vector<uint8_t> lastGood = ReadFile("mix.wav");
+    ASSERT_GT(lastGood.size(), 44u);
+    lastGood[44] ^= 1;
     WriteFile("mix.wav", lastGood);
     std::filesystem::create_directory(Work() / "stems");
     std::filesystem::create_symlink("/dev/full", Work() / "stems" / "03-master.wav");
@@ -326,6 +342,36 @@ TEST(LevelReport, SaysWhereTheOutputIsNotANumber) {
     EXPECT_NE(text.find("warning: track 0 \"broken\" produces values that are not a number (NaN)"), std::string::npos)
         << text;
     EXPECT_EQ(text.find("nan"), std::string::npos) << text;
+}
+
+// A value that is not a number or is infinite reaches the file at a rail:
+// the track clips, whatever follows it, and is never called silent (a
+// synth gone unstable wrote NaN and then silence, reported as "silent"
+// with thousands of clamps).
+TEST(LevelReport, NeverCallsAClampingTrackSilent) {
+    struct Case {
+        const char* name;
+        double first;  // then silence
+    };
+    const Case cases[] = {{"NaN", std::nan("")}, {"infinity", INFINITY}, {"minus infinity", -INFINITY}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<TrackMeter> meters(2);
+        meters[0].Add(c.first, c.first);
+        for (int i = 0; i < 100; ++i) meters[0].Add(0.0, 0.0);
+        meters[1].Add(0.3, 0.3);
+        EXPECT_FALSE(meters[0].Silent());
+        std::FILE* out = std::tmpfile();
+        ASSERT_NE(out, nullptr);
+        LevelReport::Print(out, {"broken", "master"}, meters);
+        std::rewind(out);
+        std::string text;
+        for (int ch = std::fgetc(out); ch != EOF; ch = std::fgetc(out)) text += char(ch);
+        std::fclose(out);
+        EXPECT_EQ(text.find("silent"), std::string::npos) << text;
+        EXPECT_NE(text.find("warning: track 0 \"broken\" clips: 2 values go past full scale"), std::string::npos)
+            << text;
+    }
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 // Songs that would need more memory than the limit: build says where in the
 // source the limit is crossed, and --max-memory raises the limit.
+#include <chrono>
+#include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "song_file/song_writer.h"
@@ -129,6 +132,122 @@ TEST_F(SongLimits, CompilingASourceStaysWithinTheLimit) {
             EXPECT_NE(result.err.find(c.error), std::string::npos) << result.err;
             EXPECT_FALSE(Exists("song.bin"));
         }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr const char* kUnder200 = "";  // AddressSanitizer reserves terabytes of address space: no limit fits
+#else
+constexpr const char* kUnder200 = "ulimit -v 260000 && ";     // 1.2 times a limit of 200 MB, and a little
+#endif
+
+// Hostile inputs, each a few lines or a generated file, under an address
+// limit of 1.2 times --max-memory 200: refused with the line or record that
+// crosses the limit, or done within it. Each broke the limit before: lfo
+// points went uncounted, the check kept a list for each stored value, a
+// file was held twice while it was read, a long word was copied into every
+// place that names its track, and dump followed a names file's billions of
+// plays and wrote sources no build could read.
+TEST_F(SongLimits, HostileInputsStayWithinTheLimit) {
+    struct Case {
+        const char* name;
+        std::string command;  // given --max-memory 200
+        int exitCode;
+        std::string said;  // what stderr holds
+    };
+    // 10 tracks of an lfo of 16 points every 1/256 beat at tempo 999 for
+    // 10 s: 6.8 million points, 330 MB when built.
+    std::string lfo = "tempo 999\nlength 10 s\n";
+    for (int t = 0; t < 10; ++t) {
+        lfo += "track t" + std::to_string(t) +
+               "\n  device subtractive\n  automate subtractive cutoff\n    lfo sine 1/1024 400 Hz 2 kHz\n";
+    }
+    WriteFile("lfo.txt", Text(lfo));
+    // 300 equalizers of 100,000 stored values: 7 KB of source, 120 MB of
+    // song data.
+    std::string values = "tempo 120\nlength 1 s\ntrack t\n";
+    for (int d = 0; d < 300; ++d) values += "  device eq\n    values = 100000\n";
+    WriteFile("values.txt", Text(values));
+    SongModel equalizers(120, 8000, 0.1);
+    SongModel::Track& track = equalizers.AddTrack();
+    for (int d = 0; d < 300; ++d) track.AddDevice(4, std::vector<float>(100000, 0.5f));
+    WriteFile("values.bin", SongWriter::Bytes(equalizers));
+    WriteFile("word.txt", Text("tempo 120\nlength 1 s\ntrack " + std::string(70000, 'a') + "\n"));
+    // Sources of comments, read and not held twice, or larger than the
+    // memory allowed (sparse files: nothing to write).
+    for (auto [name, megabytes] : {std::pair{"comments.txt", 150}, std::pair{"huge.txt", 300}}) {
+        WriteFile(name, Text("# comments\n#"));
+        std::filesystem::resize_file(Work() / name, int64_t(megabytes) << 20);
+    }
+    // A song of 1.1 million automation points: more words than a source holds.
+    SongModel points(120, 8000, 1.0);
+    points.AddTrack().AddDevice(4).Automate(0, 0, std::vector<AutomationPoint>(1100000, {0, 0.5f}));
+    WriteFile("points.bin", SongWriter::Bytes(points));
+    // A names file beside a song that plays its pattern 2^31 - 1 times.
+    WriteFile("plays.txt", Text("tempo 120\nlength 1 bars\npattern n\n  grid C4\ntrack t\n  device fm\n  play n\n"));
+    ASSERT_EQ(Songtool("build plays.txt").exitCode, 0);
+    WriteFile("plays.names", Text("beatsPerBar 4\ntrack t fm\nplay n 0 2147483647 0\npattern n 1/1000000\n"
+                                  "note 0 1/1000000 60 100\n"));
+    const Case cases[] = {
+        {"lfo points", "check lfo.txt", 2,
+         "lfo.txt:34:5: the song cannot be played: by this line it needs 222 MB, more than the 200 MB allowed"},
+        {"stored values", "build values.txt", 2,
+         "values.txt:529:14: the song cannot be played: by this line it needs 201 MB"},
+        {"stored values in song data", "check values.bin", 0, "values.bin: ok"},
+        {"a long word", "check word.txt", 2, "word.txt:3:65543: this word is longer than 65536 bytes"},
+        {"comments", "check comments.txt", 2, "comments.txt:1:1: the song has no tempo"},
+        {"a source past the memory", "info huge.txt", 2, "more than the 200 MB of memory allowed"},
+        {"points past a source", "dump points.bin -o points.txt", 1, "more than the 2097152 a source holds"},
+        {"billions of plays", "dump plays.bin -o again.txt", 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Result result =
+            Run(std::string(kUnder200) + "timeout 60 " SONGTOOL_PATH, c.command + " --max-memory 200");
+        EXPECT_EQ(result.exitCode, c.exitCode) << result.err;
+        EXPECT_NE((result.out + result.err).find(c.said), std::string::npos) << result.err;
+        EXPECT_EQ(result.err.find("internal error"), std::string::npos) << result.err;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// 40 tracks of 16 notes in 16 unison voices: about 20 s of work for 1 s of
+// song, 45 ms a block, estimated alike. The time limit is judged after
+// every block (it was judged every 200, 9 s of work here), and a render
+// whose estimate passes it many times over is refused before the first.
+TEST_F(SongLimits, TheTimeLimitHoldsWhateverABlockCosts) {
+    std::string dense = "tempo 120\nlength 1 s\n";
+    for (int t = 0; t < 40; ++t) {
+        dense += "track t" + std::to_string(t) + "\n  device subtractive\n    voiceCount = 16\n";
+        for (int n = 0; n < 16; ++n) dense += "  event 1:1 on C" + std::to_string(2 + n % 4) + "\n";
+    }
+    WriteFile("dense.txt", Text(dense));
+    struct Case {
+        const char* name;
+        const char* minutes;
+        double within;  // seconds
+        const char* said;
+    };
+    const Case cases[] = {
+        {"by its pace", "0.05", 3.0 + 2.0, "songtool: this render would take about"},
+        {"by its estimate", "0.001", 2.0, "by its estimate, far more than the 1 s allowed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto start = std::chrono::steady_clock::now();
+        const Result result = Songtool(std::string("render --threads 1 --max-minutes ") + c.minutes + " dense.txt");
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_EQ(result.exitCode, 2) << result.err;
+        EXPECT_NE(result.err.find(c.said), std::string::npos) << result.err;
+        EXPECT_LT(seconds, c.within);
+        EXPECT_FALSE(Exists("dense.wav"));
     }
 }
 

@@ -123,6 +123,10 @@ bool AutomationCompiler::Lfo(size_t index, const SongSource::Lfo& lfo, const Par
         return context->Fail(lfo.place, "this lfo would take more than " + std::to_string(kMaxLfoPoints) +
                                             " points: give it a slower rate or a shorter stretch (from, to)");
     }
+    // Charged before they are built, as Points() charges each point: the
+    // corners of every cycle begun, and the cut at the end.
+    const double points = std::ceil(cycles) * double(corners.size()) + 1.0;
+    if (!context->Charge(int64_t(points) * kPointBytes, lfo.place)) return false;
     auto stored = [&](double y) { return float((1.0 - y) * double(low) + y * double(high)); };
     auto add = [&](int64_t time, float value) {
         record->points.push_back({int32_t(time), value});

@@ -24,9 +24,14 @@ public:
         ReadFailed,  // a failure of the system
     };
 
-    // On anything but Read, *error says why (without the path).
-    static Result Read(const std::string& path, std::vector<uint8_t>* bytes, std::string* error);
+    // On anything but Read, *error says why (without the path). A file of
+    // more than maxBytes (a memory limit: it is held whole) is TooLarge.
+    static Result Read(const std::string& path, std::vector<uint8_t>* bytes, std::string* error,
+                       int64_t maxBytes = kMaxBytes);
 
     // Whether a result is the input's fault rather than the system's.
     static bool IsBadInput(Result result) { return result == Result::NotAFile || result == Result::TooLarge; }
+
+private:
+    static Result ReadOpen(int fd, int64_t stated, std::vector<uint8_t>* bytes, std::string* error);
 };

@@ -70,6 +70,8 @@ bool ParameterCompiler::ValueCount(const SongSource::Device& device, std::vector
                                  "found " +
                                      Quoted(setting.value));
         }
+        // The block is held twice until the song plays: built, and in the song data.
+        if (!context->Charge(2 * count * int64_t(sizeof(float)), setting.valuePlace)) return false;
         values->resize(size_t(count), 0.0f);
     }
     return true;

@@ -20,6 +20,17 @@ bool PlayDump::CanPlay(size_t t) const {
     if (!source || t >= source->plays.size() || t >= source->swings.size() || source->plays[t].empty()) {
         return false;
     }
+    // The plays can give the track's events only if they give as many: a
+    // names file that asks for billions (a hand-made one) is seen at once.
+    const int64_t have = int64_t(song.tracks[t].events.size());
+    int64_t count = 0;
+    for (const SongNames::Play& play : source->plays[t]) {
+        const SongNames::Pattern* pattern = FindPattern(play.pattern);
+        if (!pattern) return false;
+        count += 2 * int64_t(play.times) * int64_t(pattern->notes.size());
+        if (play.times < 0 || count > have) return false;
+    }
+    if (count != have) return false;
     std::vector<std::pair<int64_t, SongModel::Event>> events;  // with their ranks
     for (const SongNames::Play& play : source->plays[t]) {
         const SongNames::Pattern* pattern = FindPattern(play.pattern);

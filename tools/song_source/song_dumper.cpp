@@ -5,6 +5,7 @@
 #include "song_file/song_decoder.h"
 #include "tools/song_source/note_dump.h"
 #include "tools/song_source/song_compiler.h"
+#include "tools/song_source/source_lexer.h"
 #include "tools/song_source/track_dump.h"
 
 SongDumper::SongDumper(const SongModel& song, const std::string& sampleStem, const SongNames* given)
@@ -25,6 +26,20 @@ bool SongDumper::Dump(std::span<const uint8_t> data, const std::string& sampleSt
     std::string reason;
     if (!SongDecoder::Decode(data, &song, &reason)) {
         *error = "not a well-formed song: " + reason;
+        return false;
+    }
+    // Each automation point takes two words at least (its time, its value),
+    // each note or other event one: a song whose source would pass what a
+    // source holds is refused before the text is built.
+    int64_t words = 0;
+    for (const SongModel::Track& track : song.tracks) {
+        for (const SongModel::Automation& automation : track.automations)
+            words += 2 * int64_t(automation.points.size());
+        for (const SongModel::Event& event : track.events) words += event.kind == 1 ? 0 : 1;
+    }
+    if (words > SourceLexer::kMaxWords) {
+        *error = "cannot be written as source: its automation points and notes need at least " + std::to_string(words) +
+                 " words, more than the " + std::to_string(SourceLexer::kMaxWords) + " a source holds";
         return false;
     }
     SongDumper dumper(song, sampleStem, names);

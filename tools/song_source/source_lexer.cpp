@@ -2,9 +2,12 @@
 
 namespace {
 
-// Far more words than any song needs; keeps a huge source (a grid line of
-// millions of steps) from taking gigabytes before it is refused.
-constexpr int64_t kMaxTokens = int64_t(1) << 21;
+constexpr int64_t kMaxTokens = SourceLexer::kMaxWords;
+// Far longer than any name, number or file name (paths end at 4096 bytes);
+// a name of hundreds of megabytes would be copied into every place that
+// names its track.
+constexpr size_t kMaxWordBytes = 65536;
+const char* const kLongWord = "this word is longer than 65536 bytes, far longer than any name or file name";
 
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 
@@ -12,8 +15,9 @@ bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 bool StartsCharacter(char c) { return (uint8_t(c) & 0xC0) != 0x80; }
 
 // Reads the token that starts at text[*i] into token's kind and text,
-// moving *i and *column past it; false at a quote left open.
-bool ReadToken(std::string_view text, size_t* i, int32_t* column, Token* token) {
+// moving *i and *column past it; nullptr, or why it cannot be read (a
+// quote left open, a word too long).
+const char* ReadToken(std::string_view text, size_t* i, int32_t* column, Token* token) {
     const char c = text[*i];
     if (c == '=' || c == '|') {
         token->kind = c == '=' ? Token::Kind::Equals : Token::Kind::Bar;
@@ -25,7 +29,8 @@ bool ReadToken(std::string_view text, size_t* i, int32_t* column, Token* token) 
         ++*i;
         ++*column;
         while (true) {
-            if (*i >= text.size() || text[*i] == '\n') return false;
+            if (*i >= text.size() || text[*i] == '\n') return "unclosed quote: expected a closing \"";
+            if (token->text.size() >= kMaxWordBytes) return kLongWord;
             const char q = text[(*i)++];
             if (StartsCharacter(q)) ++*column;
             if (q == '"') break;
@@ -35,12 +40,13 @@ bool ReadToken(std::string_view text, size_t* i, int32_t* column, Token* token) 
         while (*i < text.size()) {
             const char w = text[*i];
             if (IsSpace(w) || w == '\n' || w == '=' || w == '|' || w == '"' || uint8_t(w) < 0x20 || w == 0x7F) break;
+            if (token->text.size() >= kMaxWordBytes) return kLongWord;
             token->text += w;
             if (StartsCharacter(w)) ++*column;
             ++*i;
         }
     }
-    return true;
+    return nullptr;
 }
 
 }  // namespace
@@ -93,7 +99,7 @@ bool SourceLexer::Split(std::string_view text, std::vector<SourceLine>* lines, i
         Token token;
         token.line = lineNumber;
         token.column = column;
-        if (!ReadToken(text, &i, &column, &token)) return fail("unclosed quote: expected a closing \"");
+        if (const char* fault = ReadToken(text, &i, &column, &token)) return fail(fault);
         current.tokens.push_back(std::move(token));
         current.endColumn = column;
     }

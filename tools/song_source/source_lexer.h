@@ -28,6 +28,10 @@ struct SourceLine {
 // with spaces (a file name).
 class SourceLexer {
 public:
+    // Far more words than any song needs; keeps a huge source (a grid line
+    // of millions of steps) from taking gigabytes before it is refused.
+    static constexpr int64_t kMaxWords = int64_t(1) << 21;
+
     // False at the first character that cannot start a token (an unclosed
     // quote, a control character), with *errorLine/*errorColumn and *error.
     static bool Split(std::string_view text, std::vector<SourceLine>* lines, int32_t* errorLine, int32_t* errorColumn,

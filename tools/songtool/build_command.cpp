@@ -72,7 +72,8 @@ struct Built {
 int Compile(const std::string& source, Built* built) {
     std::vector<uint8_t> text;
     std::string reason;
-    if (const InputFile::Result read = InputFile::Read(source, &text, &reason); read != InputFile::Result::Read) {
+    if (const InputFile::Result read = InputFile::Read(source, &text, &reason, SongInput::maxMemory);
+        read != InputFile::Result::Read) {
         std::fprintf(stderr, "songtool: %s: cannot read: %s\n", source.c_str(), reason.c_str());
         return InputFile::IsBadInput(read) ? kExitBadInput : kExitSystemFailure;
     }
@@ -144,7 +145,14 @@ int WriteSong(const BuildOptions& options, const Built& built) {
     // The song and its names are put in place together, so that a failure
     // leaves neither beside the other's old version.
     std::vector<OutputFile::Piece> pieces = {{output, built.data}};
-    if (!OutputFile::Same(source, namesPath)) pieces.push_back({namesPath, namesBytes});
+    if (!OutputFile::Same(source, namesPath)) {
+        pieces.push_back({namesPath, namesBytes});
+    } else {
+        std::fprintf(stderr,
+                     "songtool: %s: is the song source itself (or a link to it); the names are not written over "
+                     "it: give the song another name (-o)\n",
+                     namesPath.c_str());
+    }
     std::string reason;
     if (!OutputFile::WriteTogether(pieces, &reason)) {
         std::fprintf(stderr, "songtool: %s\n", reason.c_str());

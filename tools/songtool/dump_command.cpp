@@ -52,7 +52,7 @@ int CheckTargets(const SongInput& file, const std::string& output, const std::fi
     }
     for (const SongDumper::File& sample : samples) {
         const std::string path = (directory / sample.name).string();
-        const std::string keep = OutputFile::Keep(path, file.inputs, OutputFile::Kind::Wav);
+        const std::string keep = OutputFile::Keep(path, file.inputs, OutputFile::Kind::Recording);
         if (!keep.empty()) {
             std::fprintf(stderr, "songtool: %s\n", keep.c_str());
             return kExitBadInput;
@@ -66,26 +66,27 @@ int CheckTargets(const SongInput& file, const std::string& output, const std::fi
     return kExitOk;
 }
 
-// Writes the recordings into directory, then the source to output (empty:
-// standard output); kExitOk, or the code to exit with.
+// Writes the recordings into directory and the source to output (empty:
+// standard output), put in place together, so that a failure or a signal
+// leaves every file as it was: a rebuild never mixes two versions of the
+// song. kExitOk, or the code to exit with.
 int WriteDump(const std::string& output, const std::filesystem::path& directory, const std::string& text,
               const std::vector<SongDumper::File>& samples) {
+    std::vector<OutputFile::Piece> pieces;
+    for (const SongDumper::File& sample : samples) pieces.push_back({(directory / sample.name).string(), sample.bytes});
+    const std::span source(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+    if (!output.empty()) pieces.push_back({output, source});
     std::string error;
+    if (!OutputFile::WriteTogether(pieces, &error)) {
+        std::fprintf(stderr, "songtool: %s\n", error.c_str());
+        return kExitSystemFailure;
+    }
     for (const SongDumper::File& sample : samples) {
-        const std::string path = (directory / sample.name).string();
-        if (!OutputFile::Write(path, sample.bytes, &error)) {
-            std::fprintf(stderr, "songtool: %s\n", error.c_str());
-            return kExitSystemFailure;
-        }
-        std::fprintf(stderr, "wrote \"%s\"\n", path.c_str());
+        std::fprintf(stderr, "wrote \"%s\"\n", (directory / sample.name).string().c_str());
     }
     if (output.empty()) {
         std::fwrite(text.data(), 1, text.size(), stdout);
         return std::fflush(stdout) == 0 ? kExitOk : kExitSystemFailure;
-    }
-    if (!OutputFile::Write(output, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()), &error)) {
-        std::fprintf(stderr, "songtool: %s\n", error.c_str());
-        return kExitSystemFailure;
     }
     return kExitOk;
 }

@@ -12,6 +12,7 @@
 
 #include "app/replacing_file.h"
 #include "tools/song_source/song_names.h"
+#include "tools/songtool/signals_held.h"
 
 namespace {
 
@@ -61,6 +62,7 @@ bool OutputFile::WriteTogether(std::span<const Piece> pieces, std::string* error
     for (const auto& file : files) {
         if (!file->Finish(error)) return false;
     }
+    const SignalsHeld placing;  // all in place, or none
     for (const auto& file : files) {
         if (!file->Place(error)) return false;
     }
@@ -72,13 +74,28 @@ bool OutputFile::Same(const std::string& a, const std::string& b) {
     return std::filesystem::equivalent(a, b, error);
 }
 
+// Whether a little-endian RIFF WAV's format chunk, among the chunks in
+// bytes, says one channel.
+bool OutputFile::IsMono(std::span<const uint8_t> bytes) {
+    if (!StartsWith(bytes, "RIFF")) return false;
+    for (size_t at = 12; at + 8 <= bytes.size();) {
+        const uint32_t size = uint32_t(bytes[at + 4]) | uint32_t(bytes[at + 5]) << 8 | uint32_t(bytes[at + 6]) << 16 |
+                              uint32_t(bytes[at + 7]) << 24;
+        if (std::memcmp(bytes.data() + at, "fmt ", 4) == 0) {
+            return at + 12 <= bytes.size() && bytes[at + 10] == 1 && bytes[at + 11] == 0;
+        }
+        at += 8 + size_t(size) + (size & 1);
+    }
+    return false;
+}
+
 OutputFile::Kind OutputFile::KindOf(std::span<const uint8_t> bytes) {
     // RIFF, its big-endian and 64-bit forms, and Wave64 (whose first GUID
     // begins with "riff").
     if ((StartsWith(bytes, "RIFF") || StartsWith(bytes, "RIFX") || StartsWith(bytes, "RF64") ||
          StartsWith(bytes, "BW64")) &&
         bytes.size() >= 12 && std::memcmp(bytes.data() + 8, "WAVE", 4) == 0) {
-        return Kind::Wav;
+        return IsMono(bytes) ? Kind::Recording : Kind::Wav;
     }
     if (StartsWith(bytes, "riff")) return Kind::Wav;
     const bool text = std::find(bytes.begin(), bytes.end(), uint8_t(0)) == bytes.end();
@@ -121,6 +138,7 @@ const char* OutputFile::Describe(Kind kind) {
         case Kind::Names: return "a names file";
         case Kind::Source: return "a song source";
         case Kind::Wav: return "a WAV file";
+        case Kind::Recording: return "a recording (a mono WAV file, as a sampler plays)";
         case Kind::Other: break;
     }
     return "something else";

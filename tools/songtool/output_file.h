@@ -18,7 +18,9 @@
 class OutputFile {
 public:
     // What a file holds, told by its content.
-    enum class Kind : int32_t { SongData, Names, Source, Wav, Other };
+    // Recording: a mono WAV file, as a sampler plays (and dump writes);
+    // a render is a stereo one.
+    enum class Kind : int32_t { SongData, Names, Source, Wav, Recording, Other };
 
     // A file to write and what it holds.
     struct Piece {
@@ -50,4 +52,5 @@ private:
     // regular file: nothing, a device, a pipe); else true with what it holds
     // in *kind.
     static bool Sniff(const std::string& path, Kind* kind);
+    static bool IsMono(std::span<const uint8_t> bytes);
 };

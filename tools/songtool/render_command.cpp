@@ -13,12 +13,14 @@
 #include <string>
 #include <vector>
 
+#include "app/render_forecast.h"
 #include "app/render_threads.h"
 #include "engine/export_stream.h"
 #include "engine/song.h"
 #include "tools/songtool/exit_code.h"
 #include "tools/songtool/level_report.h"
 #include "tools/songtool/output_file.h"
+#include "tools/songtool/render_cost.h"
 #include "tools/songtool/selection.h"
 #include "tools/songtool/song_input.h"
 #include "tools/songtool/song_render.h"
@@ -42,6 +44,23 @@ bool FitsAWavFile(const std::string& songPath, int32_t sampleCount) {
     if (sampleCount <= kMaxWavSamples) return true;
     std::fprintf(stderr, "songtool: %s: %d samples do not fit in a WAV file (at most %lld)\n", songPath.c_str(),
                  sampleCount, static_cast<long long>(kMaxWavSamples));
+    return false;
+}
+
+// A render whose estimate passes the time limit many times over is refused
+// before its first block, which alone may take longer than the limit allows
+// to overrun it; within that margin the pace, judged after every block,
+// decides. share: the part of the song rendered.
+bool EstimateWithinLimit(const SongInput& file, double maxMinutes, double share) {
+    constexpr double kMargin = 10.0;  // the estimate is within 2x on the shapes measured
+    if (maxMinutes <= 0.0) return true;
+    const double estimated = RenderCost(file.bytes, *file.check).seconds * share;
+    if (estimated <= kMargin * 60.0 * maxMinutes) return true;
+    std::fprintf(stderr,
+                 "songtool: %s: this render would take about %s by its estimate, far more than the %s allowed "
+                 "(--max-minutes sets another limit)\n",
+                 file.path.c_str(), RenderForecast::Duration(estimated).c_str(),
+                 RenderForecast::Duration(60.0 * maxMinutes).c_str());
     return false;
 }
 
@@ -221,9 +240,13 @@ int RenderCommand(const std::vector<std::string>& args) {
     if (const int code = ChooseOutput(options, file, &output)) return code;
 
     Song song(file.bytes.data());
-    if (!FitsAWavFile(file.path, ExportStream::SampleCount(song))) return kExitBadInput;
     ExportStream stream(song);
     if (!options.selection.Apply(file, &stream)) return kExitBadInput;
+    // What is written must fit, not the whole song: an excerpt of a long one may.
+    const int32_t excerpt = stream.End() - options.selection.RenderRequest().first;
+    if (!FitsAWavFile(file.path, excerpt)) return kExitBadInput;
+    const double share = double(excerpt) / double(std::max(ExportStream::SampleCount(song), 1));
+    if (!EstimateWithinLimit(file, options.maxMinutes, share)) return kExitBadInput;
     RenderThreads::Start(song, options.threads, "songtool");
     if (const int code = MakeStemFolder(options.stems)) return code;
 

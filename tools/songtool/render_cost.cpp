@@ -59,6 +59,20 @@ double VoiceSamples(const std::vector<SongModel::Event>& events, int32_t voices,
     return samples;
 }
 
+// The most voices a note of device d of track takes: its saved voice
+// count, or more where an automation takes it higher (between two points
+// the count lies between them).
+double MostVoices(const SongModel::Track& track, size_t d, const DeviceTypeInfo& type,
+                  const SavedParameters& settings) {
+    double most = settings[type.voiceCountParameter];
+    const ParameterDescription& voiceCount = type.parameters[size_t(type.voiceCountParameter)];
+    for (const SongModel::Automation& automation : track.automations) {
+        if (automation.device != int32_t(d) || automation.parameter != type.voiceCountParameter) continue;
+        for (const AutomationPoint& point : automation.points) most = std::max(most, voiceCount.toUnit(point.value));
+    }
+    return most;
+}
+
 }  // namespace
 
 RenderCost::RenderCost(std::span<const uint8_t> data, const SongCheck& check)
@@ -78,7 +92,7 @@ RenderCost::RenderCost(std::span<const uint8_t> data, const SongCheck& check)
             const SavedParameters settings(device.state, type.parameters);
             double samples = end;
             if (type.isInstrument && type.releaseParameter >= 0) {
-                samples = VoiceSamples(track.events, int32_t(settings[type.voiceCountParameter]),
+                samples = VoiceSamples(track.events, int32_t(MostVoices(track, d, type, settings)),
                                        settings[type.releaseParameter] / 1000.0 * check.sampleRate, true, end);
                 voiceSamples += samples;
             } else if (type.isInstrument) {

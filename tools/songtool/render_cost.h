@@ -15,8 +15,8 @@ class SongCheck;
 // instrument's release time (a sampler's, to the end of its recording),
 // once per unison voice, at most 256 at a time on an instrument; a note
 // never released sounds to the song's end. Every effect works through
-// every sample. Automation is not followed: a voice count or release time
-// that an automation changes counts at its stored value.
+// every sample. A voice count that an automation changes counts at the
+// most it reaches; other automation (a release time) is not followed.
 class RenderCost {
 public:
     // data passed check.

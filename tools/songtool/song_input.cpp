@@ -40,7 +40,7 @@ int SongInput::Load(const std::string& songPath) {
     trackNames.clear();
     names.reset();
     std::string reason;
-    switch (InputFile::Read(path, &bytes, &reason)) {
+    switch (InputFile::Read(path, &bytes, &reason, maxMemory)) {
         case InputFile::Result::Read: break;
         case InputFile::Result::CannotOpen:
             std::fprintf(stderr, "songtool: %s: cannot open: %s\n", path.c_str(), reason.c_str());

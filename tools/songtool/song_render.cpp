@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <filesystem>
 #include <memory>
 
@@ -10,6 +11,7 @@
 #include "engine/export_stream.h"
 #include "engine/output_value.h"
 #include "engine/song.h"
+#include "tools/songtool/signals_held.h"
 #include "tools/songtool/wav_output.h"
 
 namespace {
@@ -31,10 +33,13 @@ bool SongRender::Run(const Request& request, std::string* error) {
     constexpr int32_t n = ExportStream::kBlockSamples;
     int32_t countdown = 0;
     RenderForecast forecast(end);
+    const auto started = std::chrono::steady_clock::now();
     for (int32_t c = 0; c < end; c += n) {
         stream->NextBlock();
+        // The limit is judged after every block, however long one takes.
+        if (maxSeconds > 0.0 && !WithinLimit(forecast, started, std::min(c + n, end), error)) return false;
         if (--countdown <= 0) {
-            if (!Pace(&forecast, c, end, error)) return false;
+            Pace(&forecast, c, end);
             countdown = WavWriter::kBlocksPerDrawing;
         }
         // The part of this block inside the stretch.
@@ -61,13 +66,19 @@ bool SongRender::Open(const Request& request, int32_t count, Files* files, std::
     return true;
 }
 
-bool SongRender::Pace(RenderForecast* forecast, int32_t position, int32_t end, std::string* error) {
-    if (const double projected = forecast->Projected(position); maxSeconds > 0.0 && projected > maxSeconds) {
-        *error = "this render would take about " + RenderForecast::Duration(projected) + ", more than the " +
-                 RenderForecast::Duration(maxSeconds) + " allowed (--max-minutes sets another limit)";
-        refused = true;
-        return false;
-    }
+bool SongRender::WithinLimit(const RenderForecast& forecast, std::chrono::steady_clock::time_point started,
+                             int32_t position, std::string* error) {
+    // Before its pace is known, a render past the limit already is over it.
+    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    const double projected = std::max(forecast.Projected(position), elapsed);
+    if (projected <= maxSeconds) return true;
+    *error = "this render would take about " + RenderForecast::Duration(projected) + ", more than the " +
+             RenderForecast::Duration(maxSeconds) + " allowed (--max-minutes sets another limit)";
+    refused = true;
+    return false;
+}
+
+void SongRender::Pace(RenderForecast* forecast, int32_t position, int32_t end) {
     if (progress && forecast->Announce(position)) {
         const double projected = forecast->Projected(position);
         std::fprintf(progress, "\nthis render will take about %s (%.1fx real time)\n",
@@ -82,7 +93,6 @@ bool SongRender::Pace(RenderForecast* forecast, int32_t position, int32_t end, s
         std::fflush(progress);
         ++barsDrawn;
     }
-    return true;
 }
 
 bool SongRender::TakeTracks(int32_t from, int32_t to, Files* files, std::string* error) {
@@ -124,6 +134,7 @@ bool SongRender::Complete(Files* files, std::string* error) {
     for (auto& stem : files->stems) {
         if (!stem->Finish(error)) return false;
     }
+    const SignalsHeld placing;  // all in place, or none
     if (files->mix && !files->mix->Place(error)) return false;
     for (auto& stem : files->stems) {
         if (!stem->Place(error)) return false;

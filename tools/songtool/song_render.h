@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -37,8 +38,8 @@ public:
 
     // Once the first seconds show the pace: a render projected to take
     // longer than RenderForecast::kLongSeconds is announced on the progress
-    // stream, and one projected past maxSeconds (0: no limit) stops,
-    // refused, with nothing written.
+    // stream. One projected past maxSeconds (0: no limit), judged after
+    // every block, stops, refused, with nothing written.
     double maxSeconds = 0.0;
 
     ExportStream* stream;          // not owned; rendered from its start
@@ -55,10 +56,14 @@ private:
     };
     // Opens the files the request names, each count samples long.
     bool Open(const Request& request, int32_t count, Files* files, std::string* error);
-    // Every so many blocks, at sample `position` of `end`: stops a render
-    // projected to take too long (refused), announces a long one and
-    // draws the progress bar.
-    bool Pace(RenderForecast* forecast, int32_t position, int32_t end, std::string* error);
+    // After every block, at sample `position`: false, refused, once the
+    // render is projected to take longer than maxSeconds (or has taken
+    // longer, before its pace is known).
+    bool WithinLimit(const RenderForecast& forecast, std::chrono::steady_clock::time_point started, int32_t position,
+                     std::string* error);
+    // Every so many blocks, at sample `position` of `end`: announces a long
+    // render and draws the progress bar.
+    void Pace(RenderForecast* forecast, int32_t position, int32_t end);
     // Meters every track over samples [from, to) of the block just rendered
     // and appends them to its stem.
     bool TakeTracks(int32_t from, int32_t to, Files* files, std::string* error);

@@ -7,7 +7,15 @@
 // opened.
 class StandardOutput {
 public:
-    static bool Named(const std::string& path) { return path == "-"; }
+    // "-", or the system's own names for it (which on a terminal must be
+    // refused as "-" is).
+    static bool Named(const std::string& path) {
+#ifdef _WIN32
+        return path == "-";
+#else
+        return path == "-" || path == "/dev/stdout" || path == "/dev/fd/1" || path == "/proc/self/fd/1";
+#endif
+    }
     // The name to write standard output through, or empty with the reason
     // in *error: a terminal would show binary data as garbage, and Windows
     // has no name for it.

@@ -6,7 +6,7 @@
 
 void TrackMeter::Channel(int32_t c, double x) {
     const double magnitude = std::fabs(x);
-    if (!(magnitude <= peak)) peak = magnitude;  // a NaN sticks
+    if (!std::isnan(peak) && !(magnitude <= peak)) peak = magnitude;  // a NaN sticks
     sumOfSquares += x * x;
     sums[size_t(c)] += x;
     const int32_t value = UnclampedOutputValue(x);

@@ -18,8 +18,9 @@ public:
     double PeakDb() const;
     double RmsDb() const;
     // Whether every value rounds to 0 in the 16-bit output (the engine's
-    // guards against denormal numbers leave traces far below that).
-    bool Silent() const { return peak * 32767.0 < 0.5; }
+    // guards against denormal numbers leave traces far below that). A
+    // clamped value (a NaN or an infinity among them) is never silence.
+    bool Silent() const { return clamped == 0 && peak * 32767.0 < 0.5; }
     // The larger of the two channels' means, signed, in full scale.
     double DcOffset() const;
 
