@@ -4,8 +4,8 @@
 #include <array>
 
 #include "devices/device_type.h"
-#include "engine/device_types.h"
 #include "engine/create_device.h"
+#include "engine/device_types.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "devices/device_type.h"
-#include "engine/device_types.h"
 #include "engine/create_device.h"
+#include "engine/device_types.h"
 #include "tests/plugins/lilv_host.h"
 
 namespace {

@@ -38,7 +38,10 @@ std::string Source(const std::string& note, const std::string& gain, const std::
 pid_t Busy() {
     const pid_t pid = fork();
     if (pid == 0) {
-        for (volatile unsigned spin = 0;; spin = spin + 1) {
+        volatile unsigned spin = 0;
+        for (;;) {
+            const unsigned next = spin + 1;
+            spin = next;
         }
     }
     return pid;

@@ -6,9 +6,9 @@
 #include <span>
 
 #include "devices/device_type.h"
-#include "engine/device_types.h"
 #include "devices/packed_field.h"
 #include "devices/state_block.h"
+#include "engine/device_types.h"
 #include "tools/song_source/number_text.h"
 #include "tools/song_source/parameter_table.h"
 #include "tools/song_source/parameter_value.h"

@@ -4,12 +4,12 @@
 #include <cmath>
 
 #include "devices/device_type.h"
-#include "engine/device_types.h"
-#include "devices/packed_field.h"
-#include "devices/state_block.h"
 #include "devices/instrument.h"
 #include "devices/instrument_parameters.h"
+#include "devices/packed_field.h"
+#include "devices/state_block.h"
 #include "effects/compressor.h"
+#include "engine/device_types.h"
 #include "instruments/fm_synth.h"
 #include "instruments/fm_voice.h"
 #include "instruments/subtractive_synth.h"
@@ -78,13 +78,13 @@ void TrackCompiler::PitchFacts(const SongModel::Device& device, SongWarnings::Tr
         return double(LoadField<float>(device.state.data() + StateBlock::ValueAt(i)));
     };
     const int32_t common = fm ? int32_t(FmSynth::Common) : int32_t(SubtractiveSynth::Common);
-    double up = instrument_parameters::PitchOffset(float(value(common + Instrument::PitchOffset)));
-    if (instrument_parameters::VoiceCount(float(value(common + Instrument::VoiceCount))) > 1.0) {
+    double up = instrument_parameters::PitchOffsetIn(float(value(common + Instrument::PitchOffset)));
+    if (instrument_parameters::VoiceCountIn(float(value(common + Instrument::VoiceCount))) > 1.0) {
         up += std::max(0.0, value(common + Instrument::VoiceDetune));
     }
     double ratio = 1.0;
     if (fm) {
-        ratio = FmVoice::OperatorRatio(value(FmSynth::Op1Coarse), value(FmSynth::Op1Fine));
+        ratio = FmVoice::OperatorRatio(float(value(FmSynth::Op1Coarse)), value(FmSynth::Op1Fine));
     } else {
         double highest = -1e9;
         for (const int32_t osc :
@@ -93,7 +93,7 @@ void TrackCompiler::PitchFacts(const SongModel::Device& device, SongWarnings::Tr
             const int32_t coarse = osc + (SubtractiveSynth::Osc1Coarse - SubtractiveSynth::Osc1Shape);
             if (value(level) <= 0.0) continue;
             // As the voice tunes it.
-            highest = std::max(highest, std::floor(double(float(value(coarse))) * 24.99f) + value(coarse + 1));
+            highest = std::max(highest, SubtractiveSynth::CoarseSemitones(float(value(coarse))) + value(coarse + 1));
         }
         if (highest > -1e9) up += highest;
     }

@@ -4,10 +4,10 @@
 #include <cstring>
 
 #include "devices/device_type.h"
-#include "engine/device_types.h"
 #include "devices/packed_field.h"
 #include "devices/state_block.h"
 #include "dsp/powers.h"
+#include "engine/device_types.h"
 #include "instruments/gsm_sampler_block.h"
 #include "tools/song_source/note_name.h"
 #include "tools/song_source/number_text.h"
