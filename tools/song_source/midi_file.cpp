@@ -108,7 +108,8 @@ bool MidiReader::Read() {
         const int64_t end = position + int64_t(length);
         if (isTrack) {
             if (index >= MidiFile::kMaxTracks) {
-                return Fail(start, "more than " + std::to_string(MidiFile::kMaxTracks) + " tracks");
+                return Fail(start,
+                            std::string("more than ").append(std::to_string(MidiFile::kMaxTracks)).append(" tracks"));
             }
             if (!TrackChunk(end, index++)) return false;
         }
@@ -152,7 +153,8 @@ bool MidiReader::TrackChunk(int64_t end, int32_t index) {
             position += length;
             ++file->sysexCount;
         } else if (status >= 0xf0) {
-            return Fail(at, "status byte " + std::to_string(status) + " does not belong in a file");
+            return Fail(
+                at, std::string("status byte ").append(std::to_string(status)).append(" does not belong in a file"));
         } else {
             running = status;
             if (!Message(end, tick, status, &track)) return false;
