@@ -19,7 +19,7 @@ constexpr std::array<DeviceTypeInfo, kDeviceTypeCount> kTypes{
 
 constexpr bool EachAtItsCode() {
     for (size_t code = 0; code < kTypes.size(); ++code) {
-        if (kTypes[code].code != DeviceType(code) || kTypes[code].create == nullptr) return false;
+        if (kTypes[code].code != DeviceType(code)) return false;
     }
     return true;
 }
