@@ -8,26 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "tests/song_source/source_test_helpers.h"
 #include "tools/song_source/song_compiler.h"
 
 namespace {
 
-// "line:column: message" for each warning.
-std::vector<std::string> Warnings(const std::string& text) {
-    std::vector<uint8_t> data;
-    SourceError error;
-    std::vector<SourceError> warnings;
-    auto noFiles = [](const std::string&, std::vector<uint8_t>*, std::string* reason) {
-        *reason = "no files here";
-        return false;
-    };
-    EXPECT_TRUE(SongCompiler::Build(text, "", noFiles, &data, &error, &warnings)) << error.Text("song.txt");
-    std::vector<std::string> lines;
-    for (const SourceError& w : warnings) {
-        lines.push_back(std::to_string(w.line) + ":" + std::to_string(w.column) + ": " + w.message);
-    }
-    return lines;
-}
+using source_test::Warnings;
 
 // Lines 1-6: a pad playing a note.
 const std::string kPad = "tempo 120\nlength 1 bars\ntrack pad\n  device fm\n  event 1:1 on C4\n  event 1:2 off C4\n";

@@ -7,27 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "tests/song_source/source_test_helpers.h"
 #include "tools/song_source/song_compiler.h"
 
 namespace {
 
-// "line:column: message" for each warning, in order.
-std::vector<std::string> Warnings(const std::string& text, std::vector<uint8_t>* bytes = nullptr) {
-    std::vector<uint8_t> data;
-    SourceError error;
-    std::vector<SourceError> warnings;
-    auto noFiles = [](const std::string&, std::vector<uint8_t>*, std::string* reason) {
-        *reason = "no files here";
-        return false;
-    };
-    EXPECT_TRUE(SongCompiler::Build(text, "", noFiles, &data, &error, &warnings)) << error.Text("song.txt");
-    if (bytes) *bytes = data;
-    std::vector<std::string> lines;
-    for (const SourceError& w : warnings) {
-        lines.push_back(std::to_string(w.line) + ":" + std::to_string(w.column) + ": " + w.message);
-    }
-    return lines;
-}
+using source_test::Warnings;
 
 const std::string kHead = "tempo 120\nlength 2 bars\n";  // one bar is 2 s, 88,200 samples
 

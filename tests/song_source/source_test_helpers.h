@@ -3,6 +3,8 @@
 // Builds song sources in memory for the song source tests: recordings are
 // served from a map of file names instead of the disk.
 
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <cstdint>
 #include <map>
@@ -24,6 +26,25 @@ struct Built {
     SourceError error;
     std::string Where() const { return error.Text("song.txt"); }  // "song.txt:L:C: message"
 };
+
+// "line:column: message" for each warning of a source that must build, in
+// order; bytes, if given, receives the song data.
+inline std::vector<std::string> Warnings(const std::string& text, std::vector<uint8_t>* bytes = nullptr) {
+    std::vector<uint8_t> data;
+    SourceError error;
+    std::vector<SourceError> warnings;
+    auto noFiles = [](const std::string&, std::vector<uint8_t>*, std::string* reason) {
+        *reason = "no files here";
+        return false;
+    };
+    EXPECT_TRUE(SongCompiler::Build(text, "", noFiles, &data, &error, &warnings)) << error.Text("song.txt");
+    if (bytes) *bytes = data;
+    std::vector<std::string> lines;
+    for (const SourceError& w : warnings) {
+        lines.push_back(std::to_string(w.line) + ":" + std::to_string(w.column) + ": " + w.message);
+    }
+    return lines;
+}
 
 inline Built Build(const std::string& text, const Files& files = {}) {
     Built built;
