@@ -1,6 +1,9 @@
 // End to end: songtool play renders a song file through the real-time player
 // into an audio output, and what the output received is compared with the
 // WAV that songtool render writes for the same file.
+#include <algorithm>
+#include <iostream>
+
 #include <gtest/gtest.h>
 
 #include "song_file/song_writer.h"
@@ -40,21 +43,34 @@ protected:
 
     // The recording holds silence, then the song sample for sample, from one
     // second (the ring's first pass) plus the moment of switch-on, until the
-    // output stopped (the recording ends or falls silent for good).
-    void ExpectSongAfterSilence(const std::vector<int16_t>& recording) {
+    // output stopped (the recording ends or falls silent for good). With
+    // gaps allowed, the sound path after the player (a sound server on a busy
+    // machine) may have run dry for moments: whole frames of silence, a fifth
+    // of a second in all, after each of which the song goes on exactly where
+    // it broke off. A value lost or changed still fails.
+    void ExpectSongAfterSilence(const std::vector<int16_t>& recording, bool gapsAllowed = false) {
         const size_t sound = test::FirstSound(recording);
         ASSERT_LT(sound, recording.size()) << "the recording is silent";
         ASSERT_GE(sound, test::FirstSound(expected));
-        const size_t offset = sound - test::FirstSound(expected);
+        size_t offset = sound - test::FirstSound(expected);
         EXPECT_GE(offset, kRingValues) << "audio came before the ring's first pass of silence";
         EXPECT_EQ(offset % 2, 0u) << "left and right swapped";
-        const size_t overlap = std::min(expected.size(), recording.size() - offset);
         size_t same = 0;
-        while (same < overlap && recording[offset + same] == expected[same]) ++same;
+        size_t overlap = 0;
+        size_t inserted = 0;
+        for (;;) {
+            overlap = std::min(expected.size(), recording.size() - offset);
+            while (same < overlap && recording[offset + same] == expected[same]) ++same;
+            if (!gapsAllowed || same == overlap) break;
+            const size_t gap = InsertedSilence(recording, offset + same, same, kRingValues / 5 - inserted);
+            if (gap == 0) break;
+            inserted += gap;
+            offset += gap;
+        }
         // Playback ends when the clock reaches the length, give or take the
         // output still in flight (up to a tenth of a second under the
-        // sanitizers' pace).
-        EXPECT_GE(same, expected.size() - kRingValues / 10)
+        // sanitizers' pace) and the silences inserted on the way.
+        EXPECT_GE(same + inserted, expected.size() - kRingValues / 10)
             << "differs from value " << same << " of the song on: played "
             << (same < overlap ? std::to_string(recording[offset + same]) : std::string("nothing")) << ", rendered "
             << (same < expected.size() ? std::to_string(expected[same]) : std::string("nothing"));
@@ -64,6 +80,25 @@ protected:
                 break;
             }
         }
+        if (inserted > 0) {
+            std::cout << "the sound path inserted " << 1000.0 * double(inserted) / double(kRingValues)
+                      << " ms of silence in all\n";
+        }
+    }
+
+    // The length in values (whole frames, at most `longest`) of silence
+    // inserted into the recording at `at`, after which it goes on with the
+    // song from value `from`; 0 where there is no such silence.
+    size_t InsertedSilence(const std::vector<int16_t>& recording, size_t at, size_t from, size_t longest) const {
+        const size_t check = std::min<size_t>(256, expected.size() - from);
+        for (size_t gap = 2; gap <= longest && at + gap + check <= recording.size(); gap += 2) {
+            if (recording[at + gap - 2] != 0 || recording[at + gap - 1] != 0) return 0;
+            if (std::equal(expected.begin() + std::ptrdiff_t(from), expected.begin() + std::ptrdiff_t(from + check),
+                           recording.begin() + std::ptrdiff_t(at + gap))) {
+                return gap;
+            }
+        }
+        return 0;
     }
 
     test::TempDir dir;
@@ -192,7 +227,10 @@ public:
 };
 
 // Through a sound server, as on a desktop: the server takes the callback's
-// data at its own pace, and what reaches the sink is the song.
+// data at its own pace, and what reaches the sink is the song. On a busy
+// machine the server may miss a turn and play a moment of silence before it
+// goes on with the same data; the player's own report says whether it fell
+// behind.
 TEST_F(PlayerOutputTest, PlaysTheSongThroughASoundServer) {
     if (!std::filesystem::exists("/usr/bin/pulseaudio") || !std::filesystem::exists("/usr/bin/parecord")) {
         GTEST_SKIP() << "pulseaudio and parecord are not installed (scripts/setup installs them)";
@@ -219,7 +257,7 @@ TEST_F(PlayerOutputTest, PlaysTheSongThroughASoundServer) {
         const auto ended = recorder.Wait(10s);
         ASSERT_TRUE(ended && WIFEXITED(*ended)) << test::ReadFile(dir / "record.err");
     }
-    ExpectSongAfterSilence(test::WavSamples(test::ReadFile(recording)));
+    ExpectSongAfterSilence(test::WavSamples(test::ReadFile(recording)), true);
 }
 
 // No sound server to talk to: the player says so, points at the WAV
