@@ -97,9 +97,12 @@ void Song::RenderBlock(int16_t* out, int32_t n) {
 
 void Song::RenderChannels(int32_t n) {
     if (trackWorkers) {
-        trackWorkers->Process(n);
+        trackWorkers->Process(n, stop);
     } else {
-        for (auto& track : tracks) track->Process(n);
+        for (auto& track : tracks) {
+            if (stop && stop->load(std::memory_order_relaxed)) return;
+            track->Process(n);
+        }
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -29,6 +30,13 @@ public:
     // how many render: fewer when the system lets no more start (a limit on
     // processes or on address space), 1 when none.
     int32_t UseThreads(int32_t threads);
+
+    // From the next render on, checks *stop between tracks (on every
+    // thread): once it is set, the tracks not yet begun in the block are
+    // left unrendered and the render returns, so a block of thousands of
+    // tracks ends soon after. What the song gives after that is no longer
+    // its output: whoever sets it ends the render. Null: never stops.
+    void StopWhen(const std::atomic<bool>* flag) { stop = flag; }
 
     // Before the first render (false, and nothing changes, after it):
     //
@@ -107,4 +115,5 @@ private:
     std::vector<std::unique_ptr<Track>> tracks;
     std::unique_ptr<TrackWorkers> trackWorkers;  // the threads for UseThreads; goes before the tracks
     int64_t clampedCount = 0;
+    const std::atomic<bool>* stop = nullptr;  // StopWhen
 };

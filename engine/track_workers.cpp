@@ -48,7 +48,7 @@ TrackWorkers::~TrackWorkers() {
     for (std::thread& thread : threads) thread.join();
 }
 
-void TrackWorkers::Process(int32_t n) {
+void TrackWorkers::Process(int32_t n, const std::atomic<bool>* stop) {
     int32_t lastNoise = -1;
     for (size_t t = 0; t < states.size(); ++t) {
         TrackState& state = states[t];
@@ -59,6 +59,7 @@ void TrackWorkers::Process(int32_t n) {
         if (draws) lastNoise = int32_t(t);
     }
     blockSamples.store(n, std::memory_order_relaxed);
+    stopFlag = stop;
     tracksDone.store(0, std::memory_order_relaxed);
     const uint32_t next = block.load(std::memory_order_relaxed) + 1;
     block.store(next, std::memory_order_release);  // publishes the block
@@ -97,7 +98,10 @@ bool TrackWorkers::RunReadyTrack(uint32_t current) {
         if (state.claimed.load(std::memory_order_relaxed) == current || !Ready(state, current)) continue;
         uint32_t previous = current - 1;
         if (!state.claimed.compare_exchange_strong(previous, current, std::memory_order_acq_rel)) continue;
-        state.track->Render(blockSamples.load(std::memory_order_relaxed));
+        // A stopped block still marks each track done, so the block ends.
+        if (!stopFlag || !stopFlag->load(std::memory_order_relaxed)) {
+            state.track->Render(blockSamples.load(std::memory_order_relaxed));
+        }
         state.done.store(current, std::memory_order_release);
         tracksDone.fetch_add(1, std::memory_order_acq_rel);
         voices.Announce();

@@ -3,14 +3,17 @@
 // voice order whatever thread renders them.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <iterator>
+#include <memory>
 #include <vector>
 
 #include "devices/device_type.h"
 #include "dsp/globals.h"
 #include "engine/song.h"
 #include "song_file/song_writer.h"
+#include "tests/engine/test_devices.h"
 
 namespace {
 
@@ -181,6 +184,53 @@ TEST(ThreadsTest, SeveralThreadsRenderExactlyWhatOneRenders) {
                                          << ": first difference at value " << first;
             EXPECT_EQ(seed, seedOne) << song.name << ": the noise sequence ended elsewhere";
         }
+    }
+}
+
+// Raises a flag as it renders: what a watchdog does while a block runs.
+class RaisingDevice final : public Device {
+public:
+    explicit RaisingDevice(std::atomic<bool>* flag) : Device(0), flag(flag) {}
+    void Process(double, float**, float**, int32_t) override { flag->store(true); }
+    std::atomic<bool>* flag;
+};
+
+// A render stops between tracks once its stop flag is up, on one thread and
+// on several: a chain of six tracks (each reads the one before, so their
+// order is fixed) whose third raises the flag renders three tracks only;
+// a flag up before the block renders none, and one taken down renders all.
+TEST(ThreadsTest, ARenderStopsBetweenTracksOnceItsFlagIsUp) {
+    SongModel model(120, 8000, 1.0);
+    model.AddTrack();
+    for (int32_t t = 1; t < 6; ++t) model.AddTrack().Input(t - 1);
+    const std::vector<uint8_t> bytes = SongWriter::Bytes(model);
+    for (const int32_t threads : {1, 2, 3}) {
+        SCOPED_TRACE(threads);
+        Song song(bytes.data());
+        std::atomic<bool> stop{false};
+        std::vector<RecordingDevice*> devices;
+        for (int32_t t = 0; t < 6; ++t) {
+            auto device = std::make_unique<RecordingDevice>();
+            devices.push_back(device.get());
+            song.AppendDevice(t, std::move(device));
+        }
+        song.AppendDevice(2, std::make_unique<RaisingDevice>(&stop));
+        song.UseThreads(threads);
+        song.StopWhen(&stop);
+        const auto renderedBlocks = [&] {
+            std::vector<size_t> counts;
+            for (const RecordingDevice* device : devices) counts.push_back(device->calls.size());
+            return counts;
+        };
+        int16_t out[200];
+        song.Render(out, 200);
+        EXPECT_EQ(renderedBlocks(), (std::vector<size_t>{1, 1, 1, 0, 0, 0})) << "stopped by the third track";
+        song.Render(out, 200);
+        EXPECT_EQ(renderedBlocks(), (std::vector<size_t>{1, 1, 1, 0, 0, 0})) << "the flag up before the block";
+        stop.store(false);
+        song.StopWhen(nullptr);
+        song.Render(out, 200);
+        EXPECT_EQ(renderedBlocks(), (std::vector<size_t>{2, 2, 2, 1, 1, 1})) << "no flag";
     }
 }
 
