@@ -28,8 +28,13 @@ public:
     // Renders from now on with this many threads (the calling one
     // included), with the same output as one. Not while rendering. Returns
     // how many render: fewer when the system lets no more start (a limit on
-    // processes or on address space), 1 when none.
+    // processes or on address space), 1 when none, and 1 when the song
+    // gives threads nothing to share (Shares).
     int32_t UseThreads(int32_t threads);
+    // Whether more threads than one can render any of the song side by
+    // side (TrackWorkers::GiveWorkToShare), as loading found: not in a
+    // chain of effect tracks each reading the one before.
+    bool Shares() const { return shares; }
 
     // From the next render on, checks *stop between tracks (on every
     // thread): once it is set, the tracks not yet begun in the block are
@@ -116,4 +121,5 @@ private:
     std::unique_ptr<TrackWorkers> trackWorkers;  // the threads for UseThreads; goes before the tracks
     int64_t clampedCount = 0;
     const std::atomic<bool>* stop = nullptr;  // StopWhen
+    bool shares = true;                       // Shares
 };

@@ -41,6 +41,31 @@ TrackWorkers::TrackWorkers(const std::vector<std::unique_ptr<Track>>& tracks, Vo
     }
 }
 
+bool TrackWorkers::GiveWorkToShare(const std::vector<std::unique_ptr<Track>>& tracks) {
+    // Each track's level: one past the deepest of the tracks it waits for
+    // (all earlier ones: a later source is waited for the other way round).
+    std::vector<int32_t> level(tracks.size(), 0);
+    std::vector<int32_t> width(tracks.size() + 1, 0);
+    for (size_t t = 0; t < tracks.size(); ++t) {
+        for (const TrackInput& input : tracks[t]->inputs) {
+            const size_t source = size_t(input.sourceTrack);
+            if (source < t) level[t] = std::max(level[t], level[source] + 1);
+        }
+        for (const TrackInput& input : tracks[t]->inputs) {
+            const size_t source = size_t(input.sourceTrack);
+            if (source > t) level[source] = std::max(level[source], level[t] + 1);
+        }
+    }
+    for (size_t t = 0; t < tracks.size(); ++t) {
+        if (++width[size_t(level[t])] > 1) return true;
+        for (const auto& device : tracks[t]->devices) {
+            const auto* instrument = dynamic_cast<const Instrument*>(device.get());
+            if (instrument && instrument->storingVoices[0] != nullptr) return true;
+        }
+    }
+    return false;
+}
+
 TrackWorkers::~TrackWorkers() {
     stopping.store(true);
     block.fetch_add(1, std::memory_order_release);

@@ -27,6 +27,14 @@ public:
     TrackWorkers(const TrackWorkers&) = delete;
     TrackWorkers& operator=(const TrackWorkers&) = delete;
 
+    // Whether threads find anything to do side by side in these tracks: two
+    // tracks that can render at once (the widest level of the graph of
+    // what each track waits for is wider than one), or an instrument that
+    // hands its voices to other threads. In a chain where each track reads
+    // the one before and only effects work, more threads would only wait on
+    // each other, and slow the render down.
+    static bool GiveWorkToShare(const std::vector<std::unique_ptr<Track>>& tracks);
+
     // Every track's Process(n), in an order the tracks allow; once *stop
     // (if not null) is set, the tracks not yet begun are passed over.
     void Process(int32_t n, const std::atomic<bool>* stop = nullptr);
