@@ -211,14 +211,9 @@ TEST(SampleImport, ARecordingLongerThanTheCapIsRefusedForThat) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        source_test::Built built;
-        auto read = [&](const std::string&, std::vector<uint8_t>* bytes, std::string*) {
-            *bytes = c.wav;
-            return true;
-        };
-        built.ok = SongCompiler::Build(
-            "tempo 120\nrate 192000\nlength 1 bars\ntrack a\n  device sampler\n    sample = s.wav\n", "", read,
-            &built.bytes, &built.error);
+        const source_test::Built built =
+            source_test::Build("tempo 120\nrate 192000\nlength 1 bars\ntrack a\n  device sampler\n    sample = s.wav\n",
+                               {{"s.wav", c.wav}});
         EXPECT_FALSE(built.ok);
         EXPECT_EQ(built.Where(), "song.txt:6:14: the sample \"s.wav\"" + c.said);
     }
