@@ -53,7 +53,7 @@ Player::Player(const uint8_t* songData, Output output, int32_t ringMilliseconds)
         }
     }
     if (threads < cores) {
-        threadsNote = RenderThreads::Shortfall(threads, cores);
+        threadsNote = song->Shares() ? RenderThreads::Shortfall(threads, cores) : RenderThreads::Unshared(cores);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "app/replacing_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -8,6 +9,32 @@
 
 // The platform's part sits behind replacing_file_system.h.
 namespace platform = replacing_file_system;
+
+namespace {
+
+// The longest file name in bytes that the file systems in use take
+// (NAME_MAX on Linux; Windows counts 255 UTF-16 units, never fewer than
+// the bytes here).
+constexpr size_t kLongestName = 255;
+
+// .NAME.PID-ATTEMPT.partial, with NAME cut short (at a whole UTF-8
+// character) where the whole would be longer than a file name may be: any
+// name the file system takes for the target has a temporary name beside it.
+// The process and attempt keep it unique.
+std::string TemporaryName(const std::string& name, const std::string& process, int attempt) {
+    // Built with append: GCC's -Wrestrict misfires on a literal plus a temporary string.
+    std::string suffix = ".";
+    suffix.append(process).append("-").append(std::to_string(attempt)).append(".partial");
+    size_t kept = std::min(name.size(), kLongestName - 1 - suffix.size());
+    if (kept < name.size()) {
+        while (kept > 0 && (static_cast<unsigned char>(name[kept]) & 0xC0) == 0x80) --kept;
+    }
+    std::string hidden = ".";
+    hidden.append(name, 0, kept).append(suffix);
+    return hidden;
+}
+
+}  // namespace
 
 ReplacingFile::~ReplacingFile() { Abandon(); }
 
@@ -26,13 +53,9 @@ bool ReplacingFile::Open(const std::string& name, std::string* error) {
         return true;
     }
     const std::filesystem::path where(target);
-    // .NAME.PID-ATTEMPT.partial
     const std::string process = std::to_string(platform::ProcessId());
     for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string hidden = ".";
-        hidden.append(where.filename().string()).append(".").append(process).append("-");
-        hidden.append(std::to_string(attempt)).append(".partial");
-        temporary = (where.parent_path() / hidden).string();
+        temporary = (where.parent_path() / TemporaryName(where.filename().string(), process, attempt)).string();
         const platform::Created created = platform::CreateBeside(temporary, existing, &slot);
         if (!created.created) temporary.clear();  // not ours: never removed
         if (created.file) {

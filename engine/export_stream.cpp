@@ -28,6 +28,8 @@ bool ExportStream::StartAt(int32_t first) {
     return true;
 }
 
+void ExportStream::StopWhen(const std::atomic<bool>* stop) { song.StopWhen(stop); }
+
 int32_t ExportStream::NextBlock() {
     constexpr int32_t n = kBlockSamples;
     song.Render(master.data(), 2 * n);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -42,6 +43,10 @@ public:
     bool StartAt(int32_t first);
     // Ends after `samples` samples per channel (from position 0).
     void EndAfter(int32_t samples) { end = samples; }
+
+    // The song stops within a block once *stop is set (Song::StopWhen):
+    // for a render that is being abandoned. Null: never.
+    void StopWhen(const std::atomic<bool>* stop);
 
     // Renders the next block: its mix in BlockValues, every track's
     // channels in TrackChannel. Returns how many of its samples lie before

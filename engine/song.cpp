@@ -27,12 +27,14 @@ Song::Song(const uint8_t* data) {
             track->Connect(i, source.channels[0].data(), source.channels[1].data());
         }
     }
+    shares = TrackWorkers::GiveWorkToShare(tracks);
     // Rendering always draws the same noise, whatever loading drew.
     randomSeed = 1;
 }
 
 int32_t Song::UseThreads(int32_t threads) {
     trackWorkers = nullptr;  // its threads end before the board they help on goes
+    if (!shares) threads = 1;
     workers = threads > 1 ? std::make_unique<VoiceWorkers>(threads) : nullptr;
     if (workers) trackWorkers = std::make_unique<TrackWorkers>(tracks, *workers, threads);
     if (trackWorkers && trackWorkers->ThreadCount() == 1) {
@@ -97,9 +99,12 @@ void Song::RenderBlock(int16_t* out, int32_t n) {
 
 void Song::RenderChannels(int32_t n) {
     if (trackWorkers) {
-        trackWorkers->Process(n);
+        trackWorkers->Process(n, stop);
     } else {
-        for (auto& track : tracks) track->Process(n);
+        for (auto& track : tracks) {
+            if (stop && stop->load(std::memory_order_relaxed)) return;
+            track->Process(n);
+        }
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -27,8 +28,20 @@ public:
     // Renders from now on with this many threads (the calling one
     // included), with the same output as one. Not while rendering. Returns
     // how many render: fewer when the system lets no more start (a limit on
-    // processes or on address space), 1 when none.
+    // processes or on address space), 1 when none, and 1 when the song
+    // gives threads nothing to share (Shares).
     int32_t UseThreads(int32_t threads);
+    // Whether more threads than one can render any of the song side by
+    // side (TrackWorkers::GiveWorkToShare), as loading found: not in a
+    // chain of effect tracks each reading the one before.
+    bool Shares() const { return shares; }
+
+    // From the next render on, checks *stop between tracks (on every
+    // thread): once it is set, the tracks not yet begun in the block are
+    // left unrendered and the render returns, so a block of thousands of
+    // tracks ends soon after. What the song gives after that is no longer
+    // its output: whoever sets it ends the render. Null: never stops.
+    void StopWhen(const std::atomic<bool>* flag) { stop = flag; }
 
     // Before the first render (false, and nothing changes, after it):
     //
@@ -107,4 +120,6 @@ private:
     std::vector<std::unique_ptr<Track>> tracks;
     std::unique_ptr<TrackWorkers> trackWorkers;  // the threads for UseThreads; goes before the tracks
     int64_t clampedCount = 0;
+    const std::atomic<bool>* stop = nullptr;  // StopWhen
+    bool shares = true;                       // Shares
 };

@@ -41,6 +41,31 @@ TrackWorkers::TrackWorkers(const std::vector<std::unique_ptr<Track>>& tracks, Vo
     }
 }
 
+bool TrackWorkers::GiveWorkToShare(const std::vector<std::unique_ptr<Track>>& tracks) {
+    // Each track's level: one past the deepest of the tracks it waits for
+    // (all earlier ones: a later source is waited for the other way round).
+    std::vector<int32_t> level(tracks.size(), 0);
+    std::vector<int32_t> width(tracks.size() + 1, 0);
+    for (size_t t = 0; t < tracks.size(); ++t) {
+        for (const TrackInput& input : tracks[t]->inputs) {
+            const size_t source = size_t(input.sourceTrack);
+            if (source < t) level[t] = std::max(level[t], level[source] + 1);
+        }
+        for (const TrackInput& input : tracks[t]->inputs) {
+            const size_t source = size_t(input.sourceTrack);
+            if (source > t) level[source] = std::max(level[source], level[t] + 1);
+        }
+    }
+    for (size_t t = 0; t < tracks.size(); ++t) {
+        if (++width[size_t(level[t])] > 1) return true;
+        for (const auto& device : tracks[t]->devices) {
+            const auto* instrument = dynamic_cast<const Instrument*>(device.get());
+            if (instrument && instrument->storingVoices[0] != nullptr) return true;
+        }
+    }
+    return false;
+}
+
 TrackWorkers::~TrackWorkers() {
     stopping.store(true);
     block.fetch_add(1, std::memory_order_release);
@@ -48,7 +73,7 @@ TrackWorkers::~TrackWorkers() {
     for (std::thread& thread : threads) thread.join();
 }
 
-void TrackWorkers::Process(int32_t n) {
+void TrackWorkers::Process(int32_t n, const std::atomic<bool>* stop) {
     int32_t lastNoise = -1;
     for (size_t t = 0; t < states.size(); ++t) {
         TrackState& state = states[t];
@@ -59,6 +84,7 @@ void TrackWorkers::Process(int32_t n) {
         if (draws) lastNoise = int32_t(t);
     }
     blockSamples.store(n, std::memory_order_relaxed);
+    stopFlag = stop;
     tracksDone.store(0, std::memory_order_relaxed);
     const uint32_t next = block.load(std::memory_order_relaxed) + 1;
     block.store(next, std::memory_order_release);  // publishes the block
@@ -97,7 +123,10 @@ bool TrackWorkers::RunReadyTrack(uint32_t current) {
         if (state.claimed.load(std::memory_order_relaxed) == current || !Ready(state, current)) continue;
         uint32_t previous = current - 1;
         if (!state.claimed.compare_exchange_strong(previous, current, std::memory_order_acq_rel)) continue;
-        state.track->Render(blockSamples.load(std::memory_order_relaxed));
+        // A stopped block still marks each track done, so the block ends.
+        if (!stopFlag || !stopFlag->load(std::memory_order_relaxed)) {
+            state.track->Render(blockSamples.load(std::memory_order_relaxed));
+        }
         state.done.store(current, std::memory_order_release);
         tracksDone.fetch_add(1, std::memory_order_acq_rel);
         voices.Announce();

@@ -27,8 +27,17 @@ public:
     TrackWorkers(const TrackWorkers&) = delete;
     TrackWorkers& operator=(const TrackWorkers&) = delete;
 
-    // Every track's Process(n), in an order the tracks allow.
-    void Process(int32_t n);
+    // Whether threads find anything to do side by side in these tracks: two
+    // tracks that can render at once (the widest level of the graph of
+    // what each track waits for is wider than one), or an instrument that
+    // hands its voices to other threads. In a chain where each track reads
+    // the one before and only effects work, more threads would only wait on
+    // each other, and slow the render down.
+    static bool GiveWorkToShare(const std::vector<std::unique_ptr<Track>>& tracks);
+
+    // Every track's Process(n), in an order the tracks allow; once *stop
+    // (if not null) is set, the tracks not yet begun are passed over.
+    void Process(int32_t n, const std::atomic<bool>* stop = nullptr);
 
     // The threads that render, the calling one included.
     int32_t ThreadCount() const { return int32_t(threads.size()) + 1; }
@@ -54,7 +63,8 @@ private:
     VoiceWorkers& voices;
     std::vector<std::thread> threads;
     std::atomic<int32_t> blockSamples{0};
-    std::atomic<int32_t> tracksDone{0};  // in this block
-    std::atomic<uint32_t> block{0};      // bumped for each block; the other threads wait on it
+    const std::atomic<bool>* stopFlag = nullptr;  // this block's, written before it is published
+    std::atomic<int32_t> tracksDone{0};           // in this block
+    std::atomic<uint32_t> block{0};               // bumped for each block; the other threads wait on it
     std::atomic<bool> stopping{false};
 };

@@ -51,6 +51,39 @@ TEST(ReplacingFile, TheTargetChangesOnlyWhenTheFileIsComplete) {
     EXPECT_EQ(Mode(dir / "song.wav"), 0640u) << "a replaced file keeps its permissions";
 }
 
+// A target name as long as the file system takes (255 bytes) has a
+// temporary name beside it: its own suffix once made it too long. Two such
+// names alike in their first 240 bytes, open at once, stay apart.
+TEST(ReplacingFile, TheLongestNamesTheFileSystemTakesCanBeWritten) {
+    const std::string twoBytes = "\xC3\xA9";  // é
+    std::string accented;                     // 252 bytes: the cut falls inside a character or beside one
+    for (int k = 0; k < 126; ++k) accented += twoBytes;
+    const std::string names[] = {std::string(240, 'a'), std::string(251, 'b') + ".wav", accented + "cde",
+                                 "x" + accented + "de"};
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name.size());
+        test::TempDir dir;
+        const std::filesystem::path first = dir / name;
+        std::string second = name;
+        second.back() = 'z';
+        test::WriteFile(first, "what the user had");
+        ReplacingFile one;
+        ReplacingFile two;
+        std::string error;
+        ASSERT_TRUE(one.Open(first.string(), &error)) << error;
+        ASSERT_TRUE(two.Open((dir / second).string(), &error)) << error;
+        ASSERT_TRUE(WriteText(one, "one"));
+        ASSERT_TRUE(WriteText(two, "two"));
+        ASSERT_TRUE(one.Commit(&error)) << error;
+        ASSERT_TRUE(two.Commit(&error)) << error;
+        EXPECT_EQ(test::ReadFile(first), "one");
+        EXPECT_EQ(test::ReadFile(dir / second), "two");
+        std::vector<std::string> expected = {name, second};
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(Listing(dir.path), expected);
+    }
+}
+
 TEST(ReplacingFile, AnAbandonedFileLeavesNothingBehind) {
     test::TempDir dir;
     test::WriteFile(dir / "song.wav", "what the user had");

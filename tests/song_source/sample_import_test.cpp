@@ -182,4 +182,51 @@ TEST(SampleImport, WhatCannotBeConvertedIsAnError) {
     }
 }
 
+// A recording is at most 2^27 samples long, as the sampler holds it, in any
+// form: each case says so, naming the cap, with what stopped it (before,
+// a stereo, 8-bit, 24-bit or float file was refused as "not mono" or "not
+// 16-bit", the check of the plain file's form, and not for its length). The
+// files are small: an 8000 Hz file resampled for a 192,000 Hz song grows
+// 24 times, a GSM file holds 320 samples in 65 bytes.
+TEST(SampleImport, ARecordingLongerThanTheCapIsRefusedForThat) {
+    constexpr uint32_t kFrames = (uint32_t(1) << 27) / 24 + 1;  // 2^27 + 24 at 192,000 Hz
+    Bytes record;  // GSM 6.10: mono, 8000 Hz, 65-byte blocks of 320 samples
+    for (const uint16_t v : {49, 1}) Put16(record, v);
+    for (const uint32_t v : {8000u, 1625u}) Put32(record, v);
+    for (const uint16_t v : {65, 0, 2, 320}) Put16(record, v);
+    struct Case {
+        const char* name;
+        Bytes wav;
+        std::string said;
+    };
+    const std::string cap = "longer than 134217728 samples (2^27, the most a recording may hold)";
+    const std::string resampled = "Hz: resampled to the song's 192000 Hz, it would be " + cap;
+    const Case cases[] = {
+        {"8-bit", Wav(1, 1, 8000, 8, Bytes(kFrames, 128)), ": 8-bit mono at 8000 " + resampled},
+        {"24-bit", Wav(1, 1, 8000, 24, Bytes(size_t(kFrames) * 3, 0)), ": 24-bit mono at 8000 " + resampled},
+        {"float", Wav(3, 1, 8000, 32, Bytes(size_t(kFrames) * 4, 0)), ": 32-bit float mono at 8000 " + resampled},
+        {"stereo", Wav(1, 2, 8000, 16, Bytes(size_t(kFrames) * 4, 0)), ": 16-bit 2-channel at 8000 " + resampled},
+        {"GSM blocks", WavFile::GsmFile(record, 320, Bytes(size_t((1 << 27) / 320 + 1) * 65, 0)), ": " + cap},
+        {"GSM samples counted", WavFile::GsmFile(record, (1u << 27) + 1, Bytes(65, 0)), ": " + cap},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const source_test::Built built =
+            source_test::Build("tempo 120\nrate 192000\nlength 1 bars\ntrack a\n  device sampler\n    sample = s.wav\n",
+                               {{"s.wav", c.wav}});
+        EXPECT_FALSE(built.ok);
+        EXPECT_EQ(built.Where(), "song.txt:6:14: the sample \"s.wav\"" + c.said);
+    }
+}
+
+// A stereo file that is not converted (where the build converts nothing,
+// or the file cannot be read otherwise) is refused as stereo, with how to
+// make it mono.
+TEST(SampleImport, AStereoFileTakenAsItIsIsCalledStereo) {
+    WavFile wav;
+    std::string error;
+    EXPECT_FALSE(wav.Read(Wav(1, 2, 44100, 16, Bytes(400, 0)), &error));
+    EXPECT_EQ(error, "stereo (2 channels), where the sampler plays one: make it mono (sox in.wav out.wav remix -)");
+}
+
 }  // namespace

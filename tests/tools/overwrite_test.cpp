@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/wav_header.h"
 #include "song_file/song_writer.h"
 #include "tests/tools/pcm_wav.h"
 #include "tests/tools/tool_fixture.h"
@@ -143,6 +144,40 @@ TEST_F(Overwrite, AFileTheCommandReadsIsKeptEvenWhenNamed) {
     }
     EXPECT_EQ(Songtool("render --force song.txt kick.wav").exitCode, 0);
     EXPECT_NE(ReadFile("kick.wav"), Recording());
+}
+
+// A stereo recording is a WAV file as a render is: the song file built from
+// a source that names it still keeps it, as its names file lists it (by a
+// path from the names file's folder), named or where the default output goes.
+TEST_F(Overwrite, ARecordingTheSongWasBuiltFromIsKept) {
+    Bytes stereo;
+    const auto header = PcmWavHeader(2, 44100, 1000);
+    stereo.assign(header.begin(), header.end());
+    for (int32_t i = 0; i < 4000; ++i) stereo.push_back(uint8_t(i * 7));
+    for (const char* folder : {"src", "rec", "out"}) std::filesystem::create_directory(Work() / folder);
+    WriteFile("rec/pad.wav", stereo);
+    WriteFile("pad.wav", stereo);
+    const std::string source = "tempo 128\nlength 1 bars\ntrack pad\n  device sampler\n    sample = ";
+    WriteFile("src/song.txt", Text(source + "../rec/pad.wav\n  event 1:1 on C4\n"));
+    WriteFile("pad.txt", Text(source + "pad.wav\n  event 1:1 on C4\n"));
+    ASSERT_EQ(Songtool("build src/song.txt -o out/song.bin").exitCode, 0);
+    ASSERT_EQ(Songtool("build pad.txt").exitCode, 0);
+    struct Case {
+        const char* command;
+        const char* target;
+    };
+    for (const Case c : {Case{"render out/song.bin rec/pad.wav", "rec/pad.wav"}, Case{"render pad.bin", "pad.wav"}}) {
+        SCOPED_TRACE(c.command);
+        const Result refused = Songtool(c.command);
+        EXPECT_EQ(refused.exitCode, 2) << refused.err;
+        EXPECT_NE(
+            refused.err.find(std::string(c.target) + ": the song was built from this recording; not replacing it"),
+            std::string::npos)
+            << refused.err;
+        EXPECT_EQ(ReadFile(c.target), stereo);
+        EXPECT_EQ(Songtool(c.command + std::string(" --force")).exitCode, 0);
+        EXPECT_NE(ReadFile(c.target), stereo);
+    }
 }
 
 TEST_F(Overwrite, StemsAreReplacedByNewerStems) {

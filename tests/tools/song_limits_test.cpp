@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/wav_header.h"
 #include "song_file/song_writer.h"
 #include "tests/tools/tool_fixture.h"
 
@@ -202,6 +203,8 @@ TEST_F(SongLimits, HostileInputsStayWithinTheLimit) {
         {"comments", "check comments.txt", 2, "comments.txt:1:1: the song has no tempo"},
         {"a source past the memory", "info huge.txt", 2, "more than the 200 MB of memory allowed"},
         {"points past a source", "dump points.bin -o points.txt", 1, "more than the 2097152 a source holds"},
+        {"a dump of large device blocks", "dump values.bin -o dumped.txt", 2,
+         "values.bin: dumping it needs about 573 MB, more than the 200 MB allowed"},
         {"billions of plays", "dump plays.bin -o again.txt", 0, ""},
     };
     for (const Case& c : cases) {
@@ -212,6 +215,24 @@ TEST_F(SongLimits, HostileInputsStayWithinTheLimit) {
         EXPECT_NE((result.out + result.err).find(c.said), std::string::npos) << result.err;
         EXPECT_EQ(result.err.find("internal error"), std::string::npos) << result.err;
     }
+}
+
+// A 16-bit mono recording of 2^27 + 1 samples (a sparse file of 256 MB),
+// the plainest form, taken as it is: the cap on a recording's length holds
+// for it too, whatever memory is allowed (before, it passed, as did a
+// 900 MB one).
+TEST_F(SongLimits, ARecordingPastTheSampleCapIsRefusedWhateverTheMemory) {
+    constexpr int32_t kSamples = (1 << 27) + 1;
+    const auto header = PcmWavHeader(1, 44100, kSamples);
+    WriteFile("long.wav", std::vector<uint8_t>(header.begin(), header.end()));
+    std::filesystem::resize_file(Work() / "long.wav", header.size() + 2 * uintmax_t(kSamples));
+    WriteFile("long.txt", Text("tempo 120\nlength 1 bars\ntrack a\n  device sampler\n    sample = long.wav\n"));
+    const Result result = Songtool("check --max-memory 8192 long.txt");
+    EXPECT_EQ(result.exitCode, 2) << result.err;
+    EXPECT_NE(result.err.find("long.txt:5:14: the sample \"long.wav\": longer than 134217728 samples (2^27, the "
+                              "most a recording may hold)"),
+              std::string::npos)
+        << result.err;
 }
 
 }  // namespace

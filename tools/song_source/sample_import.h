@@ -15,12 +15,14 @@ class SampleImport {
 public:
     struct Result {
         std::vector<int16_t> samples;
-        int32_t sampleRate = 0;  // of samples
-        std::string done;        // what was done, for the musician: "mixed 2 channels to mono, ..."
+        int32_t sampleRate = 0;   // of samples
+        std::string done;         // what was done, for the musician: "mixed 2 channels to mono, ..."
+        bool understood = false;  // the bytes were read as a recording: a failure came in its conversion
     };
 
     // rate 0 keeps the file's rate. False with *error when the bytes are not
-    // a recording libsndfile reads.
+    // a recording libsndfile reads, or (result->understood) when what it
+    // holds cannot be converted: "24-bit mono at 8000 Hz: longer than ...".
     static bool Convert(std::span<const uint8_t> bytes, int32_t rate, Result* result, std::string* error);
 
     // Removes a constant offset with a first-order high-pass at about 5 Hz

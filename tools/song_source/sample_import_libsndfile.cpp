@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "dsp/rounding.h"
+#include "tools/song_source/wav_file.h"
 
 namespace {
 
@@ -47,9 +48,7 @@ std::string Encoding(int format) {
     }
 }
 
-// More than any sampler needs (50 minutes at 44,100 Hz); keeps a hostile
-// header from asking for all memory.
-constexpr int64_t kMaxSamples = int64_t(1) << 27;
+constexpr int64_t kMaxSamples = WavFile::kMaxSamples;
 
 // Uniform in [0, 1) from a xorshift sequence that starts the same every time.
 class Noise {
@@ -99,7 +98,7 @@ bool ReadMono(SNDFILE* file, int channels, std::vector<float>* mono, bool* onSte
         const sf_count_t got = sf_readf_double(file, piece.data(), kPiece);
         if (got <= 0) break;
         if (int64_t(mono->size()) + got > kMaxSamples) {
-            *error = "longer than " + std::to_string(kMaxSamples) + " samples";
+            *error = WavFile::TooLong();
             return false;
         }
         for (sf_count_t i = 0; i < got; ++i) {
@@ -117,7 +116,7 @@ bool ReadMono(SNDFILE* file, int channels, std::vector<float>* mono, bool* onSte
 bool Resample(std::vector<float>* mono, int32_t from, int32_t to, std::string* error) {
     const double ratio = double(to) / from;
     if (double(mono->size()) * ratio > double(kMaxSamples)) {
-        *error = "longer than " + std::to_string(kMaxSamples) + " samples at the song's rate";
+        *error = "resampled to the song's " + std::to_string(to) + " Hz, it would be " + WavFile::TooLong();
         return false;
     }
     std::vector<float> converted(size_t(std::ceil(double(mono->size()) * ratio)) + 16);
@@ -170,16 +169,17 @@ std::string Description(const SF_INFO& info, const std::vector<std::string>& don
     return text;
 }
 
-}  // namespace
-
-bool SampleImport::Convert(std::span<const uint8_t> bytes, int32_t rate, Result* result, std::string* error) {
-    Memory memory{bytes, 0};
-    SF_VIRTUAL_IO io{Length, Seek, Read, Write, Tell};
-    SF_INFO info{};
-    SNDFILE* file = OpenWav(&memory, &io, &info, error);
-    if (!file) return false;
+// Reads and converts an opened file (which it closes).
+bool ConvertOpened(SNDFILE* file, const SF_INFO& info, int32_t rate, SampleImport::Result* result, std::string* error) {
     std::vector<float> mono;
     bool onSteps = true;
+    // The frames the file holds (libsndfile counts them by the file's
+    // length where its header claims more): a long one is refused unread.
+    if (info.frames > kMaxSamples) {
+        sf_close(file);
+        *error = WavFile::TooLong();
+        return false;
+    }
     const bool read = ReadMono(file, info.channels, &mono, &onSteps, error);
     sf_close(file);
     if (!read) return false;
@@ -197,5 +197,21 @@ bool SampleImport::Convert(std::span<const uint8_t> bytes, int32_t rate, Result*
     if (!onSteps) done.push_back("dithered to 16 bits");
     if (clipped > 0) done.push_back(std::to_string(clipped) + " values clipped at full scale");
     result->done = Description(info, done);
+    return true;
+}
+
+}  // namespace
+
+bool SampleImport::Convert(std::span<const uint8_t> bytes, int32_t rate, Result* result, std::string* error) {
+    Memory memory{bytes, 0};
+    SF_VIRTUAL_IO io{Length, Seek, Read, Write, Tell};
+    SF_INFO info{};
+    SNDFILE* file = OpenWav(&memory, &io, &info, error);
+    if (!file) return false;
+    result->understood = true;
+    if (!ConvertOpened(file, info, rate, result, error)) {
+        *error = Description(info, {}) + ": " + *error;  // what it holds, then why it cannot be used
+        return false;
+    }
     return true;
 }

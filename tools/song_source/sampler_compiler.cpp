@@ -106,6 +106,9 @@ bool SamplerCompiler::Recording(const Settings& settings, const std::vector<uint
     WavFile wav;
     std::string reason;
     const bool plain = wav.Read(bytes, &reason);  // 16-bit mono PCM or GSM, taken as they are
+    if (wav.tooLong)
+        return context->Fail(settings.sample->valuePlace,
+                             "the sample " + Quoted(settings.sample->value) + ": " + reason);
     if (plain && wav.formatTag == WavFile::kGsmTag && (settings.resample || settings.dcBlock)) {
         return context->Fail((settings.resample ? settings.resample : settings.dcBlock)->namePlace,
                              "the sample " + Quoted(settings.sample->value) +
@@ -131,8 +134,12 @@ bool SamplerCompiler::Encode(const Settings& settings, const std::vector<uint8_t
         SampleImport::Result imported;
         std::string importError;
         if (!SampleImport::Convert(bytes, context->song.sampleRate, &imported, &importError)) {
-            return context->Fail(sample.valuePlace, "the sample " + Quoted(sample.value) + ": " +
-                                                        (plain ? importError : reason) +
+            // A recording that was understood says what stopped its
+            // conversion; one that was not, why it is not one.
+            if (plain || imported.understood) {
+                return context->Fail(sample.valuePlace, "the sample " + Quoted(sample.value) + ": " + importError);
+            }
+            return context->Fail(sample.valuePlace, "the sample " + Quoted(sample.value) + ": " + reason +
                                                         "; expected a WAV file (8, 16, 24 or 32-bit, or float; "
                                                         "any channels and rate) or a GSM 6.10 WAV file");
         }

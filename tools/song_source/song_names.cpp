@@ -107,6 +107,9 @@ std::string SongNames::Text(const std::string& songName) const {
                     std::to_string(note.velocity) + "\n";
         }
     }
+    for (const std::string& recording : recordings) {
+        if (recording.find('\n') == std::string::npos) text += "recording " + recording + "\n";
+    }
     return text;
 }
 
@@ -127,9 +130,16 @@ bool SongNames::Parse(std::string_view text, SongNames* names, std::string* erro
     int32_t lineNumber = 0;
     while (!text.empty()) {
         const size_t end = text.find('\n');
-        const std::vector<std::string_view> words = Words(text.substr(0, end));
+        std::string_view line = text.substr(0, end);
+        const std::vector<std::string_view> words = Words(line);
         text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
         ++lineNumber;
+        if (constexpr std::string_view kRecording = "recording "; line.starts_with(kRecording)) {
+            line.remove_prefix(kRecording.size());
+            if (line.ends_with('\r')) line.remove_suffix(1);
+            names->recordings.emplace_back(line);
+            continue;
+        }
         if (words.empty() || words[0][0] == '#') continue;
         std::string why;
         if (!ReadLine(words, names, &why)) {

@@ -28,6 +28,12 @@
 //     play hook 32 4 -12
 //     pattern hook 4
 //     note 0 1/2 62 100
+//
+// Each recording the song was built from follows as "recording PATH" (the
+// rest of the line; relative to the names file's folder), so that a render
+// of the song never replaces one:
+//
+//     recording samples/kick.wav
 class SongNames {
 public:
     struct Note {
@@ -67,6 +73,7 @@ public:
     std::vector<Pattern> patterns;
     std::vector<std::vector<Play>> plays;   // per track
     std::vector<SongSource::Swing> swings;  // per track
+    std::vector<std::string> recordings;    // the files the samplers were built from
 
 private:
     // Takes one line's words into names; false with *why.

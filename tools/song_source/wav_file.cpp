@@ -30,6 +30,10 @@ std::vector<uint8_t> Riff(const std::vector<uint8_t>& chunks) {
 
 }  // namespace
 
+std::string WavFile::TooLong() {
+    return "longer than " + std::to_string(kMaxSamples) + " samples (2^27, the most a recording may hold)";
+}
+
 bool WavFile::Read(std::span<const uint8_t> bytes, std::string* error) {
     if (bytes.size() < 12 || std::memcmp(bytes.data(), "RIFF", 4) != 0 ||
         std::memcmp(bytes.data() + 8, "WAVE", 4) != 0) {
@@ -48,7 +52,8 @@ bool WavFile::Read(std::span<const uint8_t> bytes, std::string* error) {
     // its sub-format GUID.
     if (formatTag == kExtensibleTag && fmt.size() >= 26) pcmTag = LoadField<uint16_t>(fmt.data() + 24);
     if (channels != 1) {
-        *error = std::to_string(channels) + " channels; a sample must be mono";
+        *error = channels == 2 ? "stereo (2 channels)" : std::to_string(channels) + " channels";
+        *error += ", where the sampler plays one: make it mono (sox in.wav out.wav remix -)";
         return false;
     }
     if (pcmTag == kPcmTag) return ReadPcm(body, bits, error);
@@ -108,6 +113,11 @@ bool WavFile::ReadPcm(std::span<const uint8_t> body, uint16_t bits, std::string*
         *error = std::to_string(bits) + "-bit samples; expected 16-bit PCM";
         return false;
     }
+    if (int64_t(body.size() / 2) > kMaxSamples) {
+        tooLong = true;
+        *error = TooLong();
+        return false;
+    }
     formatTag = kPcmTag;
     samples.resize(body.size() / 2);
     if (!samples.empty()) std::memcpy(samples.data(), body.data(), samples.size() * 2);
@@ -122,6 +132,12 @@ bool WavFile::ReadGsm(std::span<const uint8_t> fmt, std::span<const uint8_t> bod
     }
     if (body.size() % kGsmBlockBytes != 0) {
         *error = "GSM data of " + std::to_string(body.size()) + " bytes is not a whole number of 65-byte blocks";
+        return false;
+    }
+    if (int64_t(body.size() / kGsmBlockBytes) * GsmDecoder::kBlockSamples > kMaxSamples ||
+        (hasFact && int64_t(factSamples) > kMaxSamples)) {
+        tooLong = true;
+        *error = TooLong();
         return false;
     }
     const size_t extra = fmt.size() >= size_t(kFormatBytes) ? LoadField<uint16_t>(fmt.data() + 16) : 0;

@@ -13,6 +13,12 @@ public:
     static constexpr uint16_t kPcmTag = 1;
     static constexpr uint16_t kGsmTag = 49;
     static constexpr int32_t kFormatBytes = 18;  // wave format record before its extra bytes
+    // The longest recording a song takes, in samples (50 minutes at
+    // 44,100 Hz): more than any sampler needs, and it keeps a hostile file
+    // from asking for all memory.
+    static constexpr int64_t kMaxSamples = int64_t(1) << 27;
+    // "longer than 134217728 samples (2^27, the most a recording may hold)".
+    static std::string TooLong();
 
     // Reads the fmt, fact and data chunks; false with a reason in *error for
     // anything else than the two kinds above.
@@ -32,6 +38,7 @@ public:
     uint32_t factSamples = 0;      // the fact chunk: samples before compression
     std::vector<int16_t> samples;  // PCM
     std::vector<uint8_t> data;     // GSM: whole 65-byte blocks
+    bool tooLong = false;          // Read failed: more than kMaxSamples, whatever its form
 
 private:
     // Finds the fmt and data chunks (and reads the fact chunk); false with

@@ -5,6 +5,7 @@
 // file beside the song (SongNames). With --c-array NAME it writes the song
 // data as a C header instead (CArray), for a program that links the C
 // library, and no names.
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -111,6 +112,23 @@ int ReportWarnings(const std::string& source, const std::vector<SourceError>& wa
     return kExitOk;
 }
 
+// The files read beside the source (its recordings), as the names file at
+// namesPath reaches them.
+std::vector<std::string> Recordings(const std::vector<std::string>& inputs, const std::string& source,
+                                    const std::string& namesPath) {
+    std::vector<std::string> recordings;
+    const std::filesystem::path folder = std::filesystem::absolute(namesPath).parent_path();
+    for (const std::string& input : inputs) {
+        if (input == source) continue;
+        std::error_code error;
+        const std::filesystem::path relative =
+            std::filesystem::relative(std::filesystem::absolute(input), folder, error);
+        const std::string path = (error || relative.empty() ? std::filesystem::absolute(input) : relative).string();
+        if (std::find(recordings.begin(), recordings.end(), path) == recordings.end()) recordings.push_back(path);
+    }
+    return recordings;
+}
+
 // Writes the song data to output and its names beside it, unless either
 // would replace a file to keep; kExitOk, or the code to exit with.
 int WriteSong(const BuildOptions& options, const Built& built) {
@@ -130,8 +148,9 @@ int WriteSong(const BuildOptions& options, const Built& built) {
                      output.c_str());
         return kExitBadInput;
     }
-    const std::string names =
-        SongNames::FromSource(built.parsed).Text(std::filesystem::path(output).filename().string());
+    SongNames songNames = SongNames::FromSource(built.parsed);
+    songNames.recordings = Recordings(built.inputs, source, namesPath);
+    const std::string names = songNames.Text(std::filesystem::path(output).filename().string());
     const std::span namesBytes(reinterpret_cast<const uint8_t*>(names.data()), names.size());
     for (const std::string& keep :
          {OutputFile::Keep(output, built.inputs, OutputFile::Kind::SongData),

@@ -52,7 +52,7 @@ int CheckTargets(const SongInput& file, const std::string& output, const std::fi
     }
     for (const SongDumper::File& sample : samples) {
         const std::string path = (directory / sample.name).string();
-        const std::string keep = OutputFile::Keep(path, file.inputs, OutputFile::Kind::Recording);
+        const std::string keep = OutputFile::Keep(path, file.inputs, OutputFile::Kind::Recording, file.builtFrom);
         if (!keep.empty()) {
             std::fprintf(stderr, "songtool: %s\n", keep.c_str());
             return kExitBadInput;
@@ -91,6 +91,24 @@ int WriteDump(const std::string& output, const std::filesystem::path& directory,
     return kExitOk;
 }
 
+// A dump holds the song data about five times over at its peak: the data,
+// its decoded copy (device blocks and recordings with it), the recordings
+// written out and read back, and the song rebuilt from the text to compare
+// (measured: 154 MB for 32 MB of stored values). Charged against the
+// memory limit before any of it is spent; true if it fits, else false after
+// saying so.
+bool DumpFits(const SongInput& file) {
+    constexpr int64_t kCopies = 5;
+    const int64_t need = kCopies * int64_t(file.bytes.size());
+    if (need <= SongInput::maxMemory) return true;
+    std::fprintf(stderr,
+                 "songtool: %s: dumping it needs about %lld MB, more than the %lld MB allowed (--max-memory sets "
+                 "another limit)\n",
+                 file.path.c_str(), static_cast<long long>((need + (1 << 20) - 1) >> 20),
+                 static_cast<long long>(SongInput::maxMemory >> 20));
+    return false;
+}
+
 }  // namespace
 
 int DumpCommand(const std::vector<std::string>& args) {
@@ -100,6 +118,7 @@ int DumpCommand(const std::vector<std::string>& args) {
     if (StandardOutput::Named(output)) output.clear();  // where the source goes without -o
     SongInput file;
     if (const int code = file.Load(input)) return code;
+    if (!DumpFits(file)) return kExitBadInput;
 
     const std::filesystem::path named = output.empty() ? std::filesystem::path(input) : std::filesystem::path(output);
     const std::filesystem::path directory = output.empty() ? std::filesystem::path() : named.parent_path();

@@ -144,11 +144,19 @@ const char* OutputFile::Describe(Kind kind) {
     return "something else";
 }
 
-std::string OutputFile::Keep(const std::string& path, const std::vector<std::string>& inputs, Kind kind) {
+std::string OutputFile::Keep(const std::string& path, const std::vector<std::string>& inputs, Kind kind,
+                             const std::vector<std::string>& builtFrom) {
     if (force) return "";
     for (const std::string& input : inputs) {
         if (Same(input, path)) {
             return path + ": the command reads this file; not replacing it (name another output, or add --force)";
+        }
+    }
+    for (const std::string& recording : builtFrom) {
+        if (Same(recording, path)) {
+            return path +
+                   ": the song was built from this recording; not replacing it (name another output, or add "
+                   "--force)";
         }
     }
     Kind held = kind;

@@ -11,7 +11,8 @@
 // had is lost by surprise, while a command's own output is replaced every
 // time it runs (as a compiler replaces its a.out):
 // - a file the command reads from (the song, a recording or names file it
-//   was built with) is never replaced;
+//   was built with) is never replaced, nor a recording that the song's
+//   source named (its names file says which);
 // - a file of another kind than the one written (a WAV file where a song
 //   file goes, a song file or a source where a WAV goes) is kept.
 // --force (OutputFile::force) lifts both.
@@ -39,8 +40,9 @@ public:
 
     // Why path must be kept (a message that says how to proceed), or empty
     // if a file of this kind may be written there. inputs: the files the
-    // command reads.
-    static std::string Keep(const std::string& path, const std::vector<std::string>& inputs, Kind kind);
+    // command reads; builtFrom: the recordings the song was built from.
+    static std::string Keep(const std::string& path, const std::vector<std::string>& inputs, Kind kind,
+                            const std::vector<std::string>& builtFrom = {});
     static Kind KindOf(std::span<const uint8_t> bytes);
     // "a WAV file", "song data", ...
     static const char* Describe(Kind kind);

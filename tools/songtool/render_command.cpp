@@ -161,7 +161,7 @@ int ChooseOutput(const RenderOptions& options, const SongInput& file, std::strin
         std::fprintf(stderr, "songtool: %s: is the song file itself; not overwriting it\n", output->c_str());
         return kExitBadInput;
     }
-    if (const std::string keep = OutputFile::Keep(*output, file.inputs, OutputFile::Kind::Wav);
+    if (const std::string keep = OutputFile::Keep(*output, file.inputs, OutputFile::Kind::Wav, file.builtFrom);
         !output->empty() && !keep.empty()) {
         std::fprintf(stderr, "songtool: %s\n", keep.c_str());
         return kExitBadInput;
@@ -183,11 +183,11 @@ int MakeStemFolder(const std::string& stems) {
 
 // Refuses a stem that would replace a file to keep or write into a FIFO;
 // kExitOk, or the code to exit with.
-int CheckStems(const std::string& stems, const std::vector<std::string>& names,
-               const std::vector<std::string>& inputs) {
+int CheckStems(const std::string& stems, const std::vector<std::string>& names, const SongInput& file) {
     for (const std::string& name : stems.empty() ? std::vector<std::string>() : names) {
         const std::string path = (std::filesystem::path(stems) / name).string();
-        if (const std::string keep = OutputFile::Keep(path, inputs, OutputFile::Kind::Wav); !keep.empty()) {
+        if (const std::string keep = OutputFile::Keep(path, file.inputs, OutputFile::Kind::Wav, file.builtFrom);
+            !keep.empty()) {
             std::fprintf(stderr, "songtool: %s\n", keep.c_str());
             return kExitBadInput;
         }
@@ -256,7 +256,7 @@ int RenderCommand(const std::vector<std::string>& args) {
     request.mixPath = output;
     request.stemDirectory = options.stems;
     request.stemNames = StemNames(file.trackNames);
-    if (const int code = CheckStems(options.stems, request.stemNames, file.inputs)) return code;
+    if (const int code = CheckStems(options.stems, request.stemNames, file)) return code;
     std::string error;
     const auto start = std::chrono::steady_clock::now();
     const bool written = render.Run(request, &error);

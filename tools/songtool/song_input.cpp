@@ -33,6 +33,7 @@ std::string SongInput::DerivedName(int32_t t, int32_t trackCount) {
 int SongInput::Load(const std::string& songPath) {
     path = songPath;
     inputs = {path};
+    builtFrom.clear();
     bytes.clear();
     check.reset();
     fromSource = false;
@@ -67,6 +68,13 @@ int SongInput::Load(const std::string& songPath) {
     return kExitOk;
 }
 
+void SongInput::RecordingsBuiltFrom(const std::string& namesPath, const SongNames& read) {
+    // Kept even where the names themselves do not fit the song.
+    for (const std::string& recording : read.recordings) {
+        builtFrom.push_back((std::filesystem::path(namesPath).parent_path() / recording).string());
+    }
+}
+
 void SongInput::ReadNames() {
     names.reset();
     std::vector<uint8_t> text;
@@ -78,7 +86,7 @@ void SongInput::ReadNames() {
         if (!SongNames::Parse(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()), &read,
                               &error)) {
             std::fprintf(stderr, "songtool: %s: %s; the names are not used\n", namesPath.c_str(), error.c_str());
-        } else if (int32_t(read.tracks.size()) != check->trackCount) {
+        } else if (RecordingsBuiltFrom(namesPath, read); int32_t(read.tracks.size()) != check->trackCount) {
             std::fprintf(stderr, "songtool: %s: names %zu tracks, the song has %d; the names are not used\n",
                          namesPath.c_str(), read.tracks.size(), check->trackCount);
         } else {

@@ -33,6 +33,7 @@ public:
 
     std::string path;
     std::vector<std::string> inputs;      // every file read: the song, its recordings, its names
+    std::vector<std::string> builtFrom;   // the recordings a song file was built from, as its names file says
     std::vector<uint8_t> bytes;           // song data
     std::optional<SongCheck> check;       // set once the data was read
     bool fromSource = false;              // whether bytes were built from a source
@@ -43,4 +44,6 @@ public:
 private:
     int BuildSource(const std::vector<uint8_t>& text);
     void ReadNames();
+    // Takes the recordings a names file at namesPath lists into builtFrom.
+    void RecordingsBuiltFrom(const std::string& namesPath, const SongNames& read);
 };

@@ -11,6 +11,7 @@
 #include "engine/export_stream.h"
 #include "engine/output_value.h"
 #include "engine/song.h"
+#include "tools/songtool/render_watchdog.h"
 #include "tools/songtool/signals_held.h"
 #include "tools/songtool/wav_output.h"
 
@@ -21,6 +22,17 @@ int16_t ToValue(double x) { return ClampedOutputValue(UnclampedOutputValue(x)); 
 }  // namespace
 
 bool SongRender::Run(const Request& request, std::string* error) {
+    if (maxSeconds <= 0.0) return Render(request, nullptr, error);
+    // The limit is watched inside a block too: a block of thousands of
+    // dense tracks may take longer alone than the limit allows.
+    const RenderWatchdog watchdog(maxSeconds);
+    stream->StopWhen(watchdog.Flag());
+    const bool written = Render(request, &watchdog, error);
+    stream->StopWhen(nullptr);
+    return written;
+}
+
+bool SongRender::Render(const Request& request, const RenderWatchdog* watchdog, std::string* error) {
     barsDrawn = 0;
     refused = false;
     meters.assign(size_t(stream->TrackCount()), TrackMeter());
@@ -36,8 +48,9 @@ bool SongRender::Run(const Request& request, std::string* error) {
     const auto started = std::chrono::steady_clock::now();
     for (int32_t c = 0; c < end; c += n) {
         stream->NextBlock();
-        // The limit is judged after every block, however long one takes.
-        if (maxSeconds > 0.0 && !WithinLimit(forecast, started, std::min(c + n, end), error)) return false;
+        // The limit is judged after every block, and the watchdog ends a
+        // block that passes it.
+        if (watchdog && !WithinLimit(forecast, started, std::min(c + n, end), watchdog->Fired(), error)) return false;
         if (--countdown <= 0) {
             Pace(&forecast, c, end);
             countdown = WavWriter::kBlocksPerDrawing;
@@ -67,11 +80,15 @@ bool SongRender::Open(const Request& request, int32_t count, Files* files, std::
 }
 
 bool SongRender::WithinLimit(const RenderForecast& forecast, std::chrono::steady_clock::time_point started,
-                             int32_t position, std::string* error) {
+                             int32_t position, bool stopped, std::string* error) {
     // Before its pace is known, a render past the limit already is over it.
     const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    const double projected = std::max(forecast.Projected(position), elapsed);
-    if (projected <= maxSeconds) return true;
+    double projected = std::max(forecast.Projected(position), elapsed);
+    if (stopped) {
+        projected = std::max(projected, maxSeconds);  // the block was cut short: it is over the limit
+    } else if (projected <= maxSeconds) {
+        return true;
+    }
     *error = "this render would take about " + RenderForecast::Duration(projected) + ", more than the " +
              RenderForecast::Duration(maxSeconds) + " allowed (--max-minutes sets another limit)";
     refused = true;

@@ -11,6 +11,7 @@
 
 class ExportStream;
 class RenderForecast;
+class RenderWatchdog;
 class WavOutput;
 
 // Renders an export stream from its start (the mix as the stream makes it:
@@ -39,7 +40,9 @@ public:
     // Once the first seconds show the pace: a render projected to take
     // longer than RenderForecast::kLongSeconds is announced on the progress
     // stream. One projected past maxSeconds (0: no limit), judged after
-    // every block, stops, refused, with nothing written.
+    // every block, stops, refused, with nothing written; so does one whose
+    // block is still being rendered when maxSeconds have passed (the block
+    // is cut short between tracks).
     double maxSeconds = 0.0;
 
     ExportStream* stream;          // not owned; rendered from its start
@@ -54,13 +57,16 @@ private:
         std::unique_ptr<WavOutput> mix;
         std::vector<std::unique_ptr<WavOutput>> stems;
     };
+    // Run's work; with a watchdog, the limit is judged.
+    bool Render(const Request& request, const RenderWatchdog* watchdog, std::string* error);
     // Opens the files the request names, each count samples long.
     bool Open(const Request& request, int32_t count, Files* files, std::string* error);
     // After every block, at sample `position`: false, refused, once the
     // render is projected to take longer than maxSeconds (or has taken
-    // longer, before its pace is known).
+    // longer, before its pace is known), or the block was `stopped` by the
+    // watchdog.
     bool WithinLimit(const RenderForecast& forecast, std::chrono::steady_clock::time_point started, int32_t position,
-                     std::string* error);
+                     bool stopped, std::string* error);
     // Every so many blocks, at sample `position` of `end`: announces a long
     // render and draws the progress bar.
     void Pace(RenderForecast* forecast, int32_t position, int32_t end);
