@@ -9,6 +9,7 @@
 #include <string>
 
 #include "tests/plugins/hosted_plugin.h"
+#include "tests/support/counting_allocator.h"
 #include "tests/plugins/lilv_host.h"
 
 namespace {
@@ -98,6 +99,36 @@ TEST(SamplerState, AFileThatIsNoRecordingIsRefusedAndTheOldOnePlaysOn) {
     EXPECT_EQ(sampler.SavedState().begin()->second, missing);
     EXPECT_NE(sampler.RestoreRecording(TEST_DATA_DIR "/../../data/song.txt"), LV2_STATE_SUCCESS);
     EXPECT_TRUE(PlaysANote(sampler));
+}
+
+// A host's file chooser (the recording is a patch:writable parameter of
+// type atom:Path): the path comes as a patch:Set on the MIDI port, run()
+// hands it to the worker without allocating, the worker builds the song,
+// and the next block plays the recording; the session then saves its path.
+TEST(SamplerState, AFileChosenInTheHostIsLoadedByTheWorker) {
+    test::LilvHost host;
+    test::HostedPlugin sampler(host, "urn:song-player:sampler", 44100);
+    ASSERT_TRUE(sampler.Ok()) << host.logged;
+    sampler.SetPath(0, "urn:song-player:sampler#recording", kRecording);
+    const int64_t before = counting_allocator::Allocations();
+    sampler.Run(100);
+    EXPECT_EQ(counting_allocator::Allocations(), before);
+    EXPECT_FALSE(PlaysANote(sampler));  // not before the worker has built it
+    sampler.RunWorker();
+    EXPECT_TRUE(PlaysANote(sampler));
+    EXPECT_EQ(sampler.SavedState().begin()->second, kRecording);
+    // A file that is no recording: said in the log, and the recording stays.
+    sampler.SetPath(0, "urn:song-player:sampler#recording", TEST_DATA_DIR "/no such recording.wav");
+    sampler.Run(100);
+    sampler.RunWorker();
+    EXPECT_NE(host.logged.find("no such recording.wav"), std::string::npos) << host.logged;
+    EXPECT_TRUE(PlaysANote(sampler));
+    EXPECT_EQ(sampler.SavedState().begin()->second, kRecording);
+    // Another property, or another type of value, is passed over.
+    sampler.SetPath(0, "urn:song-player:sampler#other", TEST_DATA_DIR "/../../data/clap.wav");
+    sampler.Run(100);
+    sampler.RunWorker();
+    EXPECT_EQ(sampler.SavedState().begin()->second, kRecording);
 }
 
 // As docs/daw.md tells: a preset file that names the recording, loaded and
