@@ -4,6 +4,7 @@
 #include <lv2/core/lv2_util.h>
 #include <lv2/midi/midi.h>
 #include <lv2/patch/patch.h>
+#include <lv2/time/time.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -11,6 +12,7 @@
 #include <string>
 
 #include "devices/device_type.h"
+#include "dsp/rounding.h"
 #include "engine/note_event.h"
 
 std::unique_ptr<DevicePlugin> DevicePlugin::Create(int32_t typeCode, double rate, const LV2_Feature* const* features) {
@@ -51,6 +53,10 @@ DevicePlugin::DevicePlugin(int32_t typeCode, const LV2_URID_Map* map, const LV2_
     recordingKey = map->map(map->handle, kRecordingUri);
     objectType = map->map(map->handle, LV2_ATOM__Object);
     uridType = map->map(map->handle, LV2_ATOM__URID);
+    floatType = map->map(map->handle, LV2_ATOM__Float);
+    doubleType = map->map(map->handle, LV2_ATOM__Double);
+    timePosition = map->map(map->handle, LV2_TIME__Position);
+    timeBeatsPerMinute = map->map(map->handle, LV2_TIME__beatsPerMinute);
     blankType = map->map(map->handle, LV2_ATOM__Blank);
     patchSet = map->map(map->handle, LV2_PATCH__Set);
     patchProperty = map->map(map->handle, LV2_PATCH__property);
@@ -75,7 +81,9 @@ void DevicePlugin::ConnectPort(uint32_t port, void* data) {
     const auto fixed = layout.FixedPorts();
     if (port < fixed.size()) {
         const PluginLayout::FixedPort& which = fixed[port];
-        if (which.kind == PluginLayout::Kind::Midi) midiIn = static_cast<const LV2_Atom_Sequence*>(data);
+        if (which.kind == PluginLayout::Kind::Midi || which.kind == PluginLayout::Kind::Time) {
+            midiIn = static_cast<const LV2_Atom_Sequence*>(data);
+        }
         if (which.kind == PluginLayout::Kind::AudioIn)
             channelIn[size_t(which.channel)] = static_cast<const float*>(data);
         if (which.kind == PluginLayout::Kind::AudioOut) channelOut[size_t(which.channel)] = static_cast<float*>(data);
@@ -126,6 +134,21 @@ void DevicePlugin::SetRecording(const LV2_Atom_Event& event) {
     worker->schedule_work(worker->handle, value->size, LV2_ATOM_BODY_CONST(value));
 }
 
+void DevicePlugin::FollowTempo(const LV2_Atom_Event& event) {
+    const auto* object = reinterpret_cast<const LV2_Atom_Object*>(&event.body);
+    if (object->body.otype != timePosition) return;
+    const LV2_Atom* bpm = nullptr;
+    lv2_atom_object_get(object, timeBeatsPerMinute, &bpm, 0);
+    double value = 0.0;
+    if (!bpm) return;
+    if (bpm->type == floatType) value = reinterpret_cast<const LV2_Atom_Float*>(bpm)->body;
+    if (bpm->type == doubleType) value = reinterpret_cast<const LV2_Atom_Double*>(bpm)->body;
+    if (!(value > 0.0)) return;
+    const auto tempo =
+        int32_t(NearestWhole(std::clamp<double>(value, DeviceSong::kSlowestTempo, DeviceSong::kFastestTempo)));
+    if (tempo != song->Playing().Tempo()) song->Playing().SetTempo(tempo);
+}
+
 void DevicePlugin::Run(uint32_t frames) {
     Song& playing = song->Playing();
     const int32_t n = int32_t(std::min<uint32_t>(frames, INT32_MAX));
@@ -138,6 +161,7 @@ void DevicePlugin::Run(uint32_t frames) {
              event = lv2_atom_sequence_next(event)) {
             if (event->body.type == objectType || event->body.type == blankType) {
                 SetRecording(*event);
+                FollowTempo(*event);
             } else {
                 PlayMidi(*event, int32_t(std::max<int64_t>(event->time.frames - start, 0)));
             }

@@ -64,6 +64,9 @@ private:
     void PlayMidi(const LV2_Atom_Event& event, int32_t offset);
     // Hands a patch:Set of the recording to the worker.
     void SetRecording(const LV2_Atom_Event& event);
+    // The host's tempo from a time:Position (the delay's, on its time port):
+    // the nearest whole beats a minute, within DeviceSong's range.
+    void FollowTempo(const LV2_Atom_Event& event);
 
     int32_t typeCode;
     PluginLayout layout;
@@ -71,7 +74,8 @@ private:
     LV2_URID midiEvent = 0;
     LV2_URID pathType = 0;
     LV2_URID recordingKey = 0;
-    LV2_URID objectType = 0, blankType = 0, uridType = 0, patchSet = 0, patchProperty = 0, patchValue = 0;
+    LV2_URID objectType = 0, blankType = 0, uridType = 0, floatType = 0, doubleType = 0, timePosition = 0,
+             timeBeatsPerMinute = 0, patchSet = 0, patchProperty = 0, patchValue = 0;
     LV2_Worker_Schedule* worker = nullptr;
     SampleRateClaim rate;
     std::unique_ptr<DeviceSong> song;

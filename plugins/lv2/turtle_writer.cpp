@@ -18,6 +18,7 @@ constexpr const char* kPrefixes =
     "@prefix rdf: <http://www.w3.org/1999/02/22-rdf-syntax-ns#> .\n"
     "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n"
     "@prefix state: <http://lv2plug.in/ns/ext/state#> .\n"
+    "@prefix time: <http://lv2plug.in/ns/ext/time#> .\n"
     "@prefix units: <http://lv2plug.in/ns/extensions/units#> .\n"
     "@prefix urid: <http://lv2plug.in/ns/ext/urid#> .\n"
     "@prefix work: <http://lv2plug.in/ns/ext/worker#> .\n\n";
@@ -92,6 +93,11 @@ std::string TurtleWriter::FixedPort(const PluginLayout::FixedPort& port, int32_t
             if (port.channel >= 2) text += " ;\n        lv2:portProperty lv2:isSideChain";
             break;
         case PluginLayout::Kind::AudioOut: text += "lv2:OutputPort , lv2:AudioPort"; break;
+        case PluginLayout::Kind::Time:
+            text +=
+                "lv2:InputPort , atom:AtomPort ;\n        atom:bufferType atom:Sequence ;\n        atom:supports "
+                "time:Position ;\n        lv2:portProperty lv2:connectionOptional";
+            break;
     }
     return text + " ;\n        lv2:index " + std::to_string(index) + " ;\n        lv2:symbol " + Text(port.symbol) +
            " ;\n        lv2:name " + Text(port.name) + "\n    ]";

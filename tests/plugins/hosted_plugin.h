@@ -11,6 +11,7 @@
 #include <lv2/midi/midi.h>
 #include <lv2/patch/patch.h>
 #include <lv2/state/state.h>
+#include <lv2/time/time.h>
 #include <lv2/worker/worker.h>
 
 #include <cstdint>
@@ -114,13 +115,20 @@ public:
         lv2_atom_forge_key(&forge, host.Urid(LV2_PATCH__value));
         lv2_atom_forge_path(&forge, path.c_str(), uint32_t(path.size()));
         lv2_atom_forge_pop(&forge, &object);
-        const auto* atom = reinterpret_cast<const LV2_Atom*>(message);
-        auto* sequence = reinterpret_cast<LV2_Atom_Sequence*>(midi.data());
-        uint8_t* end = reinterpret_cast<uint8_t*>(midi.data()) + sizeof(LV2_Atom) + sequence->atom.size;
-        const LV2_Atom_Event head{{int64_t(frame)}, *atom};
-        std::memcpy(end, &head, sizeof head);
-        std::memcpy(end + sizeof head, atom + 1, atom->size);
-        sequence->atom.size += uint32_t(lv2_atom_pad_size(sizeof(LV2_Atom_Event) + atom->size));
+        Append(frame, reinterpret_cast<const LV2_Atom*>(message));
+    }
+    // A time:Position with the host's tempo at `frame` of the next Run.
+    void Tempo(uint32_t frame, float beatsPerMinute) {
+        uint8_t message[256];
+        LV2_Atom_Forge forge;
+        lv2_atom_forge_init(&forge, host.UridMap());
+        lv2_atom_forge_set_buffer(&forge, message, sizeof message);
+        LV2_Atom_Forge_Frame object;
+        lv2_atom_forge_object(&forge, &object, 0, host.Urid(LV2_TIME__Position));
+        lv2_atom_forge_key(&forge, host.Urid(LV2_TIME__beatsPerMinute));
+        lv2_atom_forge_float(&forge, beatsPerMinute);
+        lv2_atom_forge_pop(&forge, &object);
+        Append(frame, reinterpret_cast<const LV2_Atom*>(message));
     }
     // Runs the jobs the plugin scheduled, hands it their responses, and so on
     // until none is left.
@@ -168,6 +176,15 @@ public:
     std::vector<float> minimum, maximum;  // by port, as the description gives them
 
 private:
+    // An event of any atom at `frame` of the next Run.
+    void Append(uint32_t frame, const LV2_Atom* atom) {
+        auto* sequence = reinterpret_cast<LV2_Atom_Sequence*>(midi.data());
+        uint8_t* end = reinterpret_cast<uint8_t*>(midi.data()) + sizeof(LV2_Atom) + sequence->atom.size;
+        const LV2_Atom_Event head{{int64_t(frame)}, *atom};
+        std::memcpy(end, &head, sizeof head);
+        std::memcpy(end + sizeof head, atom + 1, atom->size);
+        sequence->atom.size += uint32_t(lv2_atom_pad_size(sizeof(LV2_Atom_Event) + atom->size));
+    }
     void ClearMidi() {
         auto* sequence = reinterpret_cast<LV2_Atom_Sequence*>(midi.data());
         sequence->atom.type = sequenceType;

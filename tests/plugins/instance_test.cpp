@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -129,6 +130,42 @@ TEST(SamplerState, AFileChosenInTheHostIsLoadedByTheWorker) {
     sampler.Run(100);
     sampler.RunWorker();
     EXPECT_EQ(sampler.SavedState().begin()->second, kRecording);
+}
+
+// The frame of the first echo of a click at frame 0 through the delay (wet
+// only, its left line of 3 steps), when the host sends tempo bpm before it
+// (0: no tempo).
+int32_t FirstEcho(float bpm) {
+    test::LilvHost host;
+    test::HostedPlugin delay(host, "urn:song-player:delay", 44100);
+    if (!delay.Ok()) return -1;
+    delay.Control("mix") = 1.0f;
+    if (bpm > 0.0f) delay.Tempo(0, bpm);
+    delay.Audio("in_l")[0] = 1.0f;
+    delay.Run(1);
+    delay.Audio("in_l")[0] = 0.0f;
+    for (int32_t block = 0; block < 10; ++block) {
+        delay.Run(test::HostedPlugin::kMaxFrames);
+        const float* out = delay.Audio("out_l");
+        for (uint32_t i = 0; i < test::HostedPlugin::kMaxFrames; ++i) {
+            if (std::abs(out[i]) > 1e-3f) return 1 + block * int32_t(test::HostedPlugin::kMaxFrames) + int32_t(i);
+        }
+    }
+    return -1;
+}
+
+// The delay's steps are sixteenth notes at the host's tempo (time:Position
+// on its time port, to the nearest whole beat a minute, 30..300), at 120
+// without one: 3 steps are 3 x 15 / bpm seconds.
+TEST(HostTempo, TheDelaysStepsFollowIt) {
+    const struct {
+        float bpm;
+        double seconds;
+    } kCases[] = {{0.0f, 0.375}, {120.0f, 0.375}, {60.0f, 0.75}, {90.4f, 0.5}, {200.0f, 0.225}, {10.0f, 1.5}};
+    for (const auto& row : kCases) {
+        const int32_t expected = int32_t(row.seconds * 44100.0 + 0.5);
+        EXPECT_NEAR(FirstEcho(row.bpm), expected, 2) << row.bpm << " bpm";
+    }
 }
 
 // As docs/daw.md tells: a preset file that names the recording, loaded and
