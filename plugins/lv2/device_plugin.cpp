@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "devices/device_type.h"
 #include "dsp/rounding.h"
@@ -48,19 +49,16 @@ DevicePlugin::DevicePlugin(int32_t typeCode, const LV2_URID_Map* map, const LV2_
       applied(layout.Parameters().size(), 0.0f) {
     lv2_log_logger_init(&logger, const_cast<LV2_URID_Map*>(map), const_cast<LV2_Log_Log*>(log));
     if (!map) return;
-    midiEvent = map->map(map->handle, LV2_MIDI__MidiEvent);
-    pathType = map->map(map->handle, LV2_ATOM__Path);
-    recordingKey = map->map(map->handle, kRecordingUri);
-    objectType = map->map(map->handle, LV2_ATOM__Object);
-    uridType = map->map(map->handle, LV2_ATOM__URID);
-    floatType = map->map(map->handle, LV2_ATOM__Float);
-    doubleType = map->map(map->handle, LV2_ATOM__Double);
-    timePosition = map->map(map->handle, LV2_TIME__Position);
-    timeBeatsPerMinute = map->map(map->handle, LV2_TIME__beatsPerMinute);
-    blankType = map->map(map->handle, LV2_ATOM__Blank);
-    patchSet = map->map(map->handle, LV2_PATCH__Set);
-    patchProperty = map->map(map->handle, LV2_PATCH__property);
-    patchValue = map->map(map->handle, LV2_PATCH__value);
+    const std::pair<LV2_URID*, const char*> uris[] = {
+        {&midiEvent, LV2_MIDI__MidiEvent},   {&pathType, LV2_ATOM__Path},
+        {&recordingKey, kRecordingUri},      {&objectType, LV2_ATOM__Object},
+        {&blankType, LV2_ATOM__Blank},       {&uridType, LV2_ATOM__URID},
+        {&floatType, LV2_ATOM__Float},       {&doubleType, LV2_ATOM__Double},
+        {&timePosition, LV2_TIME__Position}, {&timeBeatsPerMinute, LV2_TIME__beatsPerMinute},
+        {&patchSet, LV2_PATCH__Set},         {&patchProperty, LV2_PATCH__property},
+        {&patchValue, LV2_PATCH__value},
+    };
+    for (const auto& [urid, uri] : uris) *urid = map->map(map->handle, uri);
 }
 
 bool DevicePlugin::Rebuild(const std::string& path) {

@@ -104,31 +104,19 @@ public:
     // A patch:Set of property to a path at `frame` of the next Run, as a
     // host's file chooser sends it.
     void SetPath(uint32_t frame, const std::string& property, const std::string& path) {
-        uint8_t message[4096];
-        LV2_Atom_Forge forge;
-        lv2_atom_forge_init(&forge, host.UridMap());
-        lv2_atom_forge_set_buffer(&forge, message, sizeof message);
-        LV2_Atom_Forge_Frame object;
-        lv2_atom_forge_object(&forge, &object, 0, host.Urid(LV2_PATCH__Set));
-        lv2_atom_forge_key(&forge, host.Urid(LV2_PATCH__property));
-        lv2_atom_forge_urid(&forge, host.Urid(property));
-        lv2_atom_forge_key(&forge, host.Urid(LV2_PATCH__value));
-        lv2_atom_forge_path(&forge, path.c_str(), uint32_t(path.size()));
-        lv2_atom_forge_pop(&forge, &object);
-        Append(frame, reinterpret_cast<const LV2_Atom*>(message));
+        Object(frame, LV2_PATCH__Set, [&](LV2_Atom_Forge* forge) {
+            lv2_atom_forge_key(forge, host.Urid(LV2_PATCH__property));
+            lv2_atom_forge_urid(forge, host.Urid(property));
+            lv2_atom_forge_key(forge, host.Urid(LV2_PATCH__value));
+            lv2_atom_forge_path(forge, path.c_str(), uint32_t(path.size()));
+        });
     }
     // A time:Position with the host's tempo at `frame` of the next Run.
     void Tempo(uint32_t frame, float beatsPerMinute) {
-        uint8_t message[256];
-        LV2_Atom_Forge forge;
-        lv2_atom_forge_init(&forge, host.UridMap());
-        lv2_atom_forge_set_buffer(&forge, message, sizeof message);
-        LV2_Atom_Forge_Frame object;
-        lv2_atom_forge_object(&forge, &object, 0, host.Urid(LV2_TIME__Position));
-        lv2_atom_forge_key(&forge, host.Urid(LV2_TIME__beatsPerMinute));
-        lv2_atom_forge_float(&forge, beatsPerMinute);
-        lv2_atom_forge_pop(&forge, &object);
-        Append(frame, reinterpret_cast<const LV2_Atom*>(message));
+        Object(frame, LV2_TIME__Position, [&](LV2_Atom_Forge* forge) {
+            lv2_atom_forge_key(forge, host.Urid(LV2_TIME__beatsPerMinute));
+            lv2_atom_forge_float(forge, beatsPerMinute);
+        });
     }
     // Runs the jobs the plugin scheduled, hands it their responses, and so on
     // until none is left.
@@ -176,6 +164,20 @@ public:
     std::vector<float> minimum, maximum;  // by port, as the description gives them
 
 private:
+    // An object of the type at `frame` of the next Run, its properties
+    // written by fill.
+    template <typename Fill>
+    void Object(uint32_t frame, const char* type, Fill fill) {
+        uint8_t message[4096];
+        LV2_Atom_Forge forge;
+        lv2_atom_forge_init(&forge, host.UridMap());
+        lv2_atom_forge_set_buffer(&forge, message, sizeof message);
+        LV2_Atom_Forge_Frame object;
+        lv2_atom_forge_object(&forge, &object, 0, host.Urid(type));
+        fill(&forge);
+        lv2_atom_forge_pop(&forge, &object);
+        Append(frame, reinterpret_cast<const LV2_Atom*>(message));
+    }
     // An event of any atom at `frame` of the next Run.
     void Append(uint32_t frame, const LV2_Atom* atom) {
         auto* sequence = reinterpret_cast<LV2_Atom_Sequence*>(midi.data());
