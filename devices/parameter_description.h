@@ -5,6 +5,8 @@
 #include <span>
 #include <string_view>
 
+#include "dsp/rounding.h"
+
 // One parameter of a device type, described once beside the device: its
 // name and unit as song sources write them, its range, its default, and the
 // pair of conversions between the normalised value that crosses the Device
@@ -35,6 +37,17 @@ struct ParameterDescription {
     double Highest() const { return std::max(toUnit(0.0f), toUnit(1.0f)); }
     // The default in unit.
     double Default() const { return keptNormalised ? toUnit(float(initial)) : initial; }
+
+    // What a control in unit set to value gives the device, as a plugin's
+    // control port and a preset's value are applied: within the range, the
+    // nearest whole number where the parameter takes only those. The device
+    // then gets toParam of it. NaN comes back as it is (the plugin keeps
+    // what the device had).
+    float ControlValue(float value) const {
+        if (value != value) return value;
+        value = std::clamp(value, float(Lowest()), float(Highest()));
+        return whole ? float(NearestWhole(value)) : value;
+    }
 
     // A field's value in a fresh device.
     template <typename Field>

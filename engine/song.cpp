@@ -124,6 +124,13 @@ void Song::SetParameter(int32_t t, int32_t d, int32_t index, float value) {
 
 void Song::FeedChannel(int32_t t, int32_t c, const float* samples) { tracks[size_t(t)]->feeds[size_t(c)] = samples; }
 
+void Song::SetTempo(int32_t bpm) {
+    tempo = bpm;
+    for (auto& track : tracks) {
+        for (auto& device : track->devices) device->SetTempo(bpm);
+    }
+}
+
 void Song::ReserveAnyValue(int32_t t) {
     for (auto& device : tracks[size_t(t)]->devices) {
         const ParameterValues extremes(size_t(device->parameterCount), std::vector<float>{0.0f, 1.0f});

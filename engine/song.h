@@ -106,8 +106,14 @@ public:
     void RenderChannels(int32_t n);
     // Before the first render: every device of track t makes room now for
     // any value of any of its parameters (as if automated from 0 to 1), so
-    // that SetParameter never needs more.
+    // that SetParameter never needs more, at the tempo set now (a slower one
+    // needs more room).
     void ReserveAnyValue(int32_t t);
+    // From the next render on, plays at bpm beats a minute (the delay's
+    // steps follow; room for the slowest tempo is made by ReserveAnyValue
+    // at it). The tempo is the engine's, as the sample rate is: every song
+    // of the process plays at it.
+    void SetTempo(int32_t bpm);
 
 private:
     void RenderBlock(int16_t* out, int32_t n);

@@ -5,6 +5,7 @@
 #include <lv2/log/logger.h>
 #include <lv2/state/state.h>
 #include <lv2/urid/urid.h>
+#include <lv2/worker/worker.h>
 
 #include <cstdint>
 #include <memory>
@@ -38,6 +39,16 @@ public:
     LV2_State_Status Restore(LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle,
                              const LV2_Feature* const* features);
 
+    // The sampler's recording set by a host's file chooser: a patch:Set of
+    // kRecordingUri to an atom:Path, arriving on the MIDI port, is handed to
+    // the host's worker thread (work:schedule), which builds the song with
+    // the new recording; Run takes it up between two blocks, and the old song
+    // goes back to the worker to be freed. Without a worker the message is
+    // passed over (hosts that show a file chooser offer one).
+    LV2_Worker_Status Work(LV2_Worker_Respond_Function respond, LV2_Worker_Respond_Handle handle, uint32_t size,
+                           const void* data);
+    LV2_Worker_Status WorkResponse(uint32_t size, const void* data);
+
     // The state property that holds the recording's path.
     static constexpr const char* kRecordingUri = "urn:song-player:sampler#recording";
 
@@ -51,6 +62,11 @@ private:
     // Starts or releases the note of a MIDI event `offset` frames into the
     // next render.
     void PlayMidi(const LV2_Atom_Event& event, int32_t offset);
+    // Hands a patch:Set of the recording to the worker.
+    void SetRecording(const LV2_Atom_Event& event);
+    // The host's tempo from a time:Position (the delay's, on its time port):
+    // the nearest whole beats a minute, within DeviceSong's range.
+    void FollowTempo(const LV2_Atom_Event& event);
 
     int32_t typeCode;
     PluginLayout layout;
@@ -58,8 +74,11 @@ private:
     LV2_URID midiEvent = 0;
     LV2_URID pathType = 0;
     LV2_URID recordingKey = 0;
+    LV2_URID objectType = 0, blankType = 0, uridType = 0, floatType = 0, doubleType = 0, timePosition = 0,
+             timeBeatsPerMinute = 0, patchSet = 0, patchProperty = 0, patchValue = 0;
+    LV2_Worker_Schedule* worker = nullptr;
     SampleRateClaim rate;
-    DeviceSong song;
+    std::unique_ptr<DeviceSong> song;
     std::string recording;  // the sampler's WAV file, "" for none
 
     const LV2_Atom_Sequence* midiIn = nullptr;

@@ -27,7 +27,9 @@ bool DeviceSong::Build(int32_t typeCode, int32_t rate, const std::string& record
         return false;
     }
     auto loaded = std::make_unique<Song>(built.data());
+    loaded->SetTempo(kSlowestTempo);
     loaded->ReserveAnyValue(0);
+    loaded->SetTempo(kTempo);
     bytes = std::move(built);
     song = std::move(loaded);
     return true;

@@ -13,8 +13,13 @@
 // the same WAV file) holds exactly what the song tools would give it.
 class DeviceSong {
 public:
-    // The song's tempo, which the delay's steps follow.
+    // The song's tempo, which the delay's steps follow, until the host
+    // tells another (a whole number of beats a minute within the range
+    // below: the engine's tempo is whole, and the delay makes room for the
+    // slowest).
     static constexpr int32_t kTempo = 120;
+    static constexpr int32_t kSlowestTempo = 30;
+    static constexpr int32_t kFastestTempo = 300;
 
     // The song's source: a sampler takes its recording from the WAV file at
     // recordingPath ("" for none: it stays silent).

@@ -2,6 +2,7 @@
 // order, each a thin shell around DevicePlugin.
 #include <lv2/core/lv2.h>
 #include <lv2/state/state.h>
+#include <lv2/worker/worker.h>
 
 #include <array>
 #include <cstring>
@@ -36,11 +37,23 @@ LV2_State_Status Restore(LV2_Handle instance, LV2_State_Retrieve_Function retrie
     return Of(instance)->Restore(retrieve, handle, features);
 }
 
-constexpr LV2_State_Interface kState{Save, Restore};
+LV2_Worker_Status Work(LV2_Handle instance, LV2_Worker_Respond_Function respond, LV2_Worker_Respond_Handle handle,
+                       uint32_t size, const void* data) {
+    return Of(instance)->Work(respond, handle, size, data);
+}
 
-// Only the sampler keeps state beyond its ports: its recording.
+LV2_Worker_Status WorkResponse(LV2_Handle instance, uint32_t size, const void* data) {
+    return Of(instance)->WorkResponse(size, data);
+}
+
+constexpr LV2_State_Interface kState{Save, Restore};
+constexpr LV2_Worker_Interface kWorker{Work, WorkResponse, nullptr};
+
+// Only the sampler keeps state beyond its ports, its recording, which a
+// host's file chooser sets through the worker.
 const void* SamplerExtensionData(const char* uri) {
-    return std::strcmp(uri, LV2_STATE__interface) == 0 ? &kState : nullptr;
+    if (std::strcmp(uri, LV2_STATE__interface) == 0) return &kState;
+    return std::strcmp(uri, LV2_WORKER__interface) == 0 ? &kWorker : nullptr;
 }
 
 const void* NoExtensionData(const char*) { return nullptr; }

@@ -33,6 +33,12 @@ constexpr PluginLayout::FixedPort kSideChainPorts[] = {
     {Kind::AudioIn, 3, "side_r", "Side-chain right in"},
 };
 
+constexpr PluginLayout::FixedPort kTempoPorts[] = {
+    {Kind::AudioIn, 0, "in_l", "Left in"},       {Kind::AudioIn, 1, "in_r", "Right in"},
+    {Kind::AudioOut, 0, "out_l", "Left out"},    {Kind::AudioOut, 1, "out_r", "Right out"},
+    {Kind::Time, 0, "time_in", "Host tempo in"},
+};
+
 // Indexed by type code.
 constexpr std::array<std::string_view, kDeviceTypeCount> kPluginNames{
     "Song player FM synth",     "Song player subtractive synth", "Song player GSM sampler",
@@ -47,6 +53,8 @@ PluginLayout::PluginLayout(int32_t typeCode) : typeCode(typeCode), parameters(De
         fixed = kInstrumentPorts;
     } else if (typeCode == int32_t(DeviceType::Compressor)) {
         fixed = kSideChainPorts;
+    } else if (typeCode == int32_t(DeviceType::StereoDelay)) {
+        fixed = kTempoPorts;
     } else {
         fixed = kEffectPorts;
     }

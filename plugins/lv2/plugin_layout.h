@@ -10,12 +10,13 @@
 // Where the plugin of one device type has each port, for the plugin and for
 // the program that writes its description: an instrument takes MIDI at 0
 // and gives stereo at 1 and 2; an effect takes stereo at 0 and 1 and gives
-// it at 2 and 3, the compressor also takes its side-chain at 4 and 5. The
+// it at 2 and 3, the compressor also takes its side-chain at 4 and 5, the
+// delay the host's tempo (time:Position) at 4. The
 // device's parameters follow, in index order, as control inputs in their
 // own units.
 class PluginLayout {
 public:
-    enum class Kind { Midi, AudioIn, AudioOut };
+    enum class Kind { Midi, AudioIn, AudioOut, Time };
     struct FixedPort {
         Kind kind;
         int32_t channel;  // of the song's track: 0/1 the signal, 2/3 the side-chain

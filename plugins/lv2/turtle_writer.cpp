@@ -14,11 +14,14 @@ constexpr const char* kPrefixes =
     "@prefix log: <http://lv2plug.in/ns/ext/log#> .\n"
     "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
     "@prefix midi: <http://lv2plug.in/ns/ext/midi#> .\n"
+    "@prefix patch: <http://lv2plug.in/ns/ext/patch#> .\n"
     "@prefix rdf: <http://www.w3.org/1999/02/22-rdf-syntax-ns#> .\n"
     "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n"
     "@prefix state: <http://lv2plug.in/ns/ext/state#> .\n"
+    "@prefix time: <http://lv2plug.in/ns/ext/time#> .\n"
     "@prefix units: <http://lv2plug.in/ns/extensions/units#> .\n"
-    "@prefix urid: <http://lv2plug.in/ns/ext/urid#> .\n\n";
+    "@prefix urid: <http://lv2plug.in/ns/ext/urid#> .\n"
+    "@prefix work: <http://lv2plug.in/ns/ext/worker#> .\n\n";
 
 // The class hosts file each plugin under, by type code.
 constexpr std::array<const char*, kDeviceTypeCount> kClasses{
@@ -59,7 +62,14 @@ std::string TurtleWriter::Plugin(int32_t typeCode) {
     text += layout.IsInstrument()
                 ? "    lv2:requiredFeature urid:map ;\n    lv2:optionalFeature lv2:hardRTCapable , log:log ;\n"
                 : "    lv2:optionalFeature lv2:hardRTCapable , log:log , urid:map ;\n";
-    if (sampler) text += "    lv2:extensionData state:interface ;\n";
+    // The recording is also a parameter a host sets by message (hosts show
+    // a file chooser for it), loaded on the host's worker thread.
+    if (sampler) {
+        text += std::string(
+                    "    lv2:optionalFeature work:schedule ;\n    lv2:extensionData state:interface , "
+                    "work:interface ;\n    patch:writable <") +
+                DevicePlugin::kRecordingUri + "> ;\n";
+    }
     text += "    lv2:port";
     const auto fixed = layout.FixedPorts();
     for (size_t i = 0; i < fixed.size(); ++i) text += (i ? " , " : " ") + FixedPort(fixed[i], int32_t(i));
@@ -76,13 +86,18 @@ std::string TurtleWriter::FixedPort(const PluginLayout::FixedPort& port, int32_t
         case PluginLayout::Kind::Midi:
             text +=
                 "lv2:InputPort , atom:AtomPort ;\n        atom:bufferType atom:Sequence ;\n        atom:supports "
-                "midi:MidiEvent ;\n        lv2:designation lv2:control";
+                "midi:MidiEvent , patch:Message ;\n        lv2:designation lv2:control";
             break;
         case PluginLayout::Kind::AudioIn:
             text += "lv2:InputPort , lv2:AudioPort";
             if (port.channel >= 2) text += " ;\n        lv2:portProperty lv2:isSideChain";
             break;
         case PluginLayout::Kind::AudioOut: text += "lv2:OutputPort , lv2:AudioPort"; break;
+        case PluginLayout::Kind::Time:
+            text +=
+                "lv2:InputPort , atom:AtomPort ;\n        atom:bufferType atom:Sequence ;\n        atom:supports "
+                "time:Position ;\n        lv2:portProperty lv2:connectionOptional";
+            break;
     }
     return text + " ;\n        lv2:index " + std::to_string(index) + " ;\n        lv2:symbol " + Text(port.symbol) +
            " ;\n        lv2:name " + Text(port.name) + "\n    ]";

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <lv2/atom/atom.h>
 #include <lv2/midi/midi.h>
+#include <lv2/time/time.h>
 #include <lv2/port-props/port-props.h>
 #include <lv2/units/units.h>
 
@@ -70,7 +71,7 @@ TEST_P(Description, EveryParameterIsAPortAsTheDeviceDescribesIt) {
     const auto parameters = DeviceParameters(type);
     const uint32_t ports = lilv_plugin_get_num_ports(plugin);
     const bool instrument = kDeviceTypes[size_t(type)].isInstrument;
-    const uint32_t fixed = instrument ? 3 : name == "compressor" ? 6 : 4;
+    const uint32_t fixed = instrument ? 3 : name == "compressor" ? 6 : name == "delay" ? 5 : 4;
     ASSERT_EQ(ports, fixed + parameters.size()) << name;
     std::vector<float> minimum(ports), maximum(ports), defaults(ports);
     lilv_plugin_get_port_ranges_float(plugin, minimum.data(), maximum.data(), defaults.data());
@@ -103,7 +104,7 @@ TEST_P(Description, EveryParameterIsAPortAsTheDeviceDescribesIt) {
     }
 }
 
-TEST_P(Description, InstrumentsTakeMidiAndEffectsStereoWithTheCompressorsSideChain) {
+TEST_P(Description, InstrumentsTakeMidiAndEffectsStereoWithTheCompressorsSideChainAndTheDelaysTempo) {
     const int32_t type = GetParam();
     const std::string name(kDeviceTypes[size_t(type)].name);
     plugin = host.Plugin("urn:song-player:" + name);
@@ -115,9 +116,10 @@ TEST_P(Description, InstrumentsTakeMidiAndEffectsStereoWithTheCompressorsSideCha
         const bool input = IsA(port, LV2_CORE__InputPort);
         if (IsA(port, LV2_CORE__AudioPort)) (input ? audioIn : audioOut).push_back(symbol);
         if (IsA(port, LV2_ATOM__AtomPort)) {
-            LilvNode* midi = lilv_new_uri(host.world, LV2_MIDI__MidiEvent);
-            EXPECT_TRUE(lilv_port_supports_event(plugin, port, midi)) << name;
-            lilv_node_free(midi);
+            // The delay's takes the host's tempo, the instruments' MIDI.
+            LilvNode* event = lilv_new_uri(host.world, name == "delay" ? LV2_TIME__Position : LV2_MIDI__MidiEvent);
+            EXPECT_TRUE(lilv_port_supports_event(plugin, port, event)) << name;
+            lilv_node_free(event);
             midiIn.push_back(symbol);
         }
         EXPECT_EQ(Is(port, LV2_CORE_PREFIX "isSideChain"), symbol.rfind("side_", 0) == 0) << name << " " << symbol;
@@ -128,6 +130,9 @@ TEST_P(Description, InstrumentsTakeMidiAndEffectsStereoWithTheCompressorsSideCha
         EXPECT_TRUE(audioIn.empty()) << name;
     } else if (name == "compressor") {
         EXPECT_EQ(audioIn, (std::vector<std::string>{"in_l", "in_r", "side_l", "side_r"}));
+    } else if (name == "delay") {
+        EXPECT_EQ(audioIn, (std::vector<std::string>{"in_l", "in_r"}));
+        EXPECT_EQ(midiIn, std::vector<std::string>{"time_in"});
     } else {
         EXPECT_EQ(audioIn, (std::vector<std::string>{"in_l", "in_r"})) << name;
     }

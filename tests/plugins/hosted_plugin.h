@@ -6,9 +6,13 @@
 
 #include <lilv/lilv.h>
 #include <lv2/atom/atom.h>
+#include <lv2/atom/forge.h>
 #include <lv2/atom/util.h>
 #include <lv2/midi/midi.h>
+#include <lv2/patch/patch.h>
 #include <lv2/state/state.h>
+#include <lv2/time/time.h>
+#include <lv2/worker/worker.h>
 
 #include <cstdint>
 #include <cstring>
@@ -22,7 +26,9 @@ namespace test {
 
 // One instance with every port on a buffer of the host's: audio ports of
 // kMaxFrames, control ports at their defaults, the MIDI port on a sequence
-// that Note fills for the next Run.
+// that Note fills for the next Run. The host offers a worker (work:schedule)
+// whose jobs run when RunWorker is called, as a host's worker thread runs
+// them between blocks; scheduling copies into buffers made beforehand.
 class HostedPlugin {
 public:
     static constexpr uint32_t kMaxFrames = 8192;
@@ -30,7 +36,11 @@ public:
     HostedPlugin(LilvHost& host, const std::string& uri, double rate) : host(host) {
         plugin = host.Plugin(uri);
         if (!plugin) return;
-        instance = lilv_plugin_instantiate(plugin, rate, host.features.data());
+        features.assign(host.features.begin(), host.features.end() - 1);
+        features.push_back(&scheduleFeature);
+        features.push_back(nullptr);
+        for (auto& job : jobs) job.reserve(4096);
+        instance = lilv_plugin_instantiate(plugin, rate, features.data());
         if (!instance) return;
         midiEvent = host.Urid(LV2_MIDI__MidiEvent);
         sequenceType = host.Urid(LV2_ATOM__Sequence);
@@ -91,6 +101,39 @@ public:
         sequence->atom.size += uint32_t(lv2_atom_pad_size(sizeof(LV2_Atom_Event) + 3));
     }
     void NoteOn(uint32_t frame, uint8_t note, uint8_t velocity = 100) { Midi(frame, 0x90, note, velocity); }
+    // A patch:Set of property to a path at `frame` of the next Run, as a
+    // host's file chooser sends it.
+    void SetPath(uint32_t frame, const std::string& property, const std::string& path) {
+        Object(frame, LV2_PATCH__Set, [&](LV2_Atom_Forge* forge) {
+            lv2_atom_forge_key(forge, host.Urid(LV2_PATCH__property));
+            lv2_atom_forge_urid(forge, host.Urid(property));
+            lv2_atom_forge_key(forge, host.Urid(LV2_PATCH__value));
+            lv2_atom_forge_path(forge, path.c_str(), uint32_t(path.size()));
+        });
+    }
+    // A time:Position with the host's tempo at `frame` of the next Run.
+    void Tempo(uint32_t frame, float beatsPerMinute) {
+        Object(frame, LV2_TIME__Position, [&](LV2_Atom_Forge* forge) {
+            lv2_atom_forge_key(forge, host.Urid(LV2_TIME__beatsPerMinute));
+            lv2_atom_forge_float(forge, beatsPerMinute);
+        });
+    }
+    // Runs the jobs the plugin scheduled, hands it their responses, and so on
+    // until none is left.
+    void RunWorker() {
+        const auto* worker =
+            static_cast<const LV2_Worker_Interface*>(lilv_instance_get_extension_data(instance, LV2_WORKER__interface));
+        while (worker && scheduled > 0) {
+            std::vector<std::vector<uint8_t>> now(jobs.begin(), jobs.begin() + std::ptrdiff_t(scheduled));
+            scheduled = 0;
+            responses.clear();
+            for (const auto& job : now)
+                worker->work(lilv_instance_get_handle(instance), Respond, this, uint32_t(job.size()), job.data());
+            for (const auto& response : responses) {
+                worker->work_response(lilv_instance_get_handle(instance), uint32_t(response.size()), response.data());
+            }
+        }
+    }
     void NoteOff(uint32_t frame, uint8_t note) { Midi(frame, 0x80, note, 0); }
 
     void Run(uint32_t frames) {
@@ -121,12 +164,47 @@ public:
     std::vector<float> minimum, maximum;  // by port, as the description gives them
 
 private:
+    // An object of the type at `frame` of the next Run, its properties
+    // written by fill.
+    template <typename Fill>
+    void Object(uint32_t frame, const char* type, Fill fill) {
+        uint8_t message[4096];
+        LV2_Atom_Forge forge;
+        lv2_atom_forge_init(&forge, host.UridMap());
+        lv2_atom_forge_set_buffer(&forge, message, sizeof message);
+        LV2_Atom_Forge_Frame object;
+        lv2_atom_forge_object(&forge, &object, 0, host.Urid(type));
+        fill(&forge);
+        lv2_atom_forge_pop(&forge, &object);
+        Append(frame, reinterpret_cast<const LV2_Atom*>(message));
+    }
+    // An event of any atom at `frame` of the next Run.
+    void Append(uint32_t frame, const LV2_Atom* atom) {
+        auto* sequence = reinterpret_cast<LV2_Atom_Sequence*>(midi.data());
+        uint8_t* end = reinterpret_cast<uint8_t*>(midi.data()) + sizeof(LV2_Atom) + sequence->atom.size;
+        const LV2_Atom_Event head{{int64_t(frame)}, *atom};
+        std::memcpy(end, &head, sizeof head);
+        std::memcpy(end + sizeof head, atom + 1, atom->size);
+        sequence->atom.size += uint32_t(lv2_atom_pad_size(sizeof(LV2_Atom_Event) + atom->size));
+    }
     void ClearMidi() {
         auto* sequence = reinterpret_cast<LV2_Atom_Sequence*>(midi.data());
         sequence->atom.type = sequenceType;
         sequence->atom.size = sizeof(LV2_Atom_Sequence_Body);
         sequence->body.unit = 0;
         sequence->body.pad = 0;
+    }
+    static LV2_Worker_Status Schedule(LV2_Worker_Schedule_Handle handle, uint32_t size, const void* data) {
+        auto* self = static_cast<HostedPlugin*>(handle);
+        if (self->scheduled == self->jobs.size() || size > self->jobs[0].capacity()) return LV2_WORKER_ERR_NO_SPACE;
+        const auto* bytes = static_cast<const uint8_t*>(data);
+        self->jobs[self->scheduled++].assign(bytes, bytes + size);
+        return LV2_WORKER_SUCCESS;
+    }
+    static LV2_Worker_Status Respond(LV2_Worker_Respond_Handle handle, uint32_t size, const void* data) {
+        const auto* bytes = static_cast<const uint8_t*>(data);
+        static_cast<HostedPlugin*>(handle)->responses.emplace_back(bytes, bytes + size);
+        return LV2_WORKER_SUCCESS;
     }
     static const void* Retrieve(LV2_State_Handle handle, uint32_t key, size_t* size, uint32_t* type, uint32_t* flags) {
         auto* self = static_cast<HostedPlugin*>(handle);
@@ -155,6 +233,12 @@ private:
     std::vector<uint64_t> midi = std::vector<uint64_t>(8192);  // 64 KiB, 8-byte aligned
     std::string recording;
     std::map<std::string, std::string> saved;
+    LV2_Worker_Schedule schedule{this, Schedule};
+    LV2_Feature scheduleFeature{LV2_WORKER__schedule, &schedule};
+    std::vector<const LV2_Feature*> features;  // the host's and the worker, null-terminated
+    std::vector<std::vector<uint8_t>> jobs = std::vector<std::vector<uint8_t>>(8);
+    size_t scheduled = 0;
+    std::vector<std::vector<uint8_t>> responses;
 };
 
 }  // namespace test

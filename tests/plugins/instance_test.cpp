@@ -4,11 +4,13 @@
 
 #include <unistd.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "tests/plugins/hosted_plugin.h"
+#include "tests/support/counting_allocator.h"
 #include "tests/plugins/lilv_host.h"
 
 namespace {
@@ -98,6 +100,72 @@ TEST(SamplerState, AFileThatIsNoRecordingIsRefusedAndTheOldOnePlaysOn) {
     EXPECT_EQ(sampler.SavedState().begin()->second, missing);
     EXPECT_NE(sampler.RestoreRecording(TEST_DATA_DIR "/../../data/song.txt"), LV2_STATE_SUCCESS);
     EXPECT_TRUE(PlaysANote(sampler));
+}
+
+// A host's file chooser (the recording is a patch:writable parameter of
+// type atom:Path): the path comes as a patch:Set on the MIDI port, run()
+// hands it to the worker without allocating, the worker builds the song,
+// and the next block plays the recording; the session then saves its path.
+TEST(SamplerState, AFileChosenInTheHostIsLoadedByTheWorker) {
+    test::LilvHost host;
+    test::HostedPlugin sampler(host, "urn:song-player:sampler", 44100);
+    ASSERT_TRUE(sampler.Ok()) << host.logged;
+    sampler.SetPath(0, "urn:song-player:sampler#recording", kRecording);
+    const int64_t before = counting_allocator::Allocations();
+    sampler.Run(100);
+    EXPECT_EQ(counting_allocator::Allocations(), before);
+    EXPECT_FALSE(PlaysANote(sampler));  // not before the worker has built it
+    sampler.RunWorker();
+    EXPECT_TRUE(PlaysANote(sampler));
+    EXPECT_EQ(sampler.SavedState().begin()->second, kRecording);
+    // A file that is no recording: said in the log, and the recording stays.
+    sampler.SetPath(0, "urn:song-player:sampler#recording", TEST_DATA_DIR "/no such recording.wav");
+    sampler.Run(100);
+    sampler.RunWorker();
+    EXPECT_NE(host.logged.find("no such recording.wav"), std::string::npos) << host.logged;
+    EXPECT_TRUE(PlaysANote(sampler));
+    EXPECT_EQ(sampler.SavedState().begin()->second, kRecording);
+    // Another property, or another type of value, is passed over.
+    sampler.SetPath(0, "urn:song-player:sampler#other", TEST_DATA_DIR "/../../data/clap.wav");
+    sampler.Run(100);
+    sampler.RunWorker();
+    EXPECT_EQ(sampler.SavedState().begin()->second, kRecording);
+}
+
+// The frame of the first echo of a click at frame 0 through the delay (wet
+// only, its left line of 3 steps), when the host sends tempo bpm before it
+// (0: no tempo).
+int32_t FirstEcho(float bpm) {
+    test::LilvHost host;
+    test::HostedPlugin delay(host, "urn:song-player:delay", 44100);
+    if (!delay.Ok()) return -1;
+    delay.Control("mix") = 1.0f;
+    if (bpm > 0.0f) delay.Tempo(0, bpm);
+    delay.Audio("in_l")[0] = 1.0f;
+    delay.Run(1);
+    delay.Audio("in_l")[0] = 0.0f;
+    for (int32_t block = 0; block < 10; ++block) {
+        delay.Run(test::HostedPlugin::kMaxFrames);
+        const float* out = delay.Audio("out_l");
+        for (uint32_t i = 0; i < test::HostedPlugin::kMaxFrames; ++i) {
+            if (std::abs(out[i]) > 1e-3f) return 1 + block * int32_t(test::HostedPlugin::kMaxFrames) + int32_t(i);
+        }
+    }
+    return -1;
+}
+
+// The delay's steps are sixteenth notes at the host's tempo (time:Position
+// on its time port, to the nearest whole beat a minute, 30..300), at 120
+// without one: 3 steps are 3 x 15 / bpm seconds.
+TEST(HostTempo, TheDelaysStepsFollowIt) {
+    const struct {
+        float bpm;
+        double seconds;
+    } kCases[] = {{0.0f, 0.375}, {120.0f, 0.375}, {60.0f, 0.75}, {90.4f, 0.5}, {200.0f, 0.225}, {10.0f, 1.5}};
+    for (const auto& row : kCases) {
+        const int32_t expected = int32_t(row.seconds * 44100.0 + 0.5);
+        EXPECT_NEAR(FirstEcho(row.bpm), expected, 2) << row.bpm << " bpm";
+    }
 }
 
 // As docs/daw.md tells: a preset file that names the recording, loaded and

@@ -9,11 +9,14 @@
 
 #include "devices/device_type.h"
 #include "engine/create_device.h"
+#include "engine/device_types.h"
 #include "tools/song_source/beat_time.h"
 #include "tools/song_source/closest_name.h"
 #include "tools/song_source/midi_clock.h"
 #include "tools/song_source/note_name.h"
 #include "tools/song_source/number_text.h"
+#include "tools/song_source/parameter_table.h"
+#include "tools/song_source/preset_chains.h"
 
 namespace {
 
@@ -49,6 +52,8 @@ private:
     std::string Header() const;
     void Report(std::vector<std::string>* reports) const;
     std::string UniqueName(std::string name);
+    bool Devices(const SongTrack& track, PresetChains* chains, std::string* source, std::vector<std::string>* reports);
+    void LeftOver(const PresetChains& chains, std::string* source, std::vector<std::string>* reports);
 
     const MidiFile& file;
     const MidiImport::Options& options;
@@ -322,19 +327,59 @@ bool Importer::Run(std::string* source, std::vector<std::string>* reports) {
         if (!Track(t)) return false;
     }
     *source = Header();
-    const std::string device = options.instrument;
+    PresetChains chains(options.presets, reports);
     for (SongTrack& track : tracks) {
-        *source += "\ntrack " + track.name + "  # " + track.origin + "\n  device " + device +
-                   "  # a default instrument: edit it\n" + track.lines;
-        for (const auto& [m, points] : track.automations) {
-            const MidiMapping& mapping = options.mappings[m];
-            *source += "  automate " + device + " " + mapping.parameter + "  # " + mapping.Source() + "\n" + points;
-        }
+        if (!Devices(track, &chains, source, reports)) return false;
     }
+    const std::vector<const DevicePreset*> master = chains.Take("master");
+    LeftOver(chains, source, reports);
     *source += "\ntrack master\n";
     for (const SongTrack& track : tracks) *source += "  input " + track.name + "\n";
+    for (const DevicePreset* preset : master) *source += preset->Source(options.sourceFolder, reports);
     Report(reports);
     return true;
+}
+
+// The track with its devices (its presets, or a default instrument first),
+// its notes and its automations.
+bool Importer::Devices(const SongTrack& track, PresetChains* chains, std::string* source,
+                       std::vector<std::string>* reports) {
+    const std::vector<const DevicePreset*> chain = chains->Take(track.name);
+    const bool given = !chain.empty() && kDeviceTypes[size_t(chain[0]->typeCode)].isInstrument;
+    const std::string device = given ? std::string(kDeviceTypes[size_t(chain[0]->typeCode)].name) : options.instrument;
+    *source += "\ntrack " + track.name + "  # " + track.origin + "\n";
+    if (!given) *source += "  device " + device + "  # a default instrument: edit it\n";
+    for (const DevicePreset* preset : chain) *source += preset->Source(options.sourceFolder, reports);
+    *source += track.lines;
+    for (const auto& [m, points] : track.automations) {
+        const MidiMapping& mapping = options.mappings[m];
+        if (given && ParameterTable::Find(chain[0]->typeCode, mapping.parameter) < 0) {
+            *error = "track " + track.name + " plays through " + device + " (preset \"" + chain[0]->label +
+                     "\"), which has no parameter \"" + mapping.parameter + "\" for " + mapping.Source();
+            return false;
+        }
+        *source += "  automate " + device + " " + mapping.parameter + "  # " + mapping.Source() + "\n" + points;
+    }
+    return true;
+}
+
+// Chains of effects for tracks without notes (a bus, a send's reverb) become
+// tracks of their own, before the master, for the user to route; others
+// are left out.
+void Importer::LeftOver(const PresetChains& chains, std::string* source, std::vector<std::string>* reports) {
+    for (const PresetChains::Chain& chain : chains.Left()) {
+        const bool effects = std::none_of(chain.devices.begin(), chain.devices.end(), [](const DevicePreset* p) {
+            return kDeviceTypes[size_t(p->typeCode)].isInstrument;
+        });
+        if (!effects || Sanitised(chain.track) != chain.track || names.count(chain.track) != 0) {
+            reports->push_back("presets: \"" + chain.track + "\" names no track with notes" +
+                               (effects ? "" : ", and has an instrument") + "; left out");
+            continue;
+        }
+        names.insert(chain.track);
+        *source += "\ntrack " + chain.track + "  # from presets alone: give it its inputs\n";
+        for (const DevicePreset* preset : chain.devices) *source += preset->Source(options.sourceFolder, reports);
+    }
 }
 
 }  // namespace

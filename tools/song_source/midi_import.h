@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/song_source/device_preset.h"
 #include "tools/song_source/midi_file.h"
 #include "tools/song_source/midi_mapping.h"
 
@@ -19,7 +20,7 @@
 // program changes, controllers without a mapping, a note started again while
 // it sounds (the sounding one is released there), releases of notes not
 // sounding, notes never released, tempo changes (bars no longer fall on the
-// grid after them).
+// grid after them), presets no track takes.
 class MidiImport {
 public:
     struct Options {
@@ -27,6 +28,12 @@ public:
         std::string instrument = "subtractive";  // or "fm"
         std::vector<MidiMapping> mappings;
         std::string fileName;  // for the opening comment
+        // Devices for the tracks, by their labels (PresetChains): a track
+        // whose first preset is an instrument plays through it instead of
+        // the default one; the master's presets go on the master; the chains
+        // of effects left over become tracks of their own, without inputs.
+        std::vector<DevicePreset> presets;
+        std::string sourceFolder = ".";  // where the source goes: recordings are named from there
     };
     // Tracks of the song at most, the master aside: each plays through an
     // instrument of its own, within the memory a song may take.

@@ -1,5 +1,5 @@
 // songtool import FILE.mid [-o SONG.txt] [--map CH:CC=PARAMETER]...
-// [--instrument fm|subtractive] [--rate HZ]: writes a song source from a
+// [--instrument fm|subtractive] [--rate HZ] [--presets DIR]: writes a song source from a
 // Standard MIDI File (MidiImport), and says on stderr, once per kind, what
 // the song cannot hold.
 #include <cstdio>
@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/song_source/device_preset.h"
 #include "tools/song_source/input_file.h"
 #include "tools/song_source/midi_file.h"
 #include "tools/song_source/midi_import.h"
@@ -19,7 +20,8 @@ namespace {
 
 struct ImportOptions {
     std::string input;
-    std::string output;  // by default the input's name with .txt; "-" standard output
+    std::string presets;  // the folder of presets, if any
+    std::string output;   // by default the input's name with .txt; "-" standard output
     MidiImport::Options import;
 };
 
@@ -33,6 +35,8 @@ int ParseValue(const std::string& name, const std::string& value, ImportOptions*
             return kExitBadInput;
         }
         options->import.mappings.push_back(mapping);
+    } else if (name == "--presets") {
+        options->presets = value;
     } else if (name == "--instrument") {
         if (value != "fm" && value != "subtractive") {
             std::fprintf(stderr, "songtool: --instrument takes fm or subtractive, found \"%s\"\n", value.c_str());
@@ -53,7 +57,8 @@ int ParseValue(const std::string& name, const std::string& value, ImportOptions*
 
 int ParseOptions(const std::vector<std::string>& args, ImportOptions* options) {
     for (size_t i = 0; i < args.size(); ++i) {
-        const bool takesValue = args[i] == "--map" || args[i] == "--instrument" || args[i] == "--rate";
+        const bool takesValue =
+            args[i] == "--map" || args[i] == "--instrument" || args[i] == "--rate" || args[i] == "--presets";
         if (takesValue && i + 1 < args.size()) {
             if (const int code = ParseValue(args[i], args[i + 1], options)) return code;
             ++i;
@@ -69,6 +74,28 @@ int ParseOptions(const std::vector<std::string>& args, ImportOptions* options) {
     if (options->output.empty())
         options->output = std::filesystem::path(options->input).replace_extension(".txt").string();
     options->import.fileName = std::filesystem::path(options->input).filename().string();
+    // Recordings are named from the source's folder (the current one for
+    // standard output, as MidiImport::Options has it).
+    const std::filesystem::path folder = std::filesystem::path(options->output).parent_path();
+    if (!StandardOutput::Named(options->output) && !folder.empty()) options->import.sourceFolder = folder.string();
+    return kExitOk;
+}
+
+// The presets of the folder given, if one was; kExitOk, or the code to exit
+// with.
+int ReadPresets(ImportOptions* options) {
+    if (options->presets.empty()) return kExitOk;
+    std::vector<std::string> reports;
+    std::string error;
+    if (!DevicePreset::ReadFolder(options->presets, &options->import.presets, &reports, &error)) {
+        std::fprintf(stderr, "songtool: %s\n", error.c_str());
+        return kExitSystemFailure;
+    }
+    for (const std::string& report : reports) std::fprintf(stderr, "songtool: %s\n", report.c_str());
+    if (options->import.presets.empty()) {
+        std::fprintf(stderr, "songtool: %s holds no preset of the song player's plugins\n", options->presets.c_str());
+        return kExitBadInput;
+    }
     return kExitOk;
 }
 
@@ -99,6 +126,7 @@ int WriteSource(const ImportOptions& options, const std::string& text) {
 int ImportCommand(const std::vector<std::string>& args) {
     ImportOptions options;
     if (const int code = ParseOptions(args, &options)) return code;
+    if (const int code = ReadPresets(&options)) return code;
     std::vector<uint8_t> bytes;
     std::string error;
     const InputFile::Result read = InputFile::Read(options.input, &bytes, &error);

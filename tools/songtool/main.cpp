@@ -26,6 +26,7 @@ int DumpCommand(const Arguments& args);
 int ParametersCommand(const Arguments& args);
 int ImportCommand(const Arguments& args);
 int ExportMidiCommand(const Arguments& args);
+int ExportDawCommand(const Arguments& args);
 
 namespace {
 
@@ -90,13 +91,16 @@ constexpr Command kCommands[] = {
      "  DOC.md        rewrite the tables between its parameter markers (as in docs/song-format.md)\n"
      "                in place; without it, the tables and their markers go to standard output\n",
      ParametersCommand},
-    {"import", "[--map CH:CC=PARAMETER]... [--instrument TYPE] [--rate HZ] FILE.mid [-o OUT.txt]",
+    {"import", "[--map CH:CC=PARAMETER]... [--instrument TYPE] [--rate HZ] [--presets DIR] FILE.mid [-o OUT.txt]",
      "write a song source from a Standard MIDI File (formats 0 and 1)",
      "  -o OUT.txt    by default the file's name with .txt, beside it; - writes it to standard output\n"
      "  --map CH:CC=PARAMETER  controller CC (0..127, or bend for the pitch bend) of channel CH (1..16)\n"
      "                moves the instrument's PARAMETER (1:74=cutoff); 0..127 spans its whole range\n"
      "  --instrument TYPE  every track's instrument, to edit: subtractive (the default) or fm\n"
      "  --rate HZ     the song's sample rate (default 44100)\n"
+     "  --presets DIR the LV2 presets of the song player's plugins in DIR (and its folders) give the\n"
+     "                tracks their devices, by label: \"lead\" the first device of track lead, \"lead 2\"\n"
+     "                its second, ...; \"master\" the master's (as songtool export-daw writes them)\n"
      "Each note starts and ends on the sample nearest its MIDI time (an exact half: the even one).\n"
      "What the song cannot hold (velocities, aftertouch, program changes, unmapped controllers)\n"
      "is named on stderr once per kind, with a count (docs/daw.md)\n",
@@ -106,6 +110,12 @@ constexpr Command kCommands[] = {
      "                with notes, the song's tempo; every event on a tick that songtool import\n"
      "                turns back into its sample (docs/daw.md)\n",
      ExportMidiCommand},
+    {"export-daw", "SONG [-o DIR]", "write a song for a sequencer: its notes as MIDI, its devices as LV2 presets",
+     "  -o DIR        by default the song's name with -daw, beside it (song.txt -> song-daw/): DIR/song.mid\n"
+     "                and the bundle DIR/song.lv2 with a preset per device, labelled \"TRACK\" for a track's\n"
+     "                first device, \"TRACK 2\" for its second, ...; songtool import DIR/song.mid --presets DIR\n"
+     "                gives the song back. Gains, routing and automation are not carried (docs/daw.md)\n",
+     ExportDawCommand},
 };
 
 void PrintUsage(std::FILE* to) {

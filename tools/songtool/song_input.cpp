@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string_view>
 
+#include "song_file/song_decoder.h"
 #include "tools/song_source/input_file.h"
 #include "tools/song_source/song_compiler.h"
 #include "tools/song_source/song_parser.h"
@@ -73,6 +74,13 @@ void SongInput::RecordingsBuiltFrom(const std::string& namesPath, const SongName
     for (const std::string& recording : read.recordings) {
         builtFrom.push_back((std::filesystem::path(namesPath).parent_path() / recording).string());
     }
+}
+
+int SongInput::Decode(SongModel* model) const {
+    std::string error;
+    if (SongDecoder::Decode(bytes, model, &error)) return kExitOk;
+    std::fprintf(stderr, "songtool: %s: %s\n", path.c_str(), error.c_str());
+    return kExitBadInput;
 }
 
 void SongInput::ReadNames() {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "song_file/song_check.h"
+#include "song_file/song_model.h"
 #include "tools/song_source/song_names.h"
 
 // A song read into memory and validated: what every command that takes a
@@ -23,6 +24,9 @@ public:
     // the exit code: kExitSystemFailure if a file could not be read,
     // kExitBadInput if its content is broken.
     int Load(const std::string& path);
+    // The loaded song record for record, or the exit code after saying why
+    // on stderr.
+    int Decode(SongModel* model) const;
 
     // The name songtool dump gives track t of trackCount: "track0", ...,
     // and "master" for the last.
