@@ -19,6 +19,9 @@
 namespace {
 
 constexpr auto kClockInterval = std::chrono::milliseconds(10);
+// How long past the song's end by the wall clock playback waits for an
+// output that has stopped taking sound.
+constexpr double kStalledSeconds = 2.0;
 
 // How long the output's own buffer sounds.
 std::chrono::milliseconds DeviceBufferTime(int32_t sampleRate) {
@@ -55,6 +58,7 @@ int PlayInRealTime(const uint8_t* songData, const char* program, const char* ins
         std::printf("Player activated. Press ESC to quit.\n");
         std::fflush(stdout);
         player.SwitchOn();
+        const uint32_t start = PlaybackClock::Now();
         // The elapsed time on standard output: redrawn in place on a
         // terminal; in a file or a pipe, a line at most every
         // Terminal::kLineSeconds.
@@ -67,6 +71,9 @@ int PlayInRealTime(const uint8_t* songData, const char* program, const char* ins
                 std::this_thread::sleep_for(DeviceBufferTime(rate));
                 break;
             }
+            // An output that stopped taking sound does not hold playback
+            // up for ever: by the wall clock, the song is long over.
+            if (PlaybackClock::Seconds(start, PlaybackClock::Now(), ring * 0.001) > length + kStalledSeconds) break;
             const double t = std::min(player.SecondsTaken(), length);
             if (terminal || t >= nextLine) {
                 nextLine = t + Terminal::kLineSeconds;
