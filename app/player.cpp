@@ -6,6 +6,7 @@
 #include <string>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 #include "app/thread_scheduling.h"
 #include "app/render_threads.h"
@@ -25,8 +26,21 @@ double WallSeconds() {
 
 Player::Player(const uint8_t* songData, Output output, int32_t ringMilliseconds)
     : song(std::make_unique<Song>(songData)), buffer(RingBytes(song->SampleRate(), ringMilliseconds)) {
+    sampleRate = song->SampleRate();
+    songValuesLeft = 2 * int64_t(song->LengthInSamples());
+    Start(output);
+}
+
+Player::Player(int32_t sampleRate, Feed startFeed, int32_t ringMilliseconds)
+    : feed(std::move(startFeed)), buffer(RingBytes(sampleRate, ringMilliseconds)), playing(true) {
+    this->sampleRate = sampleRate;
+    fillFirst = true;
+    Start(Output::Device);
+}
+
+void Player::Start(Output output) {
     if (output == Output::None) return;
-    if (!buffer.Open(song->SampleRate(), &outputError)) {
+    if (!buffer.Open(sampleRate, &outputError)) {
         if (outputError.empty()) outputError = "unknown reason";
         return;
     }
@@ -38,13 +52,13 @@ Player::Player(const uint8_t* songData, Output output, int32_t ringMilliseconds)
     // on a helper (it sleeps instead), and the ring holds a second of sound,
     // so a helper that is descheduled for a while only delays a refill.
     const int32_t cores = RenderThreads::Cores();
-    int32_t threads = song->UseThreads(cores);
+    int32_t threads = song ? song->UseThreads(cores) : cores;
     for (;;) {
         try {
             thread = std::thread(&Player::RenderThread, this);
             break;
         } catch (const std::system_error& error) {
-            if (threads == 1) {
+            if (threads == 1 || !song) {
                 // Nothing would ever play: as good as having no output at all.
                 outputError = std::string("the render thread could not start: ") + error.what();
                 return;
@@ -76,7 +90,7 @@ void Player::Fill(int16_t* values, int32_t count) {
     }
     // In slices, so that a request to stop is seen within one slice even
     // when the song renders slower than real time.
-    const int32_t slice = 2 * std::max(song->SampleRate() * kStopSliceMilliseconds / 1000, 1);
+    const int32_t slice = 2 * std::max(sampleRate * kStopSliceMilliseconds / 1000, 1);
     for (int32_t done = 0; done < count; done += slice) {
         const int32_t n = std::min(slice, count - done);
         if (stopping.load()) {
@@ -86,9 +100,39 @@ void Player::Fill(int16_t* values, int32_t count) {
         if (feed) {
             feed(values + done, n);
         } else {
-            song->Render(values + done, n);
+            // The song, then silence: what it renders past its length is
+            // not played.
+            const int32_t sounding = int32_t(std::min<int64_t>(n, songValuesLeft));
+            if (sounding > 0) song->Render(values + done, sounding);
+            std::memset(values + done + sounding, 0, sizeof(int16_t) * size_t(n - sounding));
+            songValuesLeft -= sounding;
         }
     }
+}
+
+bool Player::Delivered(int64_t frames) const {
+    const int64_t start = songStartBytes.load();
+    if (start < 0) return false;
+    const int64_t device = int64_t(LoopingBuffer::kDeviceFrames) * LoopingBuffer::kFrameBytes;
+    return cursorBytes.load() >= start + frames * LoopingBuffer::kFrameBytes + device;
+}
+
+double Player::SecondsTaken() const {
+    const int64_t start = songStartBytes.load();
+    const int64_t taken = cursorBytes.load() - start;
+    if (start < 0 || taken <= 0) return 0.0;
+    return double(taken / LoopingBuffer::kFrameBytes) / sampleRate;
+}
+
+void Player::FillWholeRing() {
+    std::lock_guard<std::mutex> guard(lock);
+    LoopingBuffer::Region first, second;
+    buffer.Lock(0, buffer.Size(), &first, &second);
+    Fill(static_cast<int16_t*>(first.data), first.bytes / 2);
+    if (second.bytes != 0) Fill(static_cast<int16_t*>(second.data), second.bytes / 2);
+    buffer.Unlock(first, second);
+    lastWrite = 0;
+    songStartBytes.store(0);
 }
 
 void Player::RefillPass() {
@@ -98,6 +142,11 @@ void Player::RefillPass() {
     int32_t a = p - lastWrite;  // bytes played since the last refill
     if (a < 0) a += buffer.Size();
     if (a < kMinRefillBytes) return;
+    // What is written now is played when the cursor next comes round to
+    // it, one ring after where it was written.
+    const int64_t before = cursorBytes.load();
+    cursorBytes.store(before + a);
+    if (playing && songStartBytes.load() < 0) songStartBytes.store(before + buffer.Size());
     LoopingBuffer::Region first, second;
     buffer.Lock(lastWrite, a, &first, &second);
     Fill(static_cast<int16_t*>(first.data), first.bytes / 2);
@@ -108,7 +157,9 @@ void Player::RefillPass() {
 
 void Player::RenderThread() {
     priority = ThreadScheduling::RaiseCallingThread();
-    // The ring has not been written yet: the first pass plays its silence.
+    // Unless playback is on from the start, the ring has not been written
+    // yet: the first pass plays its silence.
+    if (fillFirst) FillWholeRing();
     buffer.Play();
     lastWrite = 0;
     const double cpuStart = ThreadScheduling::CpuSeconds();

@@ -1,6 +1,9 @@
 #include "app/real_time_playback.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <memory>
 #include <csignal>
 #include <cstdio>
 #include <string>
@@ -10,11 +13,20 @@
 #include "app/playback_clock.h"
 #include "app/player.h"
 #include "app/shutdown_signals.h"
+#include "app/terminal.h"
 #include "engine/song.h"
 
 namespace {
 
 constexpr auto kClockInterval = std::chrono::milliseconds(10);
+// How long past the song's end by the wall clock playback waits for an
+// output that has stopped taking sound.
+constexpr double kStalledSeconds = 2.0;
+
+// How long the output's own buffer sounds.
+std::chrono::milliseconds DeviceBufferTime(int32_t sampleRate) {
+    return std::chrono::milliseconds(int64_t(LoopingBuffer::kDeviceFrames) * 1000 / std::max(sampleRate, 1) + 1);
+}
 
 }  // namespace
 
@@ -26,34 +38,52 @@ int PlayInRealTime(const uint8_t* songData, const char* program, const char* ins
     LoopingBuffer::Lateness lateOutput;
     {
         const int32_t ring = feed ? feed->ringMilliseconds : Player::kRingMilliseconds;
-        Player player(songData, Player::Output::Device, ring);
+        std::unique_ptr<Player> made = feed ? std::make_unique<Player>(feed->sampleRate, feed->render, ring)
+                                            : std::make_unique<Player>(songData, Player::Output::Device, ring);
+        Player& player = *made;
         if (!player.outputError.empty()) {
             std::fprintf(stderr, "%s: no audio output is available: %s\n%s\n", program, player.outputError.c_str(),
                          instead);
             return 1;
         }
         if (!player.threadsNote.empty()) std::fprintf(stderr, "%s: %s\n", program, player.threadsNote.c_str());
-        double length = player.song->Length();
-        if (feed) {
-            std::lock_guard<std::mutex> guard(player.lock);
-            player.feed = feed->render;
-            length = feed->seconds;
-        }
+        const double length = feed ? feed->seconds : player.song->Length();
+        const int32_t rate = feed ? feed->sampleRate : player.song->SampleRate();
+        // Frames to hand to the output before stopping: every one of the
+        // song's (or the feed's), so that none of its end is cut off.
+        const int64_t frames =
+            feed ? int64_t(std::ceil(length * rate - 1e-6)) : int64_t(player.song->LengthInSamples());
         ShutdownSignals signals;
         KeyboardReader keyboard;
         std::printf("Player activated. Press ESC to quit.\n");
         std::fflush(stdout);
         player.SwitchOn();
         const uint32_t start = PlaybackClock::Now();
+        // The elapsed time on standard output: redrawn in place on a
+        // terminal; in a file or a pipe, a line at most every
+        // Terminal::kLineSeconds.
+        const bool terminal = Terminal::Is(stdout);
+        double nextLine = Terminal::kLineSeconds;
         for (;;) {
             if (keyboard.EscapePressed() || signals.Caught() != 0) break;
-            const double t = PlaybackClock::Seconds(start, PlaybackClock::Now(), ring * 0.001);
-            if (t >= length) break;
-            std::fputs(PlaybackClock::Text(t).c_str(), stdout);
-            std::fflush(stdout);
+            if (player.Delivered(frames)) {
+                // The sound card still holds up to a device buffer of it.
+                std::this_thread::sleep_for(DeviceBufferTime(rate));
+                break;
+            }
+            // An output that stopped taking sound does not hold playback
+            // up for ever: by the wall clock, the song is long over.
+            if (PlaybackClock::Seconds(start, PlaybackClock::Now(), ring * 0.001) > length + kStalledSeconds) break;
+            const double t = std::min(player.SecondsTaken(), length);
+            if (terminal || t >= nextLine) {
+                nextLine = t + Terminal::kLineSeconds;
+                const std::string text = PlaybackClock::Text(t);
+                std::fputs(terminal ? text.c_str() : (text.substr(1) + "\n").c_str(), stdout);  // no "\r" in a file
+                std::fflush(stdout);
+            }
             std::this_thread::sleep_for(kClockInterval);
         }
-        std::printf("\n");
+        if (terminal) std::fputs("\n", stdout);
         std::fflush(stdout);
         player.Stop();
         fellBehind = player.FellBehindCount();

@@ -11,6 +11,7 @@
 struct PlaybackFeed {
     std::function<void(int16_t* values, int32_t count)> render;
     double seconds = 0.0;
+    int32_t sampleRate = 0;                                // of the values rendered
     int32_t ringMilliseconds = Player::kRingMilliseconds;  // how long after rendering it is heard
 };
 
@@ -22,6 +23,8 @@ struct PlaybackFeed {
 // by the `instead` line). At the end it tells on stderr how much of one core
 // the render thread kept busy and whether the output ran short. After a signal other than Ctrl-C, once everything
 // is cleaned up, the process ends by that signal.
-// With a feed, the feed plays instead of the song, for its length.
+// With a feed, the feed plays instead of the song (songData is then not
+// read), for its length, heard from the first moment; playback ends only
+// once the output has taken its last sample (or the song's).
 int PlayInRealTime(const uint8_t* songData, const char* program, const char* instead,
                    const PlaybackFeed* feed = nullptr);

@@ -9,13 +9,6 @@
 #include "dsp/sine.h"
 #include "instruments/fm_synth.h"
 
-namespace {
-
-// Operator output scale: the modulator's output is an index in radians.
-constexpr double kOperatorScale = 13.25;
-
-}  // namespace
-
 FmVoice::FmVoice(FmSynth* synth) : Voice(synth) {}
 
 double FmVoice::OperatorRatio(float coarse, double fine) {

@@ -13,6 +13,11 @@ class FmVoice final : public Voice {
 public:
     explicit FmVoice(FmSynth* synth);
 
+    // Operator output scale: the modulator's output is an index in radians
+    // (modDepth squared times this at the envelope's peak), and an
+    // operator's feedback index is its feedback squared, halved, times this.
+    static constexpr double kOperatorScale = 13.25;
+
     void Process(double position, float** outputs, int32_t count) override;
     void NoteOn(int32_t note, int32_t velocity, float detune, float pan) override;
     void NoteOff() override;

@@ -234,15 +234,18 @@ TEST(InterruptedExport, ALongRenderIsAnnouncedWithItsProjectedTime) {
         {}, dir / "stdout", dir / "stderr");
     ASSERT_TRUE(render.Started());
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    // The announcement, and then the bar with the time left.
+    // The announcement, and then (stderr being a file, not a terminal) a
+    // line with the time left, within five seconds of the start.
     while (test::ReadFile(dir / "stderr").find(" min left") == std::string::npos &&
            !render.Wait(std::chrono::milliseconds(20)) && std::chrono::steady_clock::now() < deadline) {
     }
     render.Signal(SIGTERM);
     render.Wait(std::chrono::seconds(60));
     const std::string err = test::ReadFile(dir / "stderr");
-    EXPECT_NE(err.find("\nthis render will take about "), std::string::npos) << err;
-    EXPECT_NE(err.find("] ", err.find("x real time)")), std::string::npos) << err;
+    EXPECT_EQ(err.find("this render will take about "), 0u) << err;
+    EXPECT_NE(err.find("x real time)\nrendered 0%, "), std::string::npos) << err;
+    EXPECT_NE(err.find(" min left\n"), std::string::npos) << err;
+    EXPECT_EQ(err.find('\r'), std::string::npos) << err;
     EXPECT_FALSE(std::filesystem::exists(dir / "slow.wav"));
 }
 

@@ -1,5 +1,7 @@
 // songtool render and play --from-bar N: the song starts at bar N as a
 // sequencer starts from its cursor.
+#include <algorithm>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -90,11 +92,11 @@ TEST_F(FromBar, PlayStartsAtTheBar) {
     EXPECT_EQ(played.err.find("rendering first"), std::string::npos) << played.err;
 }
 
-// Auditioning plays through a short ring: the bar's first hit reaches the
-// output within half a second (the ring's quarter second of silence and
-// the driver's own buffer of 1024 frames), not after a second of silence.
-// SDL's disk driver writes the output's frames (8000 a second here) to a
-// file as it plays them.
+// Auditioning fills its ring from the bar before the output starts: the
+// bar's first hit comes within a quarter second of output (SDL plays a
+// device buffer of 1024 frames of silence while the ring fills), not after
+// a ring of silence. SDL's disk driver writes the output's frames (8000 a
+// second here) to a file as it plays them.
 TEST_F(FromBar, PlayIsHeardWithinHalfASecond) {
     WriteFile("whole.txt", Text(kWhole));
     const Result played = Run("SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=out.raw timeout -k 2 20 " SONGTOOL_PATH,
@@ -107,7 +109,44 @@ TEST_F(FromBar, PlayIsHeardWithinHalfASecond) {
         first += 4;
     }
     ASSERT_LT(first, raw.size()) << "no sound at all";
-    EXPECT_LT(first / 4, 4000u) << "the first sound came " << first / 4 / 8000.0 << " s into the output";
+    EXPECT_LT(first / 4, 2000u) << "the first sound came " << first / 4 / 8000.0 << " s into the output";
+}
+
+// Playback stops only once the output has taken the last sample: what the
+// output received holds the render of the same selection whole, its end
+// included, and only silence after it. The song ends on a held chord at
+// full level, so a cut end shows.
+TEST_F(FromBar, PlayDeliversTheLastSamples) {
+    WriteFile("held.txt", Text("tempo 240\nrate 8000\nlength 2 bars\ntrack lead\n  device fm\n    volume = 1\n"
+                               "  event 1:1 on C4\n  event 1:1 on G4\n  event 2:1 on E5\ntrack master\n"
+                               "  input lead\n"));
+    for (const char* selection : {"", "--from-bar 2 ", "--bars 2-2 "}) {
+        SCOPED_TRACE(selection);
+        const Result rendered = Songtool(std::string("render ") + selection + "held.txt held.wav");
+        ASSERT_EQ(rendered.exitCode, 0) << rendered.err;
+        const Bytes wav = ReadFile("held.wav");
+        ASSERT_GT(wav.size(), 44u);
+        const Bytes song(wav.begin() + 44, wav.end());
+        const Result played = Run("SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=out.raw timeout -k 2 20 " SONGTOOL_PATH,
+                                  std::string("play ") + selection + "held.txt");
+        ASSERT_EQ(played.exitCode, 0) << played.err;
+        const Bytes raw = ReadFile("out.raw");
+        // Where the song's first sound lies in the output.
+        const auto sounding = [](const Bytes& bytes) {
+            size_t at = 0;
+            while (at < bytes.size() && bytes[at] == 0) ++at;
+            return at / 4 * 4;
+        };
+        ASSERT_LT(sounding(song), song.size());
+        ASSERT_LT(sounding(raw), raw.size()) << "no sound at all";
+        ASSERT_GE(sounding(raw), sounding(song));
+        const size_t offset = sounding(raw) - sounding(song);
+        ASSERT_GE(raw.size(), offset + song.size())
+            << "the output stopped " << (offset + song.size() - raw.size()) / 4 / 8000.0 << " s before the song's end";
+        EXPECT_TRUE(std::equal(song.begin(), song.end(), raw.begin() + std::ptrdiff_t(offset)));
+        EXPECT_TRUE(std::all_of(raw.begin() + std::ptrdiff_t(offset + song.size()), raw.end(),
+                                [](uint8_t b) { return b == 0; }));
+    }
 }
 
 }  // namespace

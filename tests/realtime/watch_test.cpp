@@ -5,6 +5,7 @@
 #include <signal.h>
 
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -59,8 +60,12 @@ TEST_F(Watch, RebuildsOnChangeAndKeepsTheLastGoodBuild) {
     const size_t silentUntil = frames();
     WriteFile("song.txt", Text(Source("1")));  // the master opens
     ok = ok && awaitText("songtool: rebuilt; going on where it was", 1);
-    WriteFile("kick.wav", test::PcmWav(1600));  // a recording changes
+    // A recording is replaced, as an editor saves: written beside, renamed
+    // over. The message names the recording, not the source.
+    WriteFile("kick.new", test::PcmWav(1600));
+    std::filesystem::rename(Work() / "kick.new", Work() / "kick.wav");
     ok = ok && awaitText("songtool: rebuilt; going on where it was", 2);
+    EXPECT_NE(errors().find("songtool: kick.wav changed: building song.txt\n"), std::string::npos) << errors();
     sleep(2000);
     const size_t heardFrom = frames();
     WriteFile("song.txt", Text(Source("1") + "  broken\n"));

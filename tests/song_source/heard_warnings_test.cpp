@@ -2,7 +2,8 @@
 // a track's sound (what is sent or fed into a track with an instrument,
 // which replaces it; a track that reaches the same track twice), and notes
 // heard as the track's synths tune them (pitchOffset, unison detune, an
-// oscillator's coarse tuning, the fm carrier's ratio).
+// oscillator's coarse tuning, the fm carrier's ratio), and the fm
+// sidebands they reach.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -68,7 +69,8 @@ TEST(PitchWarnings, TheNoteIsHeardAsTheSynthTunesIt) {
         {"an fm pitchOffset of an octave", "fm\n    pitchOffset = 12 st", "C7",
          "warning: C7 (note 96, heard at 4186 Hz as the synth's pitchOffset, detune and tuning move it) on track "
          "\"master\" lies above half the sample rate (4000 Hz)"},
-        {"an fm carrier at twice the note", "fm\n    op1Ratio = 2", "C7", "warning: C7 (note 96, heard at 4186 Hz"},
+        {"an fm carrier at twice the note", "fm\n    op2Ratio = 2", "C7", "warning: C7 (note 96, heard at 4186 Hz"},
+        {"an fm modulator at twice the note, modulating nothing", "fm\n    op1Ratio = 2", "C7", ""},
         {"a subtractive oscillator an octave up", "subtractive\n    osc1Coarse = 12 st", "C7",
          "warning: C7 (note 96, heard at 4186 Hz"},
         {"a silent oscillator an octave up", "subtractive\n    osc2Coarse = 12 st", "C7", ""},
@@ -84,6 +86,57 @@ TEST(PitchWarnings, TheNoteIsHeardAsTheSynthTunesIt) {
         const std::string source = std::string("tempo 120\nrate 8000\nlength 1 bars\ntrack master\n  device ") +
                                    c.device + "\n  event 1:1 on " + c.note + "\n  event 1:2 off " + c.note + "\n";
         const std::vector<std::string> warnings = Warnings(source);
+        if (c.expected.empty()) {
+            EXPECT_TRUE(warnings.empty()) << testing::PrintToString(warnings);
+            continue;
+        }
+        ASSERT_EQ(warnings.size(), 1u) << testing::PrintToString(warnings);
+        EXPECT_NE(warnings[0].find(c.expected), std::string::npos) << warnings[0];
+    }
+}
+
+TEST(PitchWarnings, FmSidebandsPastHalfTheRateAreNamed) {
+    // At 8000 Hz, half the rate is 4000 Hz. With both ratios 1, modDepth d
+    // makes index 13.25 d² (0.3: 1.1925; 0.5: 3.3125) and the highest
+    // partial counted lies at (1 + index) times the note plus once more the
+    // modulator: C6 (1046.5 Hz) with modDepth 0.5 at 5.3125 x 1046.5 =
+    // 5560 Hz. Feedback f makes a feedback index of 6.625 f² (0.3: 0.59625),
+    // which divides the deviation (modulator) or the carrier's peak (carrier)
+    // by 1 minus it.
+    const struct {
+        const char* name;
+        const char* settings;  // of the fm synth
+        const char* note;
+        std::string expected;  // the one warning's start, or "" for none
+    } cases[] = {
+        {"deep modulation of C6", "modDepth = 0.5", "C6",
+         "warning: C6 (note 84, fm sidebands up to 5560 Hz: carrier 1047 Hz, modulator 1047 Hz at index 3.3) on "
+         "track \"master\" pass half the sample rate (4000 Hz): they fold back"},
+        {"the same two octaves lower: 1390 Hz", "modDepth = 0.5", "C4", ""},
+        {"a light index: 2.53 x 1046.5 = 2648 Hz", "modDepth = 0.2", "C6", ""},
+        {"an index under 0.1 makes no sidebands worth hearing", "modDepth = 0.05", "C7", ""},
+        {"a low carrier under a modulator four times the note: (1 + 4 x 1.1925) + 4 = 9.77 x 523.25",
+         "modDepth = 0.3\n    op1Ratio = 4", "C5",
+         "warning: C5 (note 72, fm sidebands up to 5112 Hz: carrier 523 Hz, modulator 2093 Hz at index 1.2)"},
+        {"modDepth 0.3 on C6 alone: 3341 Hz", "modDepth = 0.3", "C6", ""},
+        {"the modulator's feedback: 1 + 1.1925 / 0.40375 + 1 = 4.95 x 1046.5", "modDepth = 0.3\n    op1Feedback = 0.3",
+         "C6", "warning: C6 (note 84, fm sidebands up to 5184 Hz"},
+        {"the carrier's feedback: (1 + 1.1925) / 0.40375 + 1 = 6.43 x 1046.5", "modDepth = 0.3\n    op2Feedback = 0.3",
+         "C6", "warning: C6 (note 84, fm sidebands up to 6729 Hz"},
+        {"a feedback index past 1 is noise, no pitch to fold", "modDepth = 0.5\n    op1Feedback = 0.5", "C6", ""},
+        {"modDepth 0.3 on C5 alone: 1670 Hz", "modDepth = 0.3", "C5", ""},
+        {"the modulator's odd harmonics: 1 + 3 x 1.1925 + 5 = 9.58 x 523.25", "modDepth = 0.3\n    op1Harmonics = 1",
+         "C5", "warning: C5 (note 72, fm sidebands up to 5011 Hz"},
+        {"the carrier's fifth harmonic: 5 x (1 + 1.1925) + 1 = 11.96 x 523.25",
+         "modDepth = 0.3\n    op2Harmonics = 0.5", "C5", "warning: C5 (note 72, fm sidebands up to 6259 Hz"},
+        {"a carrier itself past half the rate: that warning alone", "modDepth = 0.5", "C8",
+         "warning: C8 (note 108, 4186 Hz) on track \"master\" lies above half the sample rate"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<std::string> warnings =
+            Warnings(std::string("tempo 120\nrate 8000\nlength 1 bars\ntrack master\n  device fm\n    ") + c.settings +
+                     "\n  event 1:1 on " + c.note + "\n  event 1:2 off " + c.note + "\n");
         if (c.expected.empty()) {
             EXPECT_TRUE(warnings.empty()) << testing::PrintToString(warnings);
             continue;

@@ -1,6 +1,7 @@
 // songtool dump, then build: the same bytes, for every kind of song file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -224,6 +225,41 @@ TEST(RoundTrip, TheNamesFileKeepsPatternsTimesAndTransposes) {
     ASSERT_TRUE(SongDumper::Dump(built.bytes, "song", &text, &files, &reason, &stale)) << reason;
     EXPECT_EQ(text.find("play hook"), std::string::npos) << text;
     EXPECT_TRUE(source_test::Build(text).bytes == built.bytes) << text;
+}
+
+// The points an lfo line compiles to come back as that line (a sine alone
+// is 257 points over these four bars); points that are not exactly an
+// lfo's stay points.
+TEST(RoundTrip, AnLfoComesBackAsItsLine) {
+    const std::string head =
+        "tempo 120\nrate 8000\nlength 4 bars\ntrack a\n  device subtractive\n"
+        "  event 1:1 on C4\n  event 1:2 off C4\n  automate subtractive ";
+    const struct {
+        const char* automation;  // parameter and lfo line, as written
+        const char* dumped;      // the dump's lfo line
+    } cases[] = {
+        {"cutoff\n    lfo sine 1/8 400 Hz 2 kHz", "    lfo sine 1/8 400 Hz 2000 Hz\n"},
+        {"volume\n    lfo triangle 1 0.2 0.8 from 2:1 to 3:3", "    lfo triangle 1 0.2 0.8 from 2:1 to 3:3\n"},
+        {"filterDamping\n    lfo square 3/8 0.1 0.9", "    lfo square 3/8 0.1 0.9\n"},
+        {"filterDamping\n    lfo saw 1/12 0.9 0.1 from @100", "    lfo saw 1/12 0.9 0.1 from @100\n"},
+        {"volume\n    lfo sine 5 0.3 0.6", "    lfo sine 5 0.3 0.6\n"},  // longer than the song: cut
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.automation);
+        const source_test::Built built = source_test::Build(head + c.automation + "\ntrack master\n  input a\n");
+        ASSERT_TRUE(built.ok) << built.Where();
+        const std::string text = RoundTrip(built.bytes);
+        EXPECT_NE(text.find(c.dumped), std::string::npos) << text;
+
+        // One point moved by the least step: the points as they are.
+        SongModel song = source_test::Decode(built.bytes);
+        std::vector<AutomationPoint>& points = song.tracks[0].automations[0].points;
+        points[points.size() / 2].value = std::nextafter(points[points.size() / 2].value, 2.0f);
+        const std::string changed = RoundTrip(SongWriter::Bytes(song));
+        EXPECT_EQ(changed.find("lfo "), std::string::npos) << changed;
+        EXPECT_EQ(std::count(changed.begin(), changed.end(), '\n'),
+                  std::count(text.begin(), text.end(), '\n') - 1 + std::ptrdiff_t(points.size()));
+    }
 }
 
 // One play repeats a pattern at most 100,000 times: a longer run of equal

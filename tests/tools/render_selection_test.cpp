@@ -2,6 +2,7 @@
 // and the level report.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -161,6 +162,14 @@ TEST_F(RenderSelection, BadSelectionsSayWhyAndWriteNothing) {
         {"--bars 1 --bars 2 song.txt", "usage: songtool render"},
         {"--stems dir song.txt out.wav", "usage: songtool render"},
         {"--stems dir --solo kick song.txt", "--solo does not go with --stems"},
+        {"--tail -1 song.txt",
+         "--tail takes the seconds to render on after the song's end, 0 to 60, such as "
+         "--tail 4; not \"-1\""},
+        {"--tail 61 song.txt", "not \"61\""},
+        {"--tail 1e9 song.txt", "not \"1e9\""},
+        {"--tail nan song.txt", "not \"nan\""},
+        {"--tail 2s song.txt", "not \"2s\""},
+        {"--tail 1 --bars 1 song.txt", "--tail renders on after the song's end, but bar 1 ends before it"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments);
@@ -169,6 +178,29 @@ TEST_F(RenderSelection, BadSelectionsSayWhyAndWriteNothing) {
         EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
         EXPECT_EQ(Listing(), before);
     }
+}
+
+// --tail goes on after the song's end with no new notes: the file is the
+// plain render, then the echo dying away, where the plain render stops at
+// the song's last sample. At 8000 Hz and 120 bpm a bar is 16,000 samples.
+TEST_F(RenderSelection, ATailRingsOnAfterTheSongsEnd) {
+    WriteFile("echo.txt", Text("tempo 120\nrate 8000\nlength 1 bars\ntrack lead\n  device fm\n  device delay\n"
+                               "    feedback = 0.6\n  event 1:4 on C5\n  event 1:4:48 off C5\ntrack master\n"
+                               "  input lead\n"));
+    ASSERT_EQ(Songtool("render echo.txt plain.wav").exitCode, 0);
+    const Result tailed = Songtool("render --tail 1.5 echo.txt tailed.wav");
+    ASSERT_EQ(tailed.exitCode, 0) << tailed.err;
+    EXPECT_NE(tailed.err.find("tail: 1.500 s rendered on after the song's end"), std::string::npos) << tailed.err;
+    const Bytes plain = ReadFile("plain.wav");
+    const Bytes tail = ReadFile("tailed.wav");
+    ASSERT_EQ(plain.size(), 44u + 4 * 16000);
+    ASSERT_EQ(tail.size(), 44u + 4 * (16000 + 12000));
+    EXPECT_TRUE(std::equal(plain.begin() + 44, plain.end(), tail.begin() + 44)) << "the song itself changed";
+    // The echoes go on past the end: sound in the tail's first half second.
+    EXPECT_TRUE(std::any_of(tail.begin() + 44 + 4 * 16000, tail.begin() + 44 + 4 * 20000, [](uint8_t b) { return b; }));
+    // From a bar, and into stems, the tail is as long.
+    ASSERT_EQ(Songtool("render --tail 1.5 --from-bar 1 --stems stems echo.txt").exitCode, 0);
+    EXPECT_EQ(ReadFile("stems/01-master.wav"), tail);
 }
 
 // A WAV file holds at most 4 GB: what is written must fit, not the whole

@@ -33,7 +33,14 @@ int64_t ClampedValues(const std::string& err) {
     return at == std::string::npos ? -1 : std::stoll(err.substr(at + key.size()));
 }
 
-using SongtoolCommand = ToolFixture;
+class SongtoolCommand : public ToolFixture {
+protected:
+    // songtool with a terminal for its standard streams (script makes one):
+    // what it showed there, both streams, comes back as out.
+    Result InTerminal(const std::string& arguments) const {
+        return Run("script -qec \"" SONGTOOL_PATH " " + arguments + "\" /dev/null", "");
+    }
+};
 
 // That songtool render writes the bytes of player -w for the same song is
 // checked on the embedded song itself, once, in the Release build's
@@ -48,7 +55,13 @@ TEST_F(SongtoolCommand, RenderReportsProgressTimeAndClamping) {
     ASSERT_EQ(tool.exitCode, 0) << tool.err;
     EXPECT_EQ(tool.out, "");
     EXPECT_EQ(ReadFile("tool.wav").size(), 44u + 4u * 132300u);
-    EXPECT_NE(tool.err.find("\r[*-------------------------------]"), std::string::npos);
+    // Into a file, no bar redrawn: a short render writes only its summary.
+    EXPECT_EQ(tool.err.find('\r'), std::string::npos) << tool.err;
+    EXPECT_EQ(tool.err.find("rendered "), std::string::npos) << tool.err;
+    const Result shown = InTerminal("render song.bin shown.wav");
+    ASSERT_EQ(shown.exitCode, 0) << shown.out;
+    EXPECT_NE(shown.out.find("\r[*-------------------------------]"), std::string::npos) << shown.out;
+    EXPECT_TRUE(ReadFile("shown.wav") == ReadFile("tool.wav"));
     EXPECT_NE(tool.err.find("wrote \"tool.wav\""), std::string::npos) << tool.err;
     EXPECT_NE(tool.err.find("wall time: "), std::string::npos) << tool.err;
     EXPECT_NE(tool.err.find("x real time"), std::string::npos) << tool.err;
@@ -91,9 +104,10 @@ TEST_F(SongtoolCommand, RenderCutsTheLengthToWholeBlocks) {
         expected.resize(44 + dataSize, 0);  // silence
         EXPECT_TRUE(ReadFile("out.wav") == expected);
 
+        const std::string shown = InTerminal("render song.bin shown.wav").out;
         size_t bars = 0;
-        for (size_t at = result.err.find("\r["); at != std::string::npos; at = result.err.find("\r[", at + 1)) ++bars;
-        EXPECT_EQ(bars, size_t(c.bars)) << result.err;
+        for (size_t at = shown.find("\r["); at != std::string::npos; at = shown.find("\r[", at + 1)) ++bars;
+        EXPECT_EQ(bars, size_t(c.bars)) << shown;
     }
     // info says why the export is shorter than the song.
     WriteFile("song.bin", Silence(16384, 501 / 32768.0));
@@ -316,6 +330,9 @@ TEST_F(SongtoolCommand, CommandLine) {
         {"info a.bin b.bin", 2, "", "usage: songtool info SONG\n"},
         {"render --help", 0, "  OUT.wav       by default the song's name with .wav", ""},
         {"play --help", 0, "  --solo TRACK  ", ""},
+        {"play --help", 0,
+         "each time a\n                fresh start at the first bar, as --from-bar starts (not the exact", ""},
+        {"render --help", 0, "  --tail S      go on S seconds (0..60) after the song's end", ""},
         {"build --help", 0, "by default the source's name with .bin", ""},
         {"dump --help", 0, "by default the source goes to standard output", ""},
         {"frobnicate song.bin", 2, "", "songtool: unknown command \"frobnicate\""},

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "dsp/sine.h"
 #include "engine/create_device.h"
+#include "tools/song_source/lfo_wave.h"
 #include "tools/song_source/parameter_table.h"
 #include "tools/song_source/quoted.h"
 
@@ -98,10 +98,7 @@ bool AutomationCompiler::Points(size_t index, const SongSource::Automation& auto
     return true;
 }
 
-// An lfo's points: the wave between the stored values of its low and
-// high, from its start to its end, one cycle every note value. Sine
-// takes kSinePoints points a cycle (straight lines between them), the
-// other shapes their corners: two points at one time make a jump.
+// An lfo's points (LfoWave).
 bool AutomationCompiler::Lfo(size_t index, const SongSource::Lfo& lfo, const ParameterDescription* entry,
                              std::string_view impliedUnit, SongModel::Automation* record) {
     float low = 0.0f;
@@ -115,63 +112,19 @@ bool AutomationCompiler::Lfo(size_t index, const SongSource::Lfo& lfo, const Par
     if (lfo.hasFrom && !context->Samples(lfo.from, &from)) return false;
     if (lfo.hasTo && !context->Samples(lfo.to, &to)) return false;
     if (to <= from) return context->Fail(lfo.place, "the lfo ends before it starts: give it \"to\" a later position");
-    const double cycle = double(lfo.cycle.numerator) / double(lfo.cycle.denominator) * 60.0 / context->song.tempo *
-                         context->song.sampleRate;  // samples
-    const std::vector<std::pair<double, double>> corners = LfoCorners(lfo.shape);
+    const double cycle = LfoWave::CycleSamples(lfo.cycle, context->song.tempo, context->song.sampleRate);
+    const std::vector<std::pair<double, double>> corners = LfoWave::Corners(lfo.shape);
     const double cycles = double(to - from) / cycle;
     if (cycles * double(corners.size()) > double(kMaxLfoPoints)) {
         return context->Fail(lfo.place, "this lfo would take more than " + std::to_string(kMaxLfoPoints) +
                                             " points: give it a slower rate or a shorter stretch (from, to)");
     }
-    // Charged before they are built, as Points() charges each point: the
-    // corners of every cycle begun, and the cut at the end.
-    const double points = std::ceil(cycles) * double(corners.size()) + 1.0;
-    if (!context->Charge(int64_t(points) * kPointBytes, lfo.place)) return false;
-    auto stored = [&](double y) { return float((1.0 - y) * double(low) + y * double(high)); };
-    auto add = [&](int64_t time, float value) {
-        record->points.push_back({int32_t(time), value});
-        context->facts[index].pointTimes.push_back(time);
+    // Charged before they are built, as Points() charges each point.
+    if (!context->Charge(int64_t(LfoWave::PointCount(corners.size(), cycles)) * kPointBytes, lfo.place)) return false;
+    for (const AutomationPoint& point : LfoWave::Points(corners, from, to, cycle, low, high)) {
+        record->points.push_back(point);
+        context->facts[index].pointTimes.push_back(point.time);
         context->facts[index].pointPlaces.push_back(lfo.place);
-    };
-    // Where the wave is at a phase of its cycle, 0..1: between corners.
-    auto wave = [&corners](double phase) {
-        for (size_t k = 1; k < corners.size(); ++k) {
-            if (phase < corners[k].first) {
-                const auto& [p0, y0] = corners[k - 1];
-                const auto& [p1, y1] = corners[k];
-                return y0 + (y1 - y0) * (phase - p0) / (p1 - p0);
-            }
-        }
-        return corners.back().second;
-    };
-    // A cycle's first corner is the one before's last, unless the wave
-    // jumps there (saw, square): then both, at one time.
-    const bool continuous = corners.front().second == corners.back().second;
-    for (int64_t c = 0;; ++c) {
-        for (size_t k = 0; k < corners.size(); ++k) {
-            if (c > 0 && k == 0 && continuous) continue;
-            const int64_t time = int64_t(std::nearbyint(double(from) + (double(c) + corners[k].first) * cycle));
-            if (time >= to) {
-                // Cut at the end, with the value the wave has there.
-                const double phase = double(to - from) / cycle;
-                add(to, stored(time == to ? corners[k].second : wave(phase - std::floor(phase))));
-                return true;
-            }
-            add(time, stored(corners[k].second));
-        }
     }
-}
-
-// The corners of one cycle of a shape: (phase, where between low and
-// high).
-std::vector<std::pair<double, double>> AutomationCompiler::LfoCorners(const std::string& shape) {
-    if (shape == "triangle") return {{0.0, 0.5}, {0.25, 1.0}, {0.75, 0.0}, {1.0, 0.5}};
-    if (shape == "square") return {{0.0, 1.0}, {0.5, 1.0}, {0.5, 0.0}, {1.0, 0.0}};
-    if (shape != "sine") return {{0.0, 0.0}, {1.0, 1.0}};
-    std::vector<std::pair<double, double>> corners;
-    for (int32_t k = 0; k < kSinePoints; ++k) {
-        corners.push_back({double(k) / kSinePoints, 0.5 + 0.5 * Sin(kTwoPi * k / kSinePoints)});
-    }
-    corners.push_back({1.0, corners.front().second});
-    return corners;
+    return true;
 }

@@ -27,11 +27,8 @@ private:
                 std::string_view impliedUnit, SongModel::Automation* record);
     bool Lfo(size_t index, const SongSource::Lfo& lfo, const ParameterDescription* entry, std::string_view impliedUnit,
              SongModel::Automation* record);
-    static std::vector<std::pair<double, double>> LfoCorners(const std::string& shape);
 
-    static constexpr int32_t kSinePoints = 16;
     static constexpr int64_t kMaxLfoPoints = 1000000;
-    static constexpr double kTwoPi = 6.283185307179586;
 
     CompileContext* context;
     ParameterCompiler* parameters;

@@ -1,5 +1,6 @@
 #include "tools/song_source/song_dumper.h"
 
+#include <cmath>
 #include <algorithm>
 
 #include "song_file/song_decoder.h"
@@ -88,7 +89,7 @@ std::string SongDumper::Text(std::vector<File>* files) {
     for (const NoteForm form : forms) played.push_back(form == NoteForm::Plays);
     plays.Patterns(played, &names.reserved, &out);
     NoteDump notes(times, names, &out);
-    TrackDump tracks(times, names, sampleStem, &out);
+    TrackDump tracks(times, names, sampleStem, int64_t(std::nearbyint(song.length * song.sampleRate)), &out);
     for (size_t t = 0; t < song.tracks.size(); ++t) {
         std::vector<NoteDump::TickNote> tickNotes;
         const bool asNotes =

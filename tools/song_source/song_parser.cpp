@@ -25,6 +25,17 @@ SongParser::SongParser(SongSource* song, SourceError* error)
       tracks(song, &words, &times),
       automations(song, &words, &times) {}
 
+// A position, or what was meant as one: digits, @N, or a sign, colon or
+// point before digits (-1:1, :2, .5:1), which the position reader then
+// tells what is wrong with.
+bool SongParser::LooksLikePosition(const std::string& word) {
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    if (word.empty()) return false;
+    if (digit(word[0]) || word[0] == '@') return true;
+    const bool marked = word[0] == '-' || word[0] == '+' || word[0] == ':' || word[0] == '.';
+    return marked && word.size() > 1 && (digit(word[1]) || word[1] == ':');
+}
+
 bool SongParser::Statement(const SourceLine& line) {
     const Token& first = line.tokens[0];
     const bool deviceLine = deviceOpen;
@@ -40,7 +51,7 @@ bool SongParser::Statement(const SourceLine& line) {
         return words.Fail(first, "expected a statement, found " + Quoted(first.text));
     }
     const std::string& word = first.text;
-    if (!word.empty() && ((word[0] >= '0' && word[0] <= '9') || word[0] == '@')) {
+    if (SongParser::LooksLikePosition(word)) {
         automationOpen = automations.Point(line, inTrack, automationLine);
         return automationOpen;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "tools/song_source/automation_parser.h"
@@ -28,6 +29,7 @@ private:
 
     SongParser(SongSource* song, SourceError* error);
 
+    static bool LooksLikePosition(const std::string& word);
     bool Statement(const SourceLine& line);
     bool SectionStatement(const SourceLine& line);
     bool HeaderStatement(const SourceLine& line);

@@ -296,11 +296,29 @@ private:
             Warn(note.place, "pitch",
                  what + " lies above half the sample rate (" + NumberText(nyquist) +
                      " Hz): it aliases to another pitch; transpose it down");
+        } else if (const double top = NoteToFrequency(double(note.note) + track.pitchUp) * track.sidebands.top;
+                   top >= nyquist) {
+            Warn(note.place, "sidebands",
+                 Sidebands(note, track, source, top) + " pass half the sample rate (" + NumberText(nyquist) +
+                     " Hz): they fold back as partials at other pitches; lower modDepth, the feedback or the "
+                     "modulator's ratio (op1Ratio), or transpose it down");
         } else if (hz > SongWarnings::kHighestHeard) {
             Warn(note.place, "pitch", what + " lies above what anyone hears (20 kHz); transpose it down");
         } else if (hz < SongWarnings::kLowestHeard) {
             Warn(note.place, "pitch", what + " lies below what anyone hears (20 Hz); transpose it up");
         }
+    }
+    // "C7 (note 96, fm sidebands up to 9000 Hz: carrier 2093 Hz, modulator
+    // 2093 Hz at index 3.3) on track ..."
+    std::string Sidebands(const SongWarnings::Note& note, const SongWarnings::Track& track,
+                          const SongSource::Track& source, double top) const {
+        const FmSidebands& sidebands = track.sidebands;
+        const double hz = NoteToFrequency(double(note.note) + track.pitchUp);
+        char text[160];
+        std::snprintf(text, sizeof text, "fm sidebands up to %.0f Hz: carrier %.0f Hz, modulator %.0f Hz at index %.1f",
+                      top, hz * sidebands.carrier, hz * sidebands.modulator, sidebands.index);
+        return NoteName::Format(note.note) + " (note " + std::to_string(note.note) + ", " + text + ") on track " +
+               Quoted(source.name);
     }
     static std::string NumberText(double hz) {
         char text[32];

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "tools/song_source/fm_sidebands.h"
 #include "tools/song_source/song_source.h"
 #include "tools/song_source/source_error.h"
 
@@ -12,7 +13,7 @@
 // a side-chain that no compressor listens to or a compressor listening to no
 // side-chain, notes for a track without an instrument, an instrument that
 // never plays, a sampler without a recording, a note started and never
-// released, pitches no one hears or that alias, sound routed into a track
+// released, pitches no one hears or that alias (fm sidebands included), sound routed into a track
 // whose instrument replaces it, a track routed twice into the same track. The compiler gathers the
 // facts as it places everything in samples; Find draws the warnings.
 class SongWarnings {
@@ -50,6 +51,8 @@ public:
         double pitchUp = 0.0;
         double ratio = 1.0;
         int32_t synths = 0;
+        // An fm synth's sidebands (of several, the one reaching highest).
+        FmSidebands sidebands;
         std::vector<int32_t> emptySamplers;  // indices of samplers without a recording
     };
 
@@ -58,7 +61,9 @@ public:
 
     // Notes heard outside lowestHeard..highestHeard (20 Hz..20 kHz) are
     // warned of; so are those at or above half the sample rate. What is
-    // heard is the note as the track's synths tune it (pitchUp, ratio).
+    // heard is the note as the track's synths tune it (pitchUp, ratio). A
+    // note heard below half the rate whose fm sidebands reach it is warned
+    // of too.
     static constexpr double kLowestHeard = 20.0;      // Hz
     static constexpr double kHighestHeard = 20000.0;  // Hz
 };

@@ -26,6 +26,12 @@ bool TimeReader::Musical(const Token& token, BeatTime* time) {
     const std::string& text = token.text;
     const std::string expected = "a position BAR:BEAT:TICK such as 3:2:48 (bars and beats from 1, " +
                                  std::to_string(BeatTime::kTicksPerBeat) + " ticks a beat)";
+    if (!text.empty() && (text[0] == '-' || text[0] == '+')) {
+        return words->Fail(token,
+                           "a position has no sign: bars and beats count from 1 (1:1 is the song's first "
+                           "beat, nothing comes before it), found " +
+                               Quoted(text));
+    }
     int64_t parts[3] = {1, 1, 0};
     size_t start = 0;
     int32_t count = 0;

@@ -68,7 +68,8 @@ void TrackCompiler::DeviceFacts(size_t track, size_t index, const SongModel::Dev
 
 // How far a synth's settings move what is heard above the note played:
 // pitchOffset, the most detuned unison voice, and the highest oscillator's
-// coarse and fine tuning (subtractive) or the carrier's ratio (fm).
+// coarse and fine tuning (subtractive) or the carrier's ratio (fm, operator
+// 2), and how far an fm synth's sidebands reach.
 void TrackCompiler::PitchFacts(const SongModel::Device& device, SongWarnings::Track* fact) {
     const bool fm = device.type == int32_t(DeviceType::FmSynth);
     const int32_t count =
@@ -84,7 +85,17 @@ void TrackCompiler::PitchFacts(const SongModel::Device& device, SongWarnings::Tr
     }
     double ratio = 1.0;
     if (fm) {
-        ratio = FmVoice::OperatorRatio(float(value(FmSynth::Op1Coarse)), value(FmSynth::Op1Fine));
+        FmSidebands::Settings settings;
+        settings.op1Ratio = FmVoice::OperatorRatio(float(value(FmSynth::Op1Coarse)), value(FmSynth::Op1Fine));
+        settings.op2Ratio = FmVoice::OperatorRatio(float(value(FmSynth::Op2Coarse)), value(FmSynth::Op2Fine));
+        settings.modDepth = float(value(FmSynth::ModDepth));
+        settings.op1Harmonics = float(value(FmSynth::Op1Harmonics));
+        settings.op2Harmonics = float(value(FmSynth::Op2Harmonics));
+        settings.op1Feedback = float(value(FmSynth::Op1Feedback));
+        settings.op2Feedback = float(value(FmSynth::Op2Feedback));
+        const FmSidebands sidebands = FmSidebands::Of(settings);
+        if (sidebands.top > fact->sidebands.top) fact->sidebands = sidebands;
+        ratio = settings.op2Ratio;  // the carrier, which is heard
     } else {
         double highest = -1e9;
         for (const int32_t osc :

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 #include "devices/device_type.h"
 #include "devices/packed_field.h"
@@ -9,6 +10,7 @@
 #include "dsp/powers.h"
 #include "engine/device_types.h"
 #include "instruments/gsm_sampler_block.h"
+#include "tools/song_source/lfo_wave.h"
 #include "tools/song_source/note_name.h"
 #include "tools/song_source/number_text.h"
 #include "tools/song_source/parameter_table.h"
@@ -138,8 +140,23 @@ void TrackDump::Automations(const SongModel::Track& track, size_t t) {
         const SongModel::Device& device = track.devices[size_t(automation.device)];
         const ParameterDescription& entry = ParameterTable::For(device.type)[size_t(automation.parameter)];
         Line("  automate " + deviceNames[size_t(automation.device)] + " " + std::string(entry.name));
+        if (const std::optional<LfoWave::Line> lfo =
+                LfoWave::Recognise(automation.points, times.tempo, times.sampleRate)) {
+            Line("    " + Lfo(*lfo, entry));
+            continue;
+        }
         for (const AutomationPoint& point : automation.points) {
             Line("    " + times.Where(point.time) + " " + ParameterValue::Format(&entry, point.value));
         }
     }
+}
+
+std::string TrackDump::Lfo(const LfoWave::Line& lfo, const ParameterDescription& entry) const {
+    // The note value: a cycle of n/d beats is n/(4d) whole notes.
+    const std::optional<BeatTime> wholeNotes = BeatTime::Make(lfo.cycle.numerator, lfo.cycle.denominator * 4);
+    std::string line = "lfo " + lfo.shape + " " + wholeNotes->Text() + " " + ParameterValue::Format(&entry, lfo.low) +
+                       " " + ParameterValue::Format(&entry, lfo.high);
+    if (lfo.from != 0) line += " from " + times.Where(lfo.from);
+    if (lfo.to != songSamples) line += " to " + times.Where(lfo.to);
+    return line;
 }

@@ -62,6 +62,8 @@ constexpr Command kCommands[] = {
      "                - writes it to standard output (a pipe or a file)\n"
      "  --stems DIR   one WAV per track, named after it (00-drums.wav, ..., 03-master.wav)\n"
      "  --threads N   render on N threads (1..64), by default one per core: the output is the same\n"
+     "  --tail S      go on S seconds (0..60) after the song's end, with no new notes, to hear its\n"
+     "                reverb and echoes die away; by default the output is the song's exact length\n"
      "  --max-minutes M  stop, writing nothing, when the first seconds show that the render would\n"
      "                take longer than M minutes (default 30); a render of over a minute is announced\n",
      RenderCommand},
@@ -72,7 +74,9 @@ constexpr Command kCommands[] = {
      "  --watch       rebuild the song whenever its source or a recording changes on disk, and go on\n"
      "                at the start of the bar that was playing; a build that fails is shown and the\n"
      "                last good one keeps playing. Until Escape\n"
-     "  --loop        play the bars chosen (or the song) again and again, until Escape\n",
+     "  --loop        play the bars chosen (or the song) again and again, until Escape: each time a\n"
+     "                fresh start at the first bar, as --from-bar starts (not the exact stretch that\n"
+     "                play --bars renders first, with what rings on into it)\n",
      PlayCommand},
     {"build", "[--werror] [--c-array NAME] SONG.txt [-o SONG.bin]", "compile a song source into a song file",
      "  -o SONG.bin   by default the source's name with .bin (song.txt -> song.bin), beside it;\n"

@@ -65,6 +65,7 @@ int Watch(const std::string& path, const Selection& selection, bool watch, bool 
     PlaybackFeed feed;
     feed.ringMilliseconds = kAuditionRingMilliseconds;
     feed.seconds = 1e9;  // until Escape
+    feed.sampleRate = song->FirstSampleRate();
     feed.render = [song](int16_t* out, int32_t count) { song->Fill(out, count); };
     const int code = PlayInRealTime(song->FirstBytes().data(), "songtool", kInstead, &feed);
     stop.store(true);
@@ -101,6 +102,7 @@ int PlayAsRendered(const SongInput& file, Song* song, Selection selection) {
     PlaybackFeed feed;
     feed.ringMilliseconds = kAuditionRingMilliseconds;
     feed.seconds = double(stream->End()) / song->SampleRate();
+    feed.sampleRate = song->SampleRate();
     feed.render = [stream](int16_t* out, int32_t count) { stream->Fill(out, count); };
     return PlayInRealTime(file.bytes.data(), "songtool", kInstead, &feed);
 }
@@ -126,6 +128,7 @@ int PlayRenderedFirst(const SongInput& file, Song* song, Selection selection) {
     PlaybackFeed feed;
     feed.ringMilliseconds = kAuditionRingMilliseconds;
     feed.seconds = double(stream.End() - request.first) / song->SampleRate();
+    feed.sampleRate = song->SampleRate();
     auto position = std::make_shared<size_t>(0);
     feed.render = [values, position](int16_t* out, int32_t count) {
         const size_t n = std::min(size_t(count), values->size() - *position);

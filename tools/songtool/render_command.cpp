@@ -6,6 +6,7 @@
 // on N threads, by default on every core: the output is the same.
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -30,6 +31,9 @@ namespace {
 
 // A render projected to take longer is stopped once its pace shows it.
 constexpr double kDefaultMaxMinutes = 30.0;
+
+// The longest --tail: reverbs and echoes die away well within it.
+constexpr double kMaxTailSeconds = 60.0;
 
 // The RIFF size field (data size + 36) is unsigned 32-bit.
 constexpr int64_t kMaxWavSamples = (int64_t(UINT32_MAX) - 36) / 4;
@@ -83,7 +87,38 @@ struct RenderOptions {
     std::vector<std::string> paths;  // the song, and the output if given
     int32_t threads = RenderThreads::Cores();
     double maxMinutes = kDefaultMaxMinutes;
+    double tailSeconds = 0.0;  // --tail: rendered on past the song's end
 };
+
+// --tail SECONDS: true with *seconds, or false after saying why.
+bool ParseTail(const std::string& text, double* seconds) {
+    char* end = nullptr;
+    *seconds = std::strtod(text.c_str(), &end);
+    if (text.empty() || *end != '\0' || !(*seconds >= 0.0) || *seconds > kMaxTailSeconds) {
+        std::fprintf(stderr,
+                     "songtool: --tail takes the seconds to render on after the song's end, 0 to %.0f, such as "
+                     "--tail 4; not \"%s\"\n",
+                     kMaxTailSeconds, text.c_str());
+        return false;
+    }
+    return true;
+}
+
+// With --tail, the stream goes on past the song's end; refused (said on
+// stderr) when the stretch chosen ends before it.
+bool AddTail(const RenderOptions& options, ExportStream* stream) {
+    if (options.tailSeconds <= 0.0) return true;
+    const Song& song = stream->Source();
+    if (options.selection.end < ExportStream::SampleCount(song)) {
+        std::fprintf(stderr,
+                     "songtool: --tail renders on after the song's end, but bar %lld ends before it; choose bars "
+                     "up to the last, or no --bars\n",
+                     static_cast<long long>(options.selection.lastBar));
+        return false;
+    }
+    stream->EndAfter(stream->End() + int32_t(std::lround(options.tailSeconds * song.SampleRate())));
+    return true;
+}
 
 // --threads N: true with *threads, or false after saying why.
 bool ParseThreads(const std::string& text, int32_t* threads) {
@@ -118,6 +153,9 @@ int ParseOptions(const std::vector<std::string>& args, RenderOptions* options) {
         const bool hasValue = i + 1 < args.size();
         if (args[i] == "--threads" && hasValue) {
             if (!ParseThreads(args[i + 1], &options->threads)) return kExitBadInput;
+            i += 2;
+        } else if (args[i] == "--tail" && hasValue) {
+            if (!ParseTail(args[i + 1], &options->tailSeconds)) return kExitBadInput;
             i += 2;
         } else if (args[i] == "--max-minutes" && hasValue) {
             if (!ParseMaxMinutes(args[i + 1], &options->maxMinutes)) return kExitBadInput;
@@ -221,6 +259,11 @@ void Report(const RenderOptions& options, const SongInput& file, const ExportStr
     const std::string chosen = options.selection.Describe(file.trackNames, song.SampleRate());
     if (!chosen.empty()) std::fprintf(stderr, "selection: %s\n", chosen.c_str());
     std::fprintf(stderr, "song length: %.3f s (%d samples at %d Hz)\n", songSeconds, sampleCount, song.SampleRate());
+    if (options.tailSeconds > 0.0) {
+        std::fprintf(stderr, "tail: %.3f s rendered on after the song's end, with no new notes\n",
+                     double(stream.End() - request.first - (options.selection.end - options.selection.first)) /
+                         song.SampleRate());
+    }
     std::fprintf(stderr, "wall time: %.3f s\n", wallSeconds);
     if (wallSeconds > 0.0)
         std::fprintf(stderr, "speed: %.1fx real time\n", double(stream.End()) / song.SampleRate() / wallSeconds);
@@ -241,7 +284,7 @@ int RenderCommand(const std::vector<std::string>& args) {
 
     Song song(file.bytes.data());
     ExportStream stream(song);
-    if (!options.selection.Apply(file, &stream)) return kExitBadInput;
+    if (!options.selection.Apply(file, &stream) || !AddTail(options, &stream)) return kExitBadInput;
     // What is written must fit, not the whole song: an excerpt of a long one may.
     const int32_t excerpt = stream.End() - options.selection.RenderRequest().first;
     if (!FitsAWavFile(file.path, excerpt)) return kExitBadInput;

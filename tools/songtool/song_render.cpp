@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "app/render_forecast.h"
+#include "app/terminal.h"
 #include "app/wav_writer.h"
 #include "engine/export_stream.h"
 #include "engine/output_value.h"
@@ -34,6 +35,8 @@ bool SongRender::Run(const Request& request, std::string* error) {
 
 bool SongRender::Render(const Request& request, const RenderWatchdog* watchdog, std::string* error) {
     barsDrawn = 0;
+    lines = progress && !Terminal::Is(progress);
+    lastLine = std::chrono::steady_clock::now();
     refused = false;
     meters.assign(size_t(stream->TrackCount()), TrackMeter());
     if (request.mixValues) request.mixValues->clear();
@@ -98,11 +101,22 @@ bool SongRender::WithinLimit(const RenderForecast& forecast, std::chrono::steady
 void SongRender::Pace(RenderForecast* forecast, int32_t position, int32_t end) {
     if (progress && forecast->Announce(position)) {
         const double projected = forecast->Projected(position);
-        std::fprintf(progress, "\nthis render will take about %s (%.1fx real time)\n",
+        std::fprintf(progress, "%sthis render will take about %s (%.1fx real time)\n", lines ? "" : "\n",
                      RenderForecast::Duration(projected).c_str(),
                      double(end) / stream->Source().SampleRate() / projected);
     }
-    if (progress) {
+    if (progress && lines) {
+        // Not a terminal: a line now and then, rather than a bar redrawn.
+        const auto now = std::chrono::steady_clock::now();
+        if (std::chrono::duration<double>(now - lastLine).count() < Terminal::kLineSeconds) return;
+        lastLine = now;
+        std::fprintf(progress, "rendered %d%%", int(int64_t(position) * 100 / std::max(end, 1)));
+        if (const double left = forecast->Left(position); left > 0.0) {
+            std::fprintf(progress, ", %s left", RenderForecast::Duration(left).c_str());
+        }
+        std::fputs("\n", progress);
+        std::fflush(progress);
+    } else if (progress) {
         std::fputs(WavWriter::ProgressBar(position, end).c_str(), progress);
         if (const double left = forecast->Left(position); left > 0.0) {
             std::fprintf(progress, " %-12s", (RenderForecast::Duration(left) + " left").c_str());

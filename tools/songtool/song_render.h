@@ -45,13 +45,19 @@ public:
     // is cut short between tracks).
     double maxSeconds = 0.0;
 
-    ExportStream* stream;          // not owned; rendered from its start
-    std::FILE* progress = stderr;  // where the bar is drawn; null draws nothing
-    int32_t barsDrawn = 0;
+    ExportStream* stream;  // not owned; rendered from its start
+    // Where the progress bar is drawn; null draws nothing. Where it is not a
+    // terminal (a file, a pipe), a line "rendered 42%, 12 s left" is written
+    // at most every Terminal::kLineSeconds instead, and no bar.
+    std::FILE* progress = stderr;
+    int32_t barsDrawn = 0;           // bars drawn (each ends no line)
     std::vector<TrackMeter> meters;  // per track, after Run
     TrackMeter mixMeter;             // the mix as written
 
 private:
+    bool lines = false;  // progress is not a terminal
+    std::chrono::steady_clock::time_point lastLine;
+
     // The files being written: the mix (or none) and the stems (or none).
     struct Files {
         std::unique_ptr<WavOutput> mix;
