@@ -1,17 +1,22 @@
 #include "song_file/song_decoder.h"
 
+#include <algorithm>
+#include <climits>
+
 #include "engine/device_types.h"
 #include "devices/packed_field.h"
+#include "devices/state_block.h"
 #include "song_file/decimal_text.h"
 #include "engine/song_records.h"
 #include "song_file/song_model.h"
 
 namespace {
 
-// Builds the SongModel, copying each record as it comes.
+// Builds the SongModel, copying each record as it comes; with settingsOnly,
+// of each device's block only the values of its type's parameters.
 class ModelBuilder final : public SongDecoder::Visitor {
 public:
-    explicit ModelBuilder(SongModel* song) : song(song) {}
+    ModelBuilder(SongModel* song, bool settingsOnly) : song(song), settingsOnly(settingsOnly) {}
 
     bool Header(SongDecoder&, const SongDecoder::HeaderRecord& header) override {
         song->tempo = header.tempo;
@@ -29,7 +34,9 @@ public:
         return true;
     }
     bool Device(SongDecoder&, const SongDecoder::DeviceRecord& device) override {
-        track->devices.push_back({device.type, {device.block.begin(), device.block.end()}});
+        std::span<const uint8_t> block = device.block;
+        if (settingsOnly) block = block.first(SettingsBytes(device.type, block.size()));
+        track->devices.push_back({device.type, {block.begin(), block.end()}});
         return true;
     }
     bool Event(SongDecoder&, const SongDecoder::EventRecord& event) override {
@@ -47,15 +54,33 @@ public:
     }
 
 private:
+    // The bytes of a block of `size` that hold the type's parameters (none
+    // for a type that keeps its own state, the sampler).
+    static size_t SettingsBytes(int32_t type, size_t size) {
+        const size_t count = type >= 0 && type < kDeviceTypeCount ? kDeviceTypes[size_t(type)].parameters.size() : 0;
+        if (count == 0 || size < size_t(StateBlock::Size(0))) return 0;
+        const size_t held = std::min(count, size_t(StateBlock::ValueCount(int32_t(std::min<size_t>(size, INT32_MAX)))));
+        return size_t(StateBlock::Size(int32_t(held)));
+    }
+
     SongModel* song;
+    bool settingsOnly;
     SongModel::Track* track = nullptr;
 };
 
 }  // namespace
 
 bool SongDecoder::Decode(std::span<const uint8_t> data, SongModel* song, std::string* error) {
+    return Decode(data, song, error, false);
+}
+
+bool SongDecoder::DecodeSettings(std::span<const uint8_t> data, SongModel* song) {
+    return Decode(data, song, nullptr, true);
+}
+
+bool SongDecoder::Decode(std::span<const uint8_t> data, SongModel* song, std::string* error, bool settingsOnly) {
     SongDecoder decoder(data);
-    ModelBuilder builder(song);
+    ModelBuilder builder(song, settingsOnly);
     const bool decoded = decoder.Walk(builder);
     if (!decoded && error) *error = decoder.error;
     return decoded;

@@ -86,6 +86,11 @@ public:
     // SongWriter writes as the same data again. False with *error (if given) when the
     // data is not well-formed; the values are not checked (SongCheck).
     static bool Decode(std::span<const uint8_t> data, SongModel* song, std::string* error = nullptr);
+    // As Decode, but each device keeps of its block only the values of its
+    // type's parameters (none for the sampler's recording): what a tool that
+    // judges devices by their settings needs, without a second copy of
+    // large blocks.
+    static bool DecodeSettings(std::span<const uint8_t> data, SongModel* song);
 
     // Records the fault at offset, placed at the record being read, and
     // returns false. For a fault found after the track's records:
@@ -103,6 +108,7 @@ public:
     int32_t errorDevice = -1;  // the device of that track at fault, or -1
 
 private:
+    static bool Decode(std::span<const uint8_t> data, SongModel* song, std::string* error, bool settingsOnly);
     bool Track(Visitor& visitor, int32_t index);
     bool Inputs(Visitor& visitor);
     bool Devices(Visitor& visitor);

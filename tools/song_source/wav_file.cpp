@@ -134,8 +134,9 @@ bool WavFile::ReadGsm(std::span<const uint8_t> fmt, std::span<const uint8_t> bod
         *error = "GSM data of " + std::to_string(body.size()) + " bytes is not a whole number of 65-byte blocks";
         return false;
     }
-    if (int64_t(body.size() / kGsmBlockBytes) * GsmDecoder::kBlockSamples > kMaxSamples ||
-        (hasFact && int64_t(factSamples) > kMaxSamples)) {
+    // What the blocks decode to; a fact chunk's count is only the size the
+    // song stores beside them, whatever it says.
+    if (int64_t(body.size() / kGsmBlockBytes) * GsmDecoder::kBlockSamples > kMaxSamples) {
         tooLong = true;
         *error = TooLong();
         return false;

@@ -78,7 +78,7 @@ double MostVoices(const SongModel::Track& track, size_t d, const DeviceTypeInfo&
 RenderCost::RenderCost(std::span<const uint8_t> data, const SongCheck& check)
     : songSeconds(check.length), sampleRate(check.sampleRate) {
     SongModel song(0, 0, 0.0);
-    SongDecoder::Decode(data, &song);
+    SongDecoder::DecodeSettings(data, &song);  // a block of values or a recording is not copied
     const double end = check.sampleCount;
     for (size_t t = 0; t < song.tracks.size(); ++t) {
         SongModel::Track& track = song.tracks[t];
