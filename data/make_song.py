@@ -346,7 +346,7 @@ TRACKS = [
                   lowPassQ=0.7)),
         ("bitcrusher", crush(bitReduction=0.3, rateReduction=0, mix=0.5)),
     ]),
-    ("crash", 0.5, [], [], [
+    ("crash", 0.38, [], [], [
         ("sampler", sampler("crash.wav")),
         ("eq1", eq(highPassFreq=hz(30), highPassQ=0.7, band1Freq=hz(2000), band1Gain=db(-3))),
         ("eq2", eq(band1Freq=hz(9000), band1Gain=db(2), lowPassFreq=hz(16000), lowPassQ=0.7)),
@@ -401,7 +401,7 @@ TRACKS = [
         ("fm", fm(op1Coarse=coarse_fm(2), modDepth=0.18, op1Decay=ms(120), op1Sustain=0.4, op1Release=ms(60),
                   op2Coarse=coarse_fm(1), op2Attack=ms(3), op2Decay=ms(200), op2Sustain=0.85, op2Release=ms(40),
                   volume=1, pitchOffset="12 st")),
-        ("eq1", eq(highPassFreq=hz(22), highPassQ=0.7, band1Freq=hz(44), band1Gain=db(2.5), band1Q=1.4,
+        ("eq1", eq(highPassFreq=hz(22), highPassQ=0.7, band1Freq=hz(43.65), band1Gain=db(3), band1Q=3,
                    band2Freq=hz(75), band2Gain=db(-2), lowPassFreq=hz(140), lowPassQ=0.7)),
         ("distortion", dist(drive=0.45, threshold=0.95, mix=0.08)),
         ("eq2", eq(highPassFreq=hz(30), highPassQ=0.7, lowPassFreq=hz(400), lowPassQ=0.7)),
@@ -429,8 +429,8 @@ TRACKS = [
                             vibratoAmount="0.04 st", pitchOffset="%g norm" % (-0.2 / 48))),
         ("eq1", eq(highPassFreq=hz(180), highPassQ=0.7, band1Freq=hz(450), band1Gain=db(-2))),
         ("distortion", dist(drive=0.22, mix=0.2)),
-        ("compressor", comp(sideChain="on", threshold=db(-20), ratio=3, attackTime=ms(0.2), releaseTime=ms(650),
-                            outputGain=db(1))),
+        ("compressor", comp(sideChain="on", threshold=db(-20), ratio=3, attackTime=ms(0.2), releaseTime=ms(1200),
+                            outputGain=db(0))),
         ("eq2", eq(band1Freq=hz(8000), band1Gain=db(2), lowPassFreq=hz(15000), lowPassQ=0.7)),
     ]),
     ("stab", 1.1, [], [], [
@@ -536,11 +536,15 @@ TRACKS = [
     ]),
     ("mastering", 1, ["drumfx", "basses", "musicfx", "fx", "space"], [], [
         ("eq1", eq(highPassFreq=hz(25), highPassQ=0.7, band1Freq=hz(400), band1Gain=db(1), band1Q=0.7)),
-        ("glue", comp(threshold=db(-18), ratio=3, attackTime=ms(3), releaseTime=ms(150), outputGain=db(9.4))),
+        # A light glue, so that the sections keep their levels apart; the
+        # limiter takes off under 1 dB on average in the drops, and the
+        # clipper under its ceiling cuts the short overs it lets through, low
+        # enough that the peaks between samples stay under -1.5 dBTP.
+        ("glue", comp(threshold=db(-14), ratio=2.3, attackTime=ms(3), releaseTime=ms(150), outputGain=db(7.6))),
         ("eq2", eq(band1Freq=hz(10000), band1Gain=db(1.5), lowPassFreq=hz(17000), lowPassQ=0.7)),
-        ("limiter", comp(inputGain=db(0), threshold=db(-3), ratio=20, attackTime=ms(0.2), releaseTime=ms(25),
-                         outputGain=db(-1))),
-        ("clipper", dist(drive=0.2, threshold=0.75, mix=1, shape="fold")),
+        ("limiter", comp(inputGain=db(0), threshold=db(-2), ratio=20, attackTime=ms(0.2), releaseTime=ms(25),
+                         outputGain=db(0))),
+        ("clipper", dist(drive=0.2, threshold=0.665, mix=1, shape="fold")),
     ]),
     ("master", 1, ["mastering"], [], []),
 ]
@@ -582,7 +586,7 @@ def automations():
     ramp(drum_lp, 105, 113, 20000.0, 1000.0)
     add_auto("drumfx", "eq1", "lowPassFreq", drum_lp, "Hz")
     # The kick comes back thin and fills out only at the drop.
-    add_auto("drumfx", "eq1", "highPassFreq", sweep_up([(0, 20), (2, 120), (4, 200), (5, 300), (6, 450), (8, 600)]),
+    add_auto("drumfx", "eq1", "highPassFreq", sweep_up([(0, 20), (2, 300), (4, 300), (5, 330), (6, 400), (8, 500)]),
              "Hz")
 
     bass_cut = []
@@ -617,8 +621,11 @@ def automations():
         if bar < 89:
             return linear(0.22, 0.45, (bar - 81) / 6) if bar <= 87 else 0.45
         return 0.42
-    add_auto("pluck", "fm", "modDepth", [((b, 1), round(min(pluck_depth(b), 0.45), 4))
-                                          for b in range(49, 104, 2)])
+    # A point every two bars while the index moves; where it holds (the
+    # drops, the break), fewer points carry it.
+    holds = set(range(59, 71, 4)) | {75, 77} | set(range(91, 103, 2))
+    depth_bars = [b for b in range(49, 104, 2) if b not in holds]
+    add_auto("pluck", "fm", "modDepth", [((b, 1), round(min(pluck_depth(b), 0.45), 4)) for b in depth_bars])
 
     echo = {41: 0.35, 49: 0.4, 56: 0.5, 57: 0.2, 72: 0.2, 73: 0.45, 80: 0.45, 81: 0.4, 88: 0.5, 89: 0.2,
             104: 0.2, 105: 0.35}
@@ -651,7 +658,7 @@ def automations():
     grit = {1: 0.6, 17: 0.6, 33: 0.15, 73: 0.3, 105: 0.5, 113: 0.7}
     add_auto("atmos", "bitcrusher", "mix", [((b, 1), v) for b, v in grit.items()])
 
-    add_auto("musicfx", "eq1", "highPassFreq", sweep_up([(2, 20), (4, 100), (5, 200), (6, 450), (7, 700), (8, 1000)]),
+    add_auto("musicfx", "eq1", "highPassFreq", sweep_up([(2, 20), (4, 100), (5, 200), (6, 350), (7, 500), (8, 700)]),
              "Hz")
     send_hp = {1: 300, 32: 300, 33: 140, 48: 140, 49: 200, 57: 300, 72: 300, 73: 140, 80: 140, 81: 200, 89: 300,
                113: 300}
@@ -668,12 +675,18 @@ def automations():
     add_auto("openhat", "fm", "op2Decay", hat_decay, "ms")
     # The end: the master low-pass closes down to 20 Hz, under the high-pass.
     add_auto("mastering", "eq1", "lowPassFreq", [((113, 1), 20000.0), ((116, 1), 20.0)], "Hz")
-    pump = {9: 2, 16: 2, 17: 2.2, 32: 2.2, 49: 2, 57: 2.5, 72: 2.5, 81: 2, 89: 3, 104: 3, 105: 2.2, 113: 2}
+    pump = {9: 2, 16: 2, 17: 2, 32: 2, 49: 2, 57: 2, 72: 2, 81: 2, 89: 2.2, 104: 2.2, 105: 2, 113: 2}
     add_auto("pad", "compressor", "ratio", [((b, 1), r) for b, r in pump.items()])
-    # The breakdown and the break sit further back, the music bus 2.5 dB
-    # down; each build starts there and rises to the full level by its fifth bar.
-    calm = [((32, 16), -2.0), ((33, 1), -4.5), ((48, 16), -4.5), ((53, 1), -2.0), ((72, 16), -2.0), ((73, 1), -4.5),
-            ((80, 16), -4.5), ((85, 1), -2.0)]
+    # The breakdown and the break sit further back, the music bus 3.5 dB
+    # down. Each build swells from there, steps back a little as its drums
+    # come in (so that no bar jumps by more than 2 LU) and climbs through its
+    # last four bars to the drop's level, a little under the drop, so that
+    # the drop lands. The second drop is 0.6 dB up.
+    calm = [((32, 16), -2.0), ((33, 1), -5.5),
+            ((48, 16), -5.5), ((49, 13), -5.0), ((50, 9), -3.5), ((53, 1), -3.8), ((56, 16), -2.0), ((57, 1), -2.0),
+            ((72, 16), -2.0), ((73, 1), -5.5),
+            ((80, 16), -5.5), ((82, 1), -2.2), ((83, 1), -2.5), ((83, 9), -3.4), ((85, 1), -2.0), ((88, 16), -2.0),
+            ((89, 1), -1.4), ((104, 16), -1.4), ((105, 1), -2.0)]
     add_auto("musicfx", "compressor", "outputGain", calm, "dB")
     return auto
 
