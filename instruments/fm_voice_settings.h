@@ -1,0 +1,46 @@
+#pragma once
+
+#include "dsp/globals.h"
+#include "instruments/fm_synth.h"
+#include "instruments/fm_voice.h"
+
+// What an FmVoice's render takes from its synth's settings, worked out once
+// per call; the same for one voice and for voices side by side in lanes.
+struct FmVoiceSettings {
+    // Operator output scale: the modulator's output is an index in radians.
+    static constexpr double kOperatorScale = 13.25;
+
+    explicit FmVoiceSettings(const FmSynth& synth)
+        : sampleRate(globalSampleRate),
+          vibratoStep(synth.vibratoFreq / sampleRate),
+          envelopeStep(1000.0 / sampleRate),
+          feedback1(double(synth.op1Feedback) * synth.op1Feedback * 0.5 + 1e-24),
+          feedback2(double(synth.op2Feedback) * synth.op2Feedback * 0.5 + 1e-24),
+          depth(float(double(synth.modDepth) * synth.modDepth + 1e-20f)),
+          gain(Gain(synth.volume)),
+          ratio1(FmVoice::OperatorRatio(synth.op1Coarse, synth.op1Fine)),
+          ratio2(FmVoice::OperatorRatio(synth.op2Coarse, synth.op2Fine)),
+          harmonics1(synth.op1Harmonics),
+          harmonics2(synth.op2Harmonics),
+          vibratoAmount(synth.vibratoAmount),
+          transpose(synth.Transposition()) {}
+
+    static float Gain(float volume) {
+        const double level = double(volume) * 0.4f;
+        return float(level * level);
+    }
+
+    double sampleRate;
+    double vibratoStep;   // radians per sample
+    double envelopeStep;  // ms per sample
+    double feedback1;
+    double feedback2;
+    float depth;
+    float gain;
+    double ratio1;
+    double ratio2;
+    double harmonics1;
+    double harmonics2;
+    double vibratoAmount;
+    double transpose;  // semitones
+};
