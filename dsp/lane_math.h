@@ -9,7 +9,7 @@
 #include "dsp/powers.h"
 #include "dsp/sine.h"
 
-// Sin, Exp2 and NoteToFrequency for a lane type (LanesSse2, LanesAvx):
+// Sin, Exp2 and NoteToFrequency for a lane type (Lanes, dsp/lanes.h):
 // each lane gets exactly the bits the scalar function (dsp/sine.h,
 // dsp/powers.h, dsp/curves.h) gives for it. The common path runs in the
 // lanes with the scalar code's operations in its order; what branches in

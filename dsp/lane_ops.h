@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstddef>
 
-// The operations that code written once for a lane type (LanesSse2,
-// LanesAvx, ...) needs beyond + - * / and the comparisons, given here for a
+// The operations that code written once for a lane type (Lanes, dsp/lanes.h)
+// needs beyond + - * / and the comparisons, given here for a
 // plain double, the one-lane case: there a mask is a bool and every
 // operation is the scalar code's own. Each lane type gives the same names.
 

@@ -4,8 +4,7 @@
 #include <array>
 
 #include "dsp/globals.h"
-#include "dsp/lanes_sse2.h"
-#include "dsp/lanes_wasm.h"
+#include "dsp/lanes.h"
 #include "dsp/random.h"
 #include "instruments/fm_voice.h"
 #include "instruments/fm_voice_lanes.h"
@@ -16,12 +15,9 @@ namespace {
 
 // Two lanes: SSE2 (the x86-64 baseline, and the 32-bit build's arithmetic),
 // or WebAssembly's SIMD.
-#if defined(__SSE2__)
-#define TWO_LANES 1
-using TwoLanes = LanesSse2;
-#elif defined(__wasm_simd128__)
-#define TWO_LANES 1
-using TwoLanes = LanesWasm;
+#if defined(SONGPLAYER_HAS_LANES) && (defined(__SSE2__) || defined(__wasm_simd128__))
+#define SONGPLAYER_TWO_LANES 1
+using TwoLanes = Lanes<2>;
 #endif
 
 // Whether a voice sounds through the next n samples.
@@ -33,7 +29,7 @@ bool SoundsThrough(const FmVoice& voice, int32_t n) {
 }  // namespace
 
 int32_t InstrumentLanes::Widest() {
-#if defined(TWO_LANES)
+#if defined(SONGPLAYER_TWO_LANES)
 #if defined(__SSE2__) && defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
     static const bool avx = __builtin_cpu_supports("avx") && AvxBuilt();
     if (avx) return 4;
@@ -59,14 +55,14 @@ int32_t InstrumentLanes::Width(Voice* const* voices, int32_t count, int32_t n) {
 
 void InstrumentLanes::Run(int32_t width, SubtractiveVoice* const* voices, int32_t n, int32_t* seeds,
                           const SubtractiveLaneOutput& out) {
-#if defined(TWO_LANES)
+#if defined(SONGPLAYER_TWO_LANES)
     if (width == 2) SubtractiveVoiceLanes<TwoLanes>::Run(voices, n, seeds, out);
 #endif
     if (width == 4) RunAvx(voices, n, seeds, out);
 }
 
 void InstrumentLanes::Run(int32_t width, FmVoice* const* voices, int32_t n, float* c0, float* c1) {
-#if defined(TWO_LANES)
+#if defined(SONGPLAYER_TWO_LANES)
     if (width == 2) FmVoiceLanes<TwoLanes>::Run(voices, n, c0, c1);
 #endif
     if (width == 4) RunAvx(voices, n, c0, c1);

@@ -4,12 +4,20 @@
 // to lane by lane is called out of line, so no copy of a function shared
 // with the rest of the program is built with AVX instructions here
 // (tests/instruments/avx_objects_own_code.sh checks it).
-#include "dsp/lanes_avx.h"
+#include "dsp/lanes.h"
 #include "instruments/fm_voice_lanes.h"
 #include "instruments/instrument_lanes.h"
 #include "instruments/subtractive_voice_lanes.h"
 
-#if defined(__AVX__)
+#if defined(__AVX__) && defined(SONGPLAYER_HAS_LANES)
+
+namespace {
+
+// This file's own lane type: Lanes<4> built for AVX, which no other file has.
+struct AvxTarget;
+using LanesAvx = Lanes<4, AvxTarget>;
+
+}  // namespace
 
 bool InstrumentLanes::AvxBuilt() { return true; }
 

@@ -6,9 +6,9 @@
 #include <bit>
 #include <cstdint>
 
-#include "dsp/lanes_sse2.h"
+#include "dsp/lanes.h"
 
-#if defined(__SSE2__)
+#if defined(SONGPLAYER_HAS_LANES)
 
 namespace {
 
@@ -35,7 +35,7 @@ TEST(EnvelopeLanesTest, EachLaneStepsAsItsEnvelopeAlone) {
             alone[0].Start(a.attack, a.decay, a.sustain, a.release);
             alone[1].Start(b.attack, b.decay, b.sustain, b.release);
             std::array<Envelope, 2> saved = alone;
-            EnvelopeLanes<LanesSse2> lanes;
+            EnvelopeLanes<Lanes<2>> lanes;
             lanes.Load([&](size_t l) -> Envelope& { return saved[l]; });
             for (int32_t i = 0; i < 300; ++i) {
                 if (i == a.releaseAfter || i == b.releaseAfter) {

@@ -8,14 +8,14 @@
 #include <limits>
 #include <vector>
 
-#include "dsp/lanes_sse2.h"
+#include "dsp/lanes.h"
 #include "tests/dsp/math_arguments.h"
 
-#if defined(__SSE2__)
+#if defined(SONGPLAYER_HAS_LANES)
 
 namespace {
 
-using Lanes = LanesSse2;
+using TwoLanes = Lanes<2>;
 
 // Every argument beside every other in the two lanes, so that each lane
 // takes the fast path while its neighbour falls back to the scalar code,
@@ -27,7 +27,7 @@ void ExpectPairsEqualScalar(const std::vector<double>& xs, LaneFunction lanes, S
         for (const double b : xs) {
             alignas(16) double in[2] = {a, b};
             alignas(16) double out[2];
-            lanes(Lanes::Load(in)).Store(out);
+            lanes(TwoLanes::Load(in)).Store(out);
             ASSERT_EQ(std::bit_cast<uint64_t>(out[0]), std::bit_cast<uint64_t>(scalar(a))) << name << "(" << a << ")";
             ASSERT_EQ(std::bit_cast<uint64_t>(out[1]), std::bit_cast<uint64_t>(scalar(b))) << name << "(" << b << ")";
         }
@@ -65,7 +65,7 @@ TEST(LaneMathTest, SineGivesEachLaneTheScalarBits) {
                                     -kInf,
                                     kNan};
     ExpectPairsEqualScalar(
-        xs, [](Lanes x) { return Sin(x); }, [](double x) { return Sin(x); }, "Sin");
+        xs, [](TwoLanes x) { return Sin(x); }, [](double x) { return Sin(x); }, "Sin");
 }
 
 // The table's path for every index, the edges of the double range (the
@@ -75,7 +75,7 @@ TEST(LaneMathTest, PowerOfTwoGivesEachLaneTheScalarBits) {
                               -1000.0, 1023.9, 1024.0, -1074.5, -1080.5, kInf,   -kInf,   kNan};
     for (int32_t j = 0; j < 64; ++j) xs.push_back(j / 64.0 - 3.0 + 1.0 / 256.0);
     ExpectPairsEqualScalar(
-        xs, [](Lanes x) { return Exp2(x); }, [](double x) { return Exp2(x); }, "Exp2");
+        xs, [](TwoLanes x) { return Exp2(x); }, [](double x) { return Exp2(x); }, "Exp2");
 }
 
 // The arguments the engine hands them, a hundred thousand pairs each.
@@ -85,8 +85,8 @@ TEST(LaneMathTest, ManyArgumentsGiveTheScalarBits) {
         alignas(16) double sines[2] = {arguments.Sine(), arguments.Sine()};
         alignas(16) double powers[2] = {arguments.Exp2(), arguments.Exp2()};
         alignas(16) double sineOut[2], powerOut[2];
-        Sin(Lanes::Load(sines)).Store(sineOut);
-        Exp2(Lanes::Load(powers)).Store(powerOut);
+        Sin(TwoLanes::Load(sines)).Store(sineOut);
+        Exp2(TwoLanes::Load(powers)).Store(powerOut);
         for (int32_t l = 0; l < 2; ++l) {
             ASSERT_EQ(std::bit_cast<uint64_t>(sineOut[l]), std::bit_cast<uint64_t>(Sin(sines[l]))) << sines[l];
             ASSERT_EQ(std::bit_cast<uint64_t>(powerOut[l]), std::bit_cast<uint64_t>(Exp2(powers[l]))) << powers[l];
