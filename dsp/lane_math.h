@@ -75,7 +75,16 @@ V Sin(V x) {
     }
     const V odd = (shifted & V::FromBits(1)) != V(0.0);  // cos y, not sin y
     const V negative = (shifted & V::FromBits(2)) != V(0.0);
-    const V y = Select(odd, sine_detail::CosKernel(high, low), sine_detail::SinKernel(high, low));
+    // Where every lane wants the same kernel (a filter's small angles, voices
+    // started together), only that one is worked out.
+    V y;
+    if (!AnyOf(odd)) {
+        y = sine_detail::SinKernel(high, low);
+    } else if (AllOf(odd)) {
+        y = sine_detail::CosKernel(high, low);
+    } else {
+        y = Select(odd, sine_detail::CosKernel(high, low), sine_detail::SinKernel(high, low));
+    }
     return Select(tiny, x, y ^ (negative & V(-0.0)));
 }
 
@@ -87,20 +96,19 @@ V Exp2(V x) {
     const V r = x - n * 0.015625;  // exact, |r| <= 1/128
     const auto& e = math_constants::kExp2;
     const V q = r * (e[0] + r * (e[1] + r * (e[2] + r * (e[3] + r * e[4]))));
-    // 2^(n/64) from the table, 2^floor(n/64) from its bits, lane by lane.
-    alignas(32) std::array<double, kWidth> xs, ns, entries0, entries1, scales;
-    x.Store(xs.data());
-    n.Store(ns.data());
+    // n + 1.5 2^52 holds n (|n| < 64000 here) in the low bits of its
+    // mantissa, 2^51 + n: its last six bits index the table of 2^(j/64), and
+    // the rest, 2^45 + floor(n/64), makes the power of two 2^floor(n/64).
+    const auto shifted = (n + kWholeShift).LaneBits();
+    const auto power = (((shifted & ((int64_t(1) << 52) - 1)) >> 6) - (int64_t(1) << 45) + 1023) << 52;
+    alignas(32) std::array<double, kWidth> entries0, entries1;
     for (size_t lane = 0; lane < kWidth; ++lane) {
-        const bool inRange = std::fabs(xs[lane]) < 1000.0;
-        const int64_t whole = inRange ? int64_t(ns[lane]) : 0;
-        const auto& entry = math_constants::kExp2Table[size_t(whole & 63)];
+        const auto& entry = math_constants::kExp2Table[size_t(shifted[lane] & 63)];
         entries0[lane] = entry[0];
         entries1[lane] = entry[1];
-        scales[lane] = PowerOfTwo(whole >> 6);
     }
     const V entry0 = V::Load(entries0.data());
-    const V result = (entry0 + (V::Load(entries1.data()) + entry0 * q)) * V::Load(scales.data());
+    const V result = (entry0 + (V::Load(entries1.data()) + entry0 * q)) * V::FromLaneBits(power);
     const V edge = Not(Abs(x) < V(1000.0));
     if (!AnyOf(edge)) return result;
     return MapLanes(edge, result, x, [](double, double value) { return Exp2One(value); });

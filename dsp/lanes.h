@@ -49,6 +49,9 @@ public:
     }
     void Store(double* p) const { std::memcpy(p, &v, sizeof v); }
     static Lanes FromBits(uint64_t bits) { return FromMask(Bits{} + int64_t(bits)); }
+    // Each lane's bits, and lanes of the given bits.
+    Bits LaneBits() const { return AsBits(); }
+    static Lanes FromLaneBits(Bits bits) { return FromMask(bits); }
 
     friend Lanes operator+(Lanes a, Lanes b) { return Lanes(a.v + b.v); }
     friend Lanes operator-(Lanes a, Lanes b) { return Lanes(a.v - b.v); }
