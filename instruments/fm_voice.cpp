@@ -73,14 +73,7 @@ void FmVoice::Process(double /*position*/, float** outputs, int32_t count) {
             sounding = false;
             break;
         }
-        const double newPitch = basePitch + Sin(vibrato) * set.vibratoAmount;
-        if (newPitch != pitch) {
-            pitch = newPitch;
-            frequency = NoteToFrequency(pitch);
-        }
-        phase1 += set.ratio1 * frequency;
-        phase2 += set.ratio2 * frequency;
-        vibrato += set.vibratoStep;
+        set.MovePhases(basePitch, vibrato, pitch, frequency, phase1, phase2);
         op1Env.Advance(set.envelopeStep);
     }
 

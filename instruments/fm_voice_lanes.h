@@ -64,15 +64,7 @@ private:
         const V s = out2Last * double(set.gain);
 
         op2Env.Advance(set.envelopeStep);
-        const V newPitch = basePitch + Sin(vibrato) * set.vibratoAmount;
-        // Lanes whose pitch held still get their own frequency again.
-        if (AnyOf(newPitch != pitch)) {
-            pitch = newPitch;
-            frequency = NoteToFrequency(pitch);
-        }
-        phase1 += set.ratio1 * frequency;
-        phase2 += set.ratio2 * frequency;
-        vibrato += set.vibratoStep;
+        set.MovePhases(basePitch, vibrato, pitch, frequency, phase1, phase2);
         op1Env.Advance(set.envelopeStep);
         return s;
     }

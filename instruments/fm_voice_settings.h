@@ -1,6 +1,10 @@
 #pragma once
 
+#include "dsp/curves.h"
 #include "dsp/globals.h"
+#include "dsp/lane_math.h"
+#include "dsp/lane_ops.h"
+#include "dsp/sine.h"
 #include "instruments/fm_synth.h"
 #include "instruments/fm_voice.h"
 
@@ -24,6 +28,23 @@ struct FmVoiceSettings {
           harmonics2(synth.op2Harmonics),
           vibratoAmount(synth.vibratoAmount),
           transpose(synth.Transposition()) {}
+
+    // Moves a voice's phases on by one sample: the vibrato's pitch, its
+    // frequency (worked out again only when the pitch moved; in lanes, when
+    // it moved in any, the others getting their own again), the operators'
+    // phases and the vibrato. V is a double, or a lane type for voices side
+    // by side.
+    template <typename V>
+    void MovePhases(V basePitch, V& vibrato, V& pitch, V& frequency, V& phase1, V& phase2) const {
+        const V newPitch = basePitch + Sin(vibrato) * vibratoAmount;
+        if (AnyOf(newPitch != pitch)) {
+            pitch = newPitch;
+            frequency = NoteToFrequency(pitch);
+        }
+        phase1 += ratio1 * frequency;
+        phase2 += ratio2 * frequency;
+        vibrato += vibratoStep;
+    }
 
     static float Gain(float volume) {
         const double level = double(volume) * 0.4f;

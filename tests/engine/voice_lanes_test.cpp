@@ -26,7 +26,8 @@ namespace {
 // sample (the phase's wrap falls back to fmod), a pitch envelope sweeping
 // far, every filter response, a filter held shut and one wide open,
 // sawtooth and pulse oscillators with oscillator 1 silent, deep vibrato and
-// none, noise, and notes starting and ending at odd offsets into blocks.
+// none, noise, and notes starting and ending at odd offsets into blocks;
+// and an FM track of unison notes.
 std::vector<uint8_t> CornersSong() {
     SongModel song(120, 44100, 1.5);
     std::vector<float> base(40, 0.0f);
@@ -64,8 +65,17 @@ std::vector<uint8_t> CornersSong() {
         track.AddDevice(uint8_t(DeviceType::SubtractiveSynth), pad);
         for (int32_t k = 0; k < 9; ++k) track.Note(k * 6007 + 13, 4001 + 977 * k, uint8_t(t.lowNote + (k * 5) % 17));
     }
+    // FM voices in lanes: four detuned unison voices a note, with vibrato,
+    // harmonics on both operators (their extra sines), feedback and
+    // modulation; short releases end voices inside blocks.
+    SongModel::Track& fm = song.AddTrack();
+    fm.AddDevice(uint8_t(DeviceType::FmSynth));
+    const std::pair<int32_t, float> fmSettings[] = {{0, 0.5f},  {3, 0.4f},  {4, 0.5f},  {9, 0.3f}, {12, 0.2f},
+                                                    {18, 0.2f}, {19, 0.3f}, {21, 0.5f}, {22, 0.2f}};
+    for (const auto& [index, value] : fmSettings) fm.Automate(0, index, {{0, value}});
+    for (int32_t k = 0; k < 9; ++k) fm.Note(k * 7919 + 5, 6007, uint8_t(50 + (k * 7) % 19));
     SongModel::Track& master = song.AddTrack();
-    for (int32_t t = 0; t < int32_t(std::size(tracks)); ++t) master.Input(t);
+    for (int32_t t = 0; t <= int32_t(std::size(tracks)); ++t) master.Input(t);
     return SongWriter::Bytes(song);
 }
 
