@@ -54,6 +54,10 @@ void Instrument::RenderVoices(double position, float* c0, float* c1, int32_t n) 
             return;
         }
     }
+    ProcessVoices(position, c0, c1, n);
+}
+
+void Instrument::ProcessVoices(double position, float* c0, float* c1, int32_t n) {
     float* pair[2] = {c0, c1};
     for (auto& voice : voices) {
         if (voice->sounding) voice->Process(position, pair, n);

@@ -105,6 +105,10 @@ protected:
     // phase), and whether sounding voices may with the current settings.
     virtual bool StartsDrawNoise() const { return true; }
     virtual bool VoicesDrawNoise() const { return false; }
+    // Renders the sounding voices into c0 and c1 on this thread, each
+    // adding its samples after the voices before it: one by one through
+    // Process, or side by side where an instrument can, to the same bits.
+    virtual void ProcessVoices(double position, float* c0, float* c1, int32_t n);
 
 private:
     QueuedEvent* Queue(int32_t kind, int32_t note, int32_t offset);

@@ -20,4 +20,18 @@ public:
 
     virtual int32_t NoiseDraws(int32_t count) const = 0;
     virtual int32_t Store(double* left, double* right, int32_t count, int32_t& seed, SineMemo& sines) = 0;
+
+    // Stores voices[0] (this voice) and as many of the voices after it (up
+    // to count, all of one instrument) as its instrument renders side by
+    // side, each as its Store would: voice k's values land in left[k] and
+    // right[k], its noise comes from seeds[k], the samples it stored in
+    // stored[k]. Returns how many voices it took, at least 1.
+    virtual int32_t StoreSideBySide(StoringVoice* const* voices, int32_t count, double* const* left,
+                                    double* const* right, int32_t samples, int32_t* seeds, int32_t* stored,
+                                    SineMemo& sines) {
+        (void)voices;
+        (void)count;
+        stored[0] = Store(left[0], right[0], samples, seeds[0], sines);
+        return 1;
+    }
 };

@@ -1,5 +1,7 @@
 #include "devices/voice_workers.h"
 
+#include <algorithm>
+
 #include "devices/atomic_wait.h"
 
 // A helper counts itself in (helpers) before it looks whether a chunk is
@@ -47,10 +49,21 @@ void VoiceWorkers::AwaitNews(uint32_t seen) const { AwaitChange(news, seen); }
 
 bool VoiceWorkers::RenderVoices(SineMemo& sines) {
     bool any = false;
-    for (int32_t k = nextVoice.fetch_add(1, std::memory_order_relaxed); k < jobCount;
-         k = nextVoice.fetch_add(1, std::memory_order_relaxed)) {
-        double* left = &values[size_t(k) * 2 * kChunk];
-        rendered[size_t(k)] = jobVoices[k]->Store(left, left + kChunk, jobSamples, jobSeeds[k], sines);
+    for (int32_t k = nextVoice.fetch_add(kGroup, std::memory_order_relaxed); k < jobCount;
+         k = nextVoice.fetch_add(kGroup, std::memory_order_relaxed)) {
+        // A group of neighbours, which their instrument may render side by side.
+        const int32_t end = std::min(k + kGroup, jobCount);
+        std::array<double*, kGroup> left;
+        std::array<double*, kGroup> right;
+        for (int32_t j = k; j < end; ++j) {
+            left[size_t(j - k)] = &values[size_t(j) * 2 * kChunk];
+            right[size_t(j - k)] = left[size_t(j - k)] + kChunk;
+        }
+        for (int32_t j = k; j < end;) {
+            const size_t first = size_t(j - k);
+            j += jobVoices[j]->StoreSideBySide(&jobVoices[j], end - j, &left[first], &right[first], jobSamples,
+                                               &jobSeeds[j], &rendered[size_t(j)], sines);
+        }
         any = true;
     }
     return any;

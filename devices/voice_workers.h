@@ -21,6 +21,7 @@ public:
     static constexpr int32_t kChunk = 256;  // samples rendered per posting
     static constexpr int32_t kMaxVoices = 256;
     static constexpr int32_t kMinVoices = 4;  // fewer render on the owner's thread alone
+    static constexpr int32_t kGroup = 4;      // neighbouring voices a thread takes at once
 
     explicit VoiceWorkers(int32_t threads);
     VoiceWorkers(const VoiceWorkers&) = delete;

@@ -48,21 +48,24 @@ inline Reduced Reduce(double x) {
     return {high, low, uint32_t(int32_t(n)) & 3u};
 }
 
-// sin(high + low) for |high + low| <= pi/4.
-inline double SinKernel(double y, double low) {
+// sin(high + low) for |high + low| <= pi/4. V is a double, or a lane type
+// (dsp/lane_math.h) working out several at once with the same operations.
+template <typename V>
+V SinKernel(V y, V low) {
     const auto& s = math_constants::kSin;
-    const double t = y * y;
-    const double poly = s[0] + t * (s[1] + t * (s[2] + t * (s[3] + t * (s[4] + t * s[5]))));
+    const V t = y * y;
+    const V poly = s[0] + t * (s[1] + t * (s[2] + t * (s[3] + t * (s[4] + t * s[5]))));
     return y + (low * (1.0 - 0.5 * t) + (y * t) * poly);
 }
 
-// cos(high + low) for |high + low| <= pi/4.
-inline double CosKernel(double y, double low) {
+// cos(high + low) for |high + low| <= pi/4; V as for SinKernel.
+template <typename V>
+V CosKernel(V y, V low) {
     const auto& c = math_constants::kCos;
-    const double t = y * y;
-    const double halfT = 0.5 * t;
-    const double w = 1.0 - halfT;
-    const double poly = c[0] + t * (c[1] + t * (c[2] + t * (c[3] + t * (c[4] + t * c[5]))));
+    const V t = y * y;
+    const V halfT = 0.5 * t;
+    const V w = 1.0 - halfT;
+    const V poly = c[0] + t * (c[1] + t * (c[2] + t * (c[3] + t * (c[4] + t * c[5]))));
     // (1 - w) - halfT is exactly what 1 - halfT lost in rounding.
     return w + (((1.0 - w) - halfT) + ((t * t) * poly - y * low));
 }

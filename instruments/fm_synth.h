@@ -94,6 +94,10 @@ public:
     float op2Sustain;
     float op2Release;
     float volume;
+
+protected:
+    // Side by side in vector lanes where the processor has them (InstrumentLanes).
+    void ProcessVoices(double position, float* c0, float* c1, int32_t n) override;
 };
 
 inline constexpr auto kFmSynthParameters = FmSynth::Table();

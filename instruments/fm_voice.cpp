@@ -8,21 +8,13 @@
 #include "dsp/random.h"
 #include "dsp/sine.h"
 #include "instruments/fm_synth.h"
+#include "instruments/fm_voice_settings.h"
 
 FmVoice::FmVoice(FmSynth* synth) : Voice(synth) {}
 
 double FmVoice::OperatorRatio(float coarse, double fine) {
     const double f = (fine - 0.5) * 2.0;
     return kFmSynthParameters[FmSynth::Op1Coarse].description.also->toUnit(coarse) + f * f * f + 1e-24;
-}
-
-double FmVoice::OddHarmonics(double angle) { return Sin(5.0 * angle) * 0.2 + Sin(3.0 * angle) * 0.3333333333333333; }
-
-double FmVoice::Waveform(double harmonics, double angle) {
-    // Without harmonics the sum is the sine alone, bit for bit: skip the
-    // two extra sines.
-    if (harmonics == 0.0) return Sin(angle);
-    return harmonics * OddHarmonics(angle) + Sin(angle);
 }
 
 void FmVoice::NoteOn(int32_t note, int32_t velocity, float detune, float pan) {
@@ -46,23 +38,11 @@ void FmVoice::NoteOff() {
 void FmVoice::Process(double /*position*/, float** outputs, int32_t count) {
     if (count <= 0) return;
     const FmSynth& synth = *static_cast<const FmSynth*>(instrument);
-    const double sampleRate = globalSampleRate;
-
-    const double vibratoStep = synth.vibratoFreq / sampleRate;  // radians per sample
-    const double envelopeStep = 1000.0 / sampleRate;            // ms per sample
-    const double feedback1 = double(synth.op1Feedback) * synth.op1Feedback * 0.5 + 1e-24;
-    const double feedback2 = double(synth.op2Feedback) * synth.op2Feedback * 0.5 + 1e-24;
-    const float depth = float(double(synth.modDepth) * synth.modDepth + 1e-20f);
-    const double level = double(synth.volume) * 0.4f;
-    const float gain = float(level * level);
+    const FmVoiceSettings set(synth);
+    const double sampleRate = set.sampleRate;
     const float left = float(std::sqrt(1.0 - pan));
     const float right = float(std::sqrt(double(pan)));
-    const double basePitch = double(detune) + note + synth.Transposition();  // semitones
-    const double ratio1 = OperatorRatio(synth.op1Coarse, synth.op1Fine);
-    const double ratio2 = OperatorRatio(synth.op2Coarse, synth.op2Fine);
-    const double harmonics1 = synth.op1Harmonics;
-    const double harmonics2 = synth.op2Harmonics;
-    const double vibratoAmount = synth.vibratoAmount;
+    const double basePitch = double(detune) + note + set.transpose;  // semitones
 
     float* out0 = outputs[0];
     float* out1 = outputs[1];
@@ -77,31 +57,24 @@ void FmVoice::Process(double /*position*/, float** outputs, int32_t count) {
     double frequency = 0.0;
 
     for (int32_t i = 0; i < count; ++i) {
-        const double a1 = feedback1 * out1Last + 1e-24 + phase1 / sampleRate * 2.0 * kPi;
-        out1Last = op1Env.Value() * (Waveform(harmonics1, a1) + 1e-24) * kOperatorScale;
-        const double a2 =
-            kOperatorScale * feedback2 * out2Last + 1e-24 + phase2 / sampleRate * 2.0 * kPi + depth * out1Last;
-        out2Last = op2Env.Value() * (Waveform(harmonics2, a2) + 1e-24);
+        const double a1 = set.feedback1 * out1Last + 1e-24 + phase1 / sampleRate * 2.0 * kPi;
+        out1Last = op1Env.Value() * (Waveform(set.harmonics1, a1) + 1e-24) * FmVoiceSettings::kOperatorScale;
+        const double a2 = FmVoiceSettings::kOperatorScale * set.feedback2 * out2Last + 1e-24 +
+                          phase2 / sampleRate * 2.0 * kPi + set.depth * out1Last;
+        out2Last = op2Env.Value() * (Waveform(set.harmonics2, a2) + 1e-24);
 
-        const double s = out2Last * gain;
+        const double s = out2Last * set.gain;
         out0[i] = float(out0[i] + s * left);
         out1[i] = float(out1[i] + s * right);
 
-        op2Env.Advance(envelopeStep);
+        op2Env.Advance(set.envelopeStep);
         if (op2Env.IsFinished()) {
             // This sample is written; nothing after it is.
             sounding = false;
             break;
         }
-        const double newPitch = basePitch + Sin(vibrato) * vibratoAmount;
-        if (newPitch != pitch) {
-            pitch = newPitch;
-            frequency = NoteToFrequency(pitch);
-        }
-        phase1 += ratio1 * frequency;
-        phase2 += ratio2 * frequency;
-        vibrato += vibratoStep;
-        op1Env.Advance(envelopeStep);
+        set.MovePhases(basePitch, vibrato, pitch, frequency, phase1, phase2);
+        op1Env.Advance(set.envelopeStep);
     }
 
     op1Phase = phase1;

@@ -4,6 +4,7 @@
 
 #include "devices/voice.h"
 #include "dsp/envelope.h"
+#include "dsp/sine.h"
 
 class FmSynth;
 
@@ -27,9 +28,19 @@ public:
     // from fine (0 at 0.5).
     static double OperatorRatio(float coarse, double fine);
     // sin 5a / 5 + sin 3a / 3: added to sin a, the start of a square wave.
-    static double OddHarmonics(double angle);
+    // V is a double, or a lane type (dsp/lane_math.h) for voices side by side.
+    template <typename V>
+    static V OddHarmonics(V angle) {
+        return Sin(5.0 * angle) * 0.2 + Sin(3.0 * angle) * 0.3333333333333333;
+    }
     // An operator's waveform: sin a + harmonics x OddHarmonics(a).
-    static double Waveform(double harmonics, double angle);
+    template <typename V>
+    static V Waveform(double harmonics, V angle) {
+        // Without harmonics the sum is the sine alone, bit for bit: skip the
+        // two extra sines.
+        if (harmonics == 0.0) return Sin(angle);
+        return harmonics * OddHarmonics(angle) + Sin(angle);
+    }
 
     Envelope op1Env;
     Envelope op2Env;  // its end ends the voice

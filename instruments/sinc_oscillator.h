@@ -1,34 +1,45 @@
 #pragma once
 
 #include <cmath>
+#include <cstddef>
 
 #include "dsp/curves.h"
 #include "dsp/globals.h"
+#include "dsp/lane_math.h"
+#include "dsp/lane_ops.h"
 #include "dsp/pi.h"
 #include "dsp/sine.h"
 
 // Band-limited sawtooth/pulse: one sinc pulse per period (plus, for the
 // pulse, a negative one shifted by the width) into a leaky integrator.
 // The pulses are cut at the period boundaries, without a window.
-struct SincOscillator {
-    double phase = 0.0;       // samples into the current period; wraps at the period
-    double integrator = 0.0;  // leaky integrator state, also the output
+//
+// V is a double (SincOscillator, one voice's oscillator) or a lane type
+// (dsp/lane_math.h), whose lanes are the oscillators of several voices
+// stepped together: the same source, and the same bits in every lane. Where
+// the scalar code branches, lanes take both ways and pick by mask.
+template <typename V>
+struct BasicSincOscillator {
+    V phase = 0.0;       // samples into the current period; wraps at the period
+    V integrator = 0.0;  // leaky integrator state, also the output
 
     // shape: 0 sawtooth .. 1 pulse; width: offset of the negative pulse train
     // as a fraction of the period; pitch in semitones (69 = 440 Hz).
-    double NextSample(float shape, float width, double pitch) {
-        if (pitch != cachedPitch || globalSampleRate != cachedRate) Retune(pitch);
+    V NextSample(float shape, float width, V pitch) {
+        if (AnyOf(pitch != cachedPitch) || globalSampleRate != cachedRate) Retune(pitch);
         // The shifted pulse is taken from the phase before this step.
-        const double shifted = width * period + phase;
+        const V shifted = double(width) * period + phase;
         phase = Wrap(phase + 1.0, period);
-        const double sum = Sinc(phase - half) + (1.0 - shape) * drift + 0.998 * integrator;
+        const V sum = Sinc(phase - half) + (1.0 - shape) * drift + 0.998 * integrator;
         // A sawtooth weighs the shifted pulse by 0. When that pulse is finite
         // (its position is) the product is a zero, and subtracting a zero
         // from a finite non-zero sum returns the sum itself: skip it then.
-        if (shape == 0.0f && sum != 0.0 && std::isfinite(sum) && std::isfinite(shifted)) {
+        const auto plain = (sum != V(0.0)) & IsFinite(sum) & IsFinite(shifted);
+        if (shape == 0.0f && AllOf(plain)) {
             integrator = sum;
         } else {
-            integrator = sum - shape * Sinc(Wrap(shifted, period) - half);
+            const V full = sum - double(shape) * Sinc(Wrap(shifted, period) - half);
+            integrator = shape == 0.0f ? Select(plain, sum, full) : full;
         }
         return integrator;
     }
@@ -39,16 +50,20 @@ struct SincOscillator {
     // (x lies within a factor 2 of m, so the difference is representable),
     // as fmod's result always is, so both give the same bits. Everything
     // else (a second period, m not positive, NaN) goes to fmod.
-    static double Wrap(double x, double m) {
-        if (x > -m && x < m) return x;
-        if (x >= m && x < m + m) return x - m;
-        return std::fmod(x, m);
+    static V Wrap(V x, V m) {
+        const auto inside = (x > -m) & (x < m);
+        const auto once = (x >= m) & (x < m + m);
+        if (AllOf(inside)) return x;
+        const auto plain = inside | once;
+        const V wrapped = Select(inside, x, x - m);
+        if (AllOf(plain)) return wrapped;
+        return Select(plain, wrapped, MapLanes(Not(plain), x, m, lane_math_detail::FmodOne));
     }
 
-private:
     // The period depends only on the pitch, which mostly holds still: the
     // power of two behind it is recomputed only when the pitch changes.
-    void Retune(double pitch) {
+    // Lanes whose pitch held still get their own values again.
+    void Retune(V pitch) {
         cachedPitch = pitch;
         cachedRate = globalSampleRate;
         half = globalSampleRate * 0.5 / NoteToFrequency(pitch);  // samples
@@ -57,15 +72,19 @@ private:
         drift = -0.498 / half;
     }
 
-    double cachedPitch = std::nan("");
+    V cachedPitch = std::nan("");
     double cachedRate = 0.0;
-    double half = 0.0;    // half the period, samples
-    double period = 0.0;  // samples
-    double drift = 0.0;
+    V half = 0.0;    // half the period, samples
+    V period = 0.0;  // samples
+    V drift = 0.0;
 
+private:
     // sin(pi x) / (pi x), 1 at the centre.
-    static double Sinc(double x) {
-        if (x >= -1e-7 && x <= 1e-7) return 1.0;
-        return Sin(kPi * x) / (kPi * x);
+    static V Sinc(V x) {
+        const auto centre = (x >= V(-1e-7)) & (x <= V(1e-7));
+        if (AllOf(centre)) return 1.0;
+        return Select(centre, V(1.0), Sin(kPi * x) / (kPi * x));
     }
 };
+
+using SincOscillator = BasicSincOscillator<double>;

@@ -3,6 +3,7 @@
 #include <memory>
 #include <utility>
 
+#include "instruments/instrument_lanes.h"
 #include "instruments/subtractive_voice.h"
 
 // The voices draw their start phases from the shared noise sequence here,
@@ -14,4 +15,13 @@ SubtractiveSynth::SubtractiveSynth() : Instrument(kSubtractiveSynthParameters) {
         storingVoices[k] = voice.get();
         voices[k] = std::move(voice);
     }
+}
+
+void SubtractiveSynth::ProcessVoices(double /*position*/, float* c0, float* c1, int32_t n) {
+    std::array<SubtractiveVoice*, VoicePoolSize> sounding;
+    int32_t count = 0;
+    for (StoringVoice* voice : storingVoices) {
+        if (voice->sounding) sounding[size_t(count++)] = static_cast<SubtractiveVoice*>(voice);
+    }
+    InstrumentLanes::Process(sounding.data(), count, c0, c1, n, randomSeed);
 }

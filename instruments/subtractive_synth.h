@@ -160,6 +160,8 @@ protected:
     // Its voices draw their start phases when they are built, not when they start.
     bool StartsDrawNoise() const override { return false; }
     bool VoicesDrawNoise() const override { return noiseLevel != 0.0f; }
+    // Side by side in vector lanes where the processor has them (InstrumentLanes).
+    void ProcessVoices(double position, float* c0, float* c1, int32_t n) override;
 };
 
 inline constexpr auto kSubtractiveSynthParameters = SubtractiveSynth::Table();

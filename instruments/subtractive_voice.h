@@ -24,6 +24,12 @@ public:
     void NoteOff() override;
     int32_t NoiseDraws(int32_t count) const override;
     int32_t Store(double* left, double* right, int32_t count, int32_t& seed, SineMemo& sines) override;
+    int32_t StoreSideBySide(StoringVoice* const* voices, int32_t count, double* const* left, double* const* right,
+                            int32_t samples, int32_t* seeds, int32_t* stored, SineMemo& sines) override;
+
+    // Of the next count samples, the one (1..count) on which the voice ends,
+    // or 0 when it sounds through them all: the one account of when it ends.
+    int32_t EndsOn(int32_t count) const;
 
     Envelope ampEnv;  // its end ends the voice
     Envelope filterEnv;
@@ -34,9 +40,6 @@ public:
     SvFilter filter;
 
 private:
-    // Of the next count samples, the one (1..count) on which the voice ends,
-    // or 0 when it sounds through them all: the one account of when it ends.
-    int32_t EndsOn(int32_t count) const;
     // The voice's loop, writing through sink; returns the samples rendered.
     template <typename Sink>
     int32_t Run(Sink sink, int32_t count, int32_t& seed, SineMemo& sines);

@@ -1,7 +1,8 @@
 // The page: plays the song through an audio worklet (song-worklet.js) fed
 // by a worker that renders ahead (play-worker.js), draws its spectrum, and
 // renders the WAV export in another worker (render-worker.js). All of them
-// run the engine in song.wasm.
+// run the engine in song.wasm (simd/song.wasm where the browser has
+// WebAssembly's SIMD).
 //
 // ?capture=SECONDS keeps the first seconds that the worklet plays, in
 // window.songCapture (an Int16Array, interleaved stereo), for checking.
@@ -186,6 +187,18 @@ class Page {
   }
 }
 
+// Whether the browser has WebAssembly's SIMD: a module that uses one of its
+// instructions (i8x16.popcnt) validates only then.
+function hasSimd() {
+  const module = [0, 97, 115, 109, 1, 0, 0, 0, 1, 5, 1, 96, 0, 1, 123, 3, 2, 1, 0, 10, 10, 1, 8, 0, 65, 0, 253, 15,
+    253, 98, 11];
+  try {
+    return WebAssembly.validate(new Uint8Array(module));
+  } catch (error) {
+    return false;
+  }
+}
+
 async function start() {
   if (missingWebAssembly()) {
     showMessage('This page needs WebAssembly, which this browser does not offer (or has turned off): ' +
@@ -194,7 +207,8 @@ async function start() {
   }
   let module, song;
   try {
-    const response = await fetch('song.wasm');
+    // The engine with SIMD renders voices side by side, to the same bits.
+    const response = await fetch(hasSimd() ? 'simd/song.wasm' : 'song.wasm');
     if (!response.ok) throw new Error(`${response.status} ${response.statusText}`);
     module = await WebAssembly.compile(await response.arrayBuffer());
     song = await Engine.createAsync(module);
