@@ -242,7 +242,9 @@ TEST(InterruptedExport, ALongRenderIsAnnouncedWithItsProjectedTime) {
     render.Signal(SIGTERM);
     render.Wait(std::chrono::seconds(60));
     const std::string err = test::ReadFile(dir / "stderr");
-    EXPECT_EQ(err.find("this render will take about "), 0u) << err;
+    // After the note on threads, where the song gives them nothing to share.
+    const size_t announced = err.find("this render will take about ");
+    EXPECT_TRUE(announced == 0 || (announced != std::string::npos && err[announced - 1] == '\n')) << err;
     EXPECT_NE(err.find("x real time)\nrendered 0%, "), std::string::npos) << err;
     EXPECT_NE(err.find(" min left\n"), std::string::npos) << err;
     EXPECT_EQ(err.find('\r'), std::string::npos) << err;
