@@ -9,13 +9,21 @@ namespace math_constants {
 
 // sin y = y + y^3 (S0 + S1 t + ... + S5 t^5), t = y^2, |y| <= pi/4.
 inline constexpr std::array<double, 6> kSin = {
-    -0x1.5555555555548p-3, 0x1.111111110f77ep-7,   -0x1.a01a019bf8226p-13,
-    0x1.71de356509f47p-19, -0x1.ae5e597d696e3p-26, 0x1.5d8fb80a3d0bfp-33,
+    -0x1.5555555555548p-3,
+    0x1.111111110f77ep-7,
+    -0x1.a01a019bf8226p-13,
+    0x1.71de356509f47p-19,
+    -0x1.ae5e597d696e3p-26,
+    0x1.5d8fb80a3d0bfp-33,
 };
 // cos y = 1 - t/2 + t^2 (C0 + C1 t + ... + C5 t^5), t = y^2, |y| <= pi/4.
 inline constexpr std::array<double, 6> kCos = {
-    0x1.555555555554bp-5,   -0x1.6c16c16c1504cp-10, 0x1.a01a019c97a12p-16,
-    -0x1.27e4f7f911cacp-22, 0x1.1ee9e17e4c04dp-29,  -0x1.8fa9a72a7e7adp-37,
+    0x1.555555555554bp-5,
+    -0x1.6c16c16c1504cp-10,
+    0x1.a01a019c97a12p-16,
+    -0x1.27e4f7f911cacp-22,
+    0x1.1ee9e17e4c04dp-29,
+    -0x1.8fa9a72a7e7adp-37,
 };
 
 inline constexpr double kTwoOverPi = 0x1.45f306dc9c883p-1;  // 2/pi
@@ -30,11 +38,13 @@ inline constexpr double kHalfPiHigh = 0x1.921fb54442d18p+0;
 inline constexpr double kHalfPiLow = 0x1.1a62633145c07p-54;
 // 2/pi in binary: word i holds the bits of weight 2^-(32 i + 1) .. 2^-(32 i + 32).
 inline constexpr std::array<uint32_t, 40> kTwoOverPiBits = {
-    0xa2f9836e, 0x4e441529, 0xfc2757d1, 0xf534ddc0, 0xdb629599, 0x3c439041, 0xfe5163ab, 0xdebbc561,
-    0xb7246e3a, 0x424dd2e0, 0x06492eea, 0x09d1921c, 0xfe1deb1c, 0xb129a73e, 0xe88235f5, 0x2ebb4484,
-    0xe99c7026, 0xb45f7e41, 0x3991d639, 0x835339f4, 0x9c845f8b, 0xbdf9283b, 0x1ff897ff, 0xde05980f,
-    0xef2f118b, 0x5a0a6d1f, 0x6d367ecf, 0x27cb09b7, 0x4f463f66, 0x9e5fea2d, 0x7527bac7, 0xebe5f17b,
-    0x3d0739f7, 0x8a5292ea, 0x6bfb5fb1, 0x1f8d5d08, 0x56033046, 0xfc7b6bab, 0xf0cfbc20, 0x9af4361d,
+    0xa2f9836e, 0x4e441529, 0xfc2757d1, 0xf534ddc0, 0xdb629599, 0x3c439041,
+    0xfe5163ab, 0xdebbc561, 0xb7246e3a, 0x424dd2e0, 0x06492eea, 0x09d1921c,
+    0xfe1deb1c, 0xb129a73e, 0xe88235f5, 0x2ebb4484, 0xe99c7026, 0xb45f7e41,
+    0x3991d639, 0x835339f4, 0x9c845f8b, 0xbdf9283b, 0x1ff897ff, 0xde05980f,
+    0xef2f118b, 0x5a0a6d1f, 0x6d367ecf, 0x27cb09b7, 0x4f463f66, 0x9e5fea2d,
+    0x7527bac7, 0xebe5f17b, 0x3d0739f7, 0x8a5292ea, 0x6bfb5fb1, 0x1f8d5d08,
+    0x56033046, 0xfc7b6bab, 0xf0cfbc20, 0x9af4361d,
 };
 
 // 2^(j/64) = kExp2Table[j][0] + kExp2Table[j][1], j = 0..63.
@@ -106,11 +116,19 @@ inline constexpr std::array<std::array<double, 2>, 64> kExp2Table = {{
 }};
 // 2^r - 1 = r (E0 + E1 r + ... + E4 r^4), |r| <= 1/128.
 inline constexpr std::array<double, 5> kExp2 = {
-    0x1.62e42fefa39efp-1, 0x1.ebfbdff82a23ap-3, 0x1.c6b08d7073c6bp-5, 0x1.3b2ad33f8b778p-7, 0x1.5d872202aaad9p-10,
+    0x1.62e42fefa39efp-1,
+    0x1.ebfbdff82a23ap-3,
+    0x1.c6b08d7073c6bp-5,
+    0x1.3b2ad33f8b778p-7,
+    0x1.5d872202aaad9p-10,
 };
 // 10^r - 1 = r (T0 + T1 r + ... + T4 r^4), |r| <= log10(2)/128.
 inline constexpr std::array<double, 5> kExp10 = {
-    0x1.26bb1bbb55516p+1, 0x1.53524c73cd20ap+1, 0x1.0470591d9d24fp+1, 0x1.2bd77b84102e5p+0, 0x1.142c3300d69a4p-1,
+    0x1.26bb1bbb55516p+1,
+    0x1.53524c73cd20ap+1,
+    0x1.0470591d9d24fp+1,
+    0x1.2bd77b84102e5p+0,
+    0x1.142c3300d69a4p-1,
 };
 inline constexpr double kLog2Of10Times64 = 0x1.a934f0979a371p+7;  // 64 log2(10)
 // log10(2)/64 = kLog10Of2Over64High (32 bits) + kLog10Of2Over64Low.

@@ -207,16 +207,18 @@ TEST(SampleImport, ARecordingLongerThanTheCapIsRefusedForThat) {
         {"float", Wav(3, 1, 8000, 32, Bytes(size_t(kFrames) * 4, 0)), ": 32-bit float mono at 8000 " + resampled},
         {"stereo", Wav(1, 2, 8000, 16, Bytes(size_t(kFrames) * 4, 0)), ": 16-bit 2-channel at 8000 " + resampled},
         {"GSM blocks", WavFile::GsmFile(record, 320, Bytes(size_t((1 << 27) / 320 + 1) * 65, 0)), ": " + cap},
-        {"GSM samples counted", WavFile::GsmFile(record, (1u << 27) + 1, Bytes(65, 0)), ": " + cap},
     };
+    const std::string source = "tempo 120\nrate 192000\nlength 1 bars\ntrack a\n  device sampler\n    sample = s.wav\n";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const source_test::Built built =
-            source_test::Build("tempo 120\nrate 192000\nlength 1 bars\ntrack a\n  device sampler\n    sample = s.wav\n",
-                               {{"s.wav", c.wav}});
+        const source_test::Built built = source_test::Build(source, {{"s.wav", c.wav}});
         EXPECT_FALSE(built.ok);
         EXPECT_EQ(built.Where(), "song.txt:6:14: the sample \"s.wav\"" + c.said);
     }
+    // A GSM file's fact chunk only gives the size the song stores beside
+    // the blocks (a song dumped from data with any stored size builds
+    // again): one block is 320 samples, whatever the fact says.
+    EXPECT_TRUE(source_test::Build(source, {{"s.wav", WavFile::GsmFile(record, (1u << 27) + 1, Bytes(65, 0))}}).ok);
 }
 
 // A stereo file that is not converted (where the build converts nothing,
