@@ -16,7 +16,7 @@ source "$(dirname "$0")/ardour_setup.sh"
 script=$(dirname "$0")/ardour_session.lua
 seconds=4
 
-ardour7-lua "$script" make "$work/session" take urn:song-player:fm $seconds >"$work/out" 2>&1 </dev/null ||
+ardour_lua "$work/session" "$script" make "$work/session" take urn:song-player:fm $seconds ||
   { cat "$work/out"; fail "ardour7-lua could not make the session"; }
 # The MIDI file (format 0, 480 ticks a beat; Ardour's session plays at 120
 # bpm, 22050 samples a beat at 44.1 kHz, so every 16th tick is a whole
@@ -56,7 +56,7 @@ lines += ["track master", "  input notes"]
 open(f"{work}/song.txt", "w").write("\n".join(lines) + "\n")
 open(f"{work}/onsets", "w").write(" ".join(str(t * 22050 // 480) for t, _ in notes))
 PY
-ardour7-lua "$script" export "$work/session" take $seconds >"$work/out" 2>&1 </dev/null ||
+ardour_lua "$work/session/export/take.wav" "$script" export "$work/session" take $seconds ||
   { cat "$work/out"; fail "ardour7-lua could not export"; }
 [[ -f $work/session/export/take.wav ]] || { cat "$work/out"; fail "Ardour wrote no take.wav"; }
 "$songtool" render "$work/song.txt" "$work/song.wav" 2>"$work/err" || { cat "$work/err"; fail "songtool render failed"; }

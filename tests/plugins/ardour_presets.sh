@@ -31,7 +31,7 @@ SONG
 export LV2_PATH=$LV2_PATH:$work/daw
 script=$(dirname "$0")/ardour_presets.lua
 controls=$(grep -c 'lv2:ControlPort' "$bundle/fm.ttl")
-ardour7-lua "$script" "$work/session" lead saved-lead "$controls" >"$work/out" 2>&1 </dev/null ||
+ardour_lua "$work/session" "$script" "$work/session" lead saved-lead "$controls" ||
   { cat "$work/out"; fail "ardour7-lua failed"; }
 # modDepth is control 4, op1Attack 5, op1Sustain 7 (the parameters' order).
 python3 - "$work/out" <<'PY' || { cat "$work/out"; exit 1; }
