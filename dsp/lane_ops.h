@@ -18,6 +18,7 @@ inline constexpr size_t kLaneWidth<double> = 1;
 inline bool Not(bool mask) { return !mask; }
 inline bool AnyOf(bool mask) { return mask; }
 inline bool AllOf(bool mask) { return mask; }
+inline bool And(bool a, bool b) { return a && b; }
 inline double Select(bool mask, double a, double b) { return mask ? a : b; }
 inline bool IsFinite(double x) { return std::isfinite(x); }
 // The value rounded to single precision, as a store to a float field does.

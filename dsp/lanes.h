@@ -71,6 +71,8 @@ public:
     // Bitwise, for masks and for the sign bit.
     friend Lanes operator&(Lanes a, Lanes b) { return FromMask(a.AsBits() & b.AsBits()); }
     friend Lanes operator|(Lanes a, Lanes b) { return FromMask(a.AsBits() | b.AsBits()); }
+    // Both masks, as And of two bools is for a double.
+    friend Lanes And(Lanes a, Lanes b) { return a & b; }
     friend Lanes operator^(Lanes a, Lanes b) { return FromMask(a.AsBits() ^ b.AsBits()); }
     friend Lanes Not(Lanes a) { return FromMask(~a.AsBits()); }
 

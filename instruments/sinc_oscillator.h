@@ -34,7 +34,7 @@ struct BasicSincOscillator {
         // A sawtooth weighs the shifted pulse by 0. When that pulse is finite
         // (its position is) the product is a zero, and subtracting a zero
         // from a finite non-zero sum returns the sum itself: skip it then.
-        const auto plain = (sum != V(0.0)) & IsFinite(sum) & IsFinite(shifted);
+        const auto plain = And(And(sum != V(0.0), IsFinite(sum)), IsFinite(shifted));
         if (shape == 0.0f && AllOf(plain)) {
             integrator = sum;
         } else {
