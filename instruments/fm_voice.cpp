@@ -58,9 +58,9 @@ void FmVoice::Process(double /*position*/, float** outputs, int32_t count) {
 
     for (int32_t i = 0; i < count; ++i) {
         const double a1 = set.feedback1 * out1Last + 1e-24 + phase1 / sampleRate * 2.0 * kPi;
-        out1Last = op1Env.Value() * (Waveform(set.harmonics1, a1) + 1e-24) * FmVoiceSettings::kOperatorScale;
-        const double a2 = FmVoiceSettings::kOperatorScale * set.feedback2 * out2Last + 1e-24 +
-                          phase2 / sampleRate * 2.0 * kPi + set.depth * out1Last;
+        out1Last = op1Env.Value() * (Waveform(set.harmonics1, a1) + 1e-24) * FmVoice::kOperatorScale;
+        const double a2 = FmVoice::kOperatorScale * set.feedback2 * out2Last + 1e-24 + phase2 / sampleRate * 2.0 * kPi +
+                          set.depth * out1Last;
         out2Last = op2Env.Value() * (Waveform(set.harmonics2, a2) + 1e-24);
 
         const double s = out2Last * set.gain;

@@ -54,7 +54,7 @@ private:
 
     // One sample of every lane: the value the voice's loop adds, and its steps.
     V Step(const FmVoiceSettings& set) {
-        constexpr double kScale = FmVoiceSettings::kOperatorScale;
+        constexpr double kScale = FmVoice::kOperatorScale;
         const double rate = set.sampleRate;
         const V a1 = set.feedback1 * out1Last + 1e-24 + phase1 / rate * 2.0 * kPi;
         out1Last = op1Env.Value() * (FmVoice::Waveform(set.harmonics1, a1) + 1e-24) * kScale;

@@ -11,8 +11,6 @@
 // What an FmVoice's render takes from its synth's settings, worked out once
 // per call; the same for one voice and for voices side by side in lanes.
 struct FmVoiceSettings {
-    static constexpr double kOperatorScale = FmVoice::kOperatorScale;
-
     explicit FmVoiceSettings(const FmSynth& synth)
         : sampleRate(globalSampleRate),
           vibratoStep(synth.vibratoFreq / sampleRate),
